@@ -51,9 +51,9 @@ ShaderName CompileShader(GLenum stage, const std::string& source, std::string* l
   if (log) {
     GLint length = 0;
     glGetShaderiv(shader.Get(), GL_INFO_LOG_LENGTH, &length);
-    std::vector<GLchar> text(static_cast<size_t>(length > 0 ? length : 1), 0);
-    glGetShaderInfoLog(shader.Get(), static_cast<GLsizei>(text.size()), nullptr, text.data());
-    *log = text.data();
+    std::vector<GLchar> message(static_cast<size_t>(length > 0 ? length : 1), 0);
+    glGetShaderInfoLog(shader.Get(), static_cast<GLsizei>(message.size()), nullptr, message.data());
+    *log = message.data();
   }
   return ShaderName();
 }
