@@ -1,0 +1,91 @@
+// The process-wide program cache.
+#include "ffgl/program_cache.h"
+
+#include <list>
+#include <mutex>
+#include <utility>
+
+#include "ffgl/host_log.h"
+#include "gl/objects.h"
+#include "platform/platform.h"
+
+namespace ffglqs {
+namespace {
+
+struct CachedProgram {
+  void* context;
+  std::string vertex, fragment;
+  GLuint id;
+  int references;
+};
+
+std::mutex& CacheLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::list<CachedProgram>& Cache() {
+  static std::list<CachedProgram> cache;
+  return cache;
+}
+
+void ReportFailure(const std::string& stage, std::string log) {
+  if (stage.empty() && log.size() > 1023) log.resize(1023);  // link log, as hosts expect
+  HostLog((stage.empty() ? std::string("Fragment") : stage) + " Shader error: " + log);
+}
+
+}  // namespace
+
+SharedProgram::SharedProgram(SharedProgram&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+
+SharedProgram& SharedProgram::operator=(SharedProgram&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+bool SharedProgram::Compile(const std::string& vertexSource, const std::string& fragmentSource) {
+  Reset();
+  void* context = platform::CurrentGLContext();
+  {
+    std::lock_guard<std::mutex> guard(CacheLock());
+    for (auto& entry : Cache()) {
+      if (entry.context == context && entry.vertex == vertexSource && entry.fragment == fragmentSource) {
+        ++entry.references;
+        id_ = entry.id;
+        return true;
+      }
+    }
+  }
+  // Compile outside the lock: it is slow and other contexts need not wait.
+  std::string log, stage;
+  ovgl::ProgramName program = ovgl::LinkProgram(vertexSource, fragmentSource, &log, &stage);
+  if (!program) {
+    ReportFailure(stage, log);
+    return false;
+  }
+  std::lock_guard<std::mutex> guard(CacheLock());
+  id_ = program.Release();
+  Cache().push_back({context, vertexSource, fragmentSource, id_, 1});
+  return true;
+}
+
+void SharedProgram::Reset() {
+  if (!id_) return;
+  void* context = platform::CurrentGLContext();
+  std::lock_guard<std::mutex> guard(CacheLock());
+  auto& cache = Cache();
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if (it->id == id_ && it->context == context) {
+      if (--it->references == 0) {
+        glDeleteProgram(it->id);
+        cache.erase(it);
+      }
+      break;
+    }
+  }
+  id_ = 0;
+}
+
+}  // namespace ffglqs

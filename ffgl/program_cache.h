@@ -1,0 +1,34 @@
+// Compiled programs shared between instances that compile identical texts in
+// the same GL context: reference-counted, under a process-wide mutex, so a
+// host with many layers of one effect compiles each text once. Compile and
+// link errors go to the host log with the stage's prefix.
+#pragma once
+#include <string>
+
+#include "gl/gl.h"
+
+namespace ffglqs {
+
+class SharedProgram {
+ public:
+  SharedProgram() = default;
+  ~SharedProgram() { Reset(); }
+  SharedProgram(const SharedProgram&) = delete;
+  SharedProgram& operator=(const SharedProgram&) = delete;
+  SharedProgram(SharedProgram&& other) noexcept;
+  SharedProgram& operator=(SharedProgram&& other) noexcept;
+
+  // Finds or compiles the program for the current context. False (and an
+  // empty handle) when compiling or linking fails; the host log has why.
+  bool Compile(const std::string& vertexSource, const std::string& fragmentSource);
+  // Drops this reference; the last one deletes the program. Needs the
+  // program's context current.
+  void Reset();
+  GLuint Id() const { return id_; }
+  bool Valid() const { return id_ != 0; }
+
+ private:
+  GLuint id_ = 0;
+};
+
+}  // namespace ffglqs

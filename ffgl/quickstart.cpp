@@ -1,0 +1,212 @@
+// The quick-start layer: parameters, clock, main program and uniforms.
+#include "ffgl/quickstart.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gl/state.h"
+#include "platform/platform.h"
+
+namespace ffglqs {
+
+Plugin::Plugin() : createdNanos_(platform::SteadyNanoseconds()) {}
+Plugin::~Plugin() = default;
+
+uint32_t Plugin::AddParam(Param param) {
+  params_.push_back(std::move(param));
+  return static_cast<uint32_t>(params_.size() - 1);
+}
+uint32_t Plugin::AddRangeParam(const std::string& name, float minimum, float maximum, float defaultValue) {
+  return AddParam(Param::Range(name, minimum, maximum, defaultValue));
+}
+uint32_t Plugin::AddOptionParam(const std::string& name, std::vector<std::string> elements, int defaultIndex) {
+  return AddParam(Param::Option(name, std::move(elements), defaultIndex));
+}
+uint32_t Plugin::AddBoolParam(const std::string& name, bool defaultValue) {
+  return AddParam(Param::Bool(name, defaultValue));
+}
+uint32_t Plugin::AddTextParam(const std::string& name, const std::string& defaultText) {
+  return AddParam(Param::Text(name, defaultText));
+}
+uint32_t Plugin::AddFileParam(const std::string& name, std::vector<std::string> extensions) {
+  return AddParam(Param::File(name, std::move(extensions)));
+}
+void Plugin::SetParamDisplayName(uint32_t index, const std::string& display) {
+  if (Param* p = ParamAt(index)) p->SetDisplayName(display);
+}
+void Plugin::SetParamGroup(uint32_t index, const std::string& group) {
+  if (Param* p = ParamAt(index)) p->SetGroup(group);
+}
+
+Param* Plugin::ParamAt(uint32_t index) { return index < params_.size() ? &params_[index] : nullptr; }
+const Param* Plugin::ParamAt(uint32_t index) const { return index < params_.size() ? &params_[index] : nullptr; }
+
+const Param* Plugin::FindParam(const std::string& name) const {
+  for (const auto& p : params_)
+    if (p.Name() == name) return &p;
+  return nullptr;
+}
+
+float Plugin::GetFloat(const std::string& name, float fallback) const {
+  const Param* p = FindParam(name);
+  return p && !p->IsTextual() ? p->Float() : fallback;
+}
+
+std::string Plugin::GetText(const std::string& name, const std::string& fallback) const {
+  const Param* p = FindParam(name);
+  return p && p->IsTextual() ? p->Text() : fallback;
+}
+
+const char* Plugin::EffectVertexShader() {
+  return "#version 410 core\n"
+         "layout(location = 0) in vec4 vPosition;\n"
+         "layout(location = 1) in vec2 vUV;\n"
+         "uniform vec2 maxUV;\n"
+         "out vec2 i_uv;\n"
+         "void main()\n"
+         "{\n"
+         "  gl_Position = vPosition;\n"
+         "  i_uv = vUV * maxUV;\n"
+         "}\n";
+}
+
+std::string Plugin::StandardDeclarations() const {
+  std::string text =
+      "#version 410 core\n"
+      "out vec4 fragColor;\n"
+      "uniform vec2 resolution;\n"
+      "uniform float time;\n"
+      "uniform float deltaTime;\n"
+      "uniform int frame;\n"
+      "uniform float bpm;\n"
+      "uniform float phase;\n"
+      "uniform sampler2D inputTexture;\n"
+      "in vec2 i_uv;\n";
+  for (const auto& p : params_) {
+    switch (p.Kind()) {
+      case ParamKind::Range:
+      case ParamKind::Option: text += "uniform float " + p.Name() + ";\n"; break;
+      case ParamKind::Bool:
+      case ParamKind::Event: text += "uniform bool " + p.Name() + ";\n"; break;
+      case ParamKind::Text:
+      case ParamKind::File: break;  // strings never reach the shader
+    }
+  }
+  return text;
+}
+
+void Plugin::SendStandardUniforms(GLuint program) const {
+  glUniform2f(glGetUniformLocation(program, "resolution"), static_cast<float>(viewport_.width),
+              static_cast<float>(viewport_.height));
+  glUniform1f(glGetUniformLocation(program, "time"), static_cast<float>(time_));
+  glUniform1f(glGetUniformLocation(program, "deltaTime"), static_cast<float>(deltaTime_));
+  glUniform1i(glGetUniformLocation(program, "frame"), frame_);
+  glUniform1f(glGetUniformLocation(program, "bpm"), bpm_);
+  glUniform1f(glGetUniformLocation(program, "phase"), barPhase_);
+}
+
+void Plugin::SendParamUniforms(GLuint program) const {
+  for (const auto& p : params_) {
+    if (p.IsTextual()) continue;
+    const GLint location = glGetUniformLocation(program, p.Name().c_str());
+    if (location < 0) continue;
+    if (p.Kind() == ParamKind::Bool || p.Kind() == ParamKind::Event)
+      glUniform1i(location, p.Float() != 0.f ? 1 : 0);
+    else
+      glUniform1f(location, p.Float());
+  }
+}
+
+FFResult Plugin::InitGL(const ffgl::Viewport& viewport) {
+  if (glReady_) DeInitGL();
+  viewport_ = viewport;
+  if (!ovgl::Load()) return FF_FAIL;
+  if (!mainProgram_.Compile(EffectVertexShader(), StandardDeclarations() + fragmentText_)) return FF_FAIL;
+  if (!quad_.Create()) {
+    mainProgram_.Reset();
+    return FF_FAIL;
+  }
+  glReady_ = true;
+  if (Init() != FF_SUCCESS) {
+    DeInitGL();
+    return FF_FAIL;
+  }
+  return FF_SUCCESS;
+}
+
+FFResult Plugin::DeInitGL() {
+  if (!glReady_) return FF_SUCCESS;
+  Clean();
+  quad_.Reset();
+  mainProgram_.Reset();
+  glReady_ = false;
+  return FF_SUCCESS;
+}
+
+FFResult Plugin::Resize(const ffgl::Viewport& viewport) {
+  viewport_ = viewport;
+  return FF_SUCCESS;
+}
+
+void Plugin::SetHostTime(double seconds) {
+  if (std::isfinite(seconds)) hostTime_ = seconds;
+}
+
+void Plugin::SetBeatInfo(float bpm, float barPhase) {
+  if (std::isfinite(bpm)) bpm_ = bpm;
+  if (std::isfinite(barPhase)) barPhase_ = std::clamp(barPhase, 0.f, 1.f);
+}
+
+void Plugin::SetHostInfo(const char* name, const char* version) {
+  hostName_ = name ? name : "";
+  hostVersion_ = version ? version : "";
+}
+
+void Plugin::AdvanceClock() {
+  double now;
+  const bool demoClock = platform::EnvFlag("FX_DEMO_CLOCK");
+  if (demoClock && hostTime_ >= 0.0) {
+    now = std::fmod(hostTime_, 4096.0);
+  } else if (hostTime_ >= 0.0) {
+    if (firstHostTime_ < 0.0) firstHostTime_ = hostTime_;
+    now = hostTime_ - firstHostTime_;
+  } else {
+    now = static_cast<double>(platform::SteadyNanoseconds() - createdNanos_) * 1e-9;
+  }
+  deltaTime_ = frame_ == 0 ? 0.0 : std::max(0.0, now - time_);
+  if (demoClock) deltaTime_ = std::min(deltaTime_, 0.25);
+  time_ = now;
+}
+
+FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLRecord* record) {
+  if (!glReady_ || !record) return FF_FAIL;
+  AdvanceClock();
+  ovgl::ScopedProgram use(mainProgram_.Id());
+  SendStandardUniforms(mainProgram_.Id());
+  SendParamUniforms(mainProgram_.Id());
+  const FFResult result = Render(record);
+  ++frame_;
+  return result;
+}
+
+void InputMaxUV(const ffgl::TextureInfo& texture, float* u, float* v) {
+  *u = texture.HardwareWidth > 0 ? std::min(1.f, static_cast<float>(texture.Width) / texture.HardwareWidth) : 1.f;
+  *v = texture.HardwareHeight > 0 ? std::min(1.f, static_cast<float>(texture.Height) / texture.HardwareHeight) : 1.f;
+}
+
+FFResult Effect::Render(const ffgl::ProcessOpenGLRecord* record) {
+  if (record->numInputTextures < 1 || !record->inputTextures || !record->inputTextures[0]) return FF_FAIL;
+  const ffgl::TextureInfo& input = *record->inputTextures[0];
+  float u = 1.f, v = 1.f;
+  InputMaxUV(input, &u, &v);
+  ovgl::ScopedActiveTexture keepUnit;
+  ovgl::ScopedUnitTextureBinding keepInput(GL_TEXTURE0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, input.Handle);
+  glUniform1i(glGetUniformLocation(MainProgram(), "inputTexture"), 0);
+  glUniform2f(glGetUniformLocation(MainProgram(), "maxUV"), u, v);
+  Quad().Draw();
+  return FF_SUCCESS;
+}
+
+}  // namespace ffglqs

@@ -1,0 +1,120 @@
+// The quick-start layer every effect of ours stands on: a parameter table,
+// host time, tempo and viewport, the main fragment program compiled with the
+// standard declarations and one uniform per parameter, the per-frame uniform
+// upload and the GL-init / render / GL-release hooks. The plugMain dispatch
+// (dispatch.cpp) drives it exactly as a host drives a plug-in.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ffgl/abi.h"
+#include "ffgl/parameter.h"
+#include "ffgl/program_cache.h"
+#include "gl/gl.h"
+#include "gl/objects.h"
+
+namespace ffglqs {
+
+// FFGL result codes as the hooks return them.
+using FFResult = uint32_t;
+constexpr FFResult FF_SUCCESS = ffgl::kSuccess;
+constexpr FFResult FF_FAIL = ffgl::kFail;
+
+class Plugin {
+ public:
+  Plugin();
+  virtual ~Plugin();
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+
+  // ---- parameter table (construction time) ----
+  // Each returns the new parameter's index.
+  uint32_t AddParam(Param param);
+  uint32_t AddRangeParam(const std::string& name, float minimum, float maximum, float defaultValue);
+  uint32_t AddOptionParam(const std::string& name, std::vector<std::string> elements, int defaultIndex);
+  uint32_t AddBoolParam(const std::string& name, bool defaultValue);
+  uint32_t AddTextParam(const std::string& name, const std::string& defaultText);
+  uint32_t AddFileParam(const std::string& name, std::vector<std::string> extensions);
+  void SetParamDisplayName(uint32_t index, const std::string& display);
+  void SetParamGroup(uint32_t index, const std::string& group);
+
+  uint32_t ParamCount() const { return static_cast<uint32_t>(params_.size()); }
+  Param* ParamAt(uint32_t index);
+  const Param* ParamAt(uint32_t index) const;
+  const Param* FindParam(const std::string& name) const;
+  // Reads by name; a missing parameter reads as fallback.
+  float GetFloat(const std::string& name, float fallback) const;
+  std::string GetText(const std::string& name, const std::string& fallback = std::string()) const;
+
+  // ---- host protocol (called by the dispatch) ----
+  FFResult InitGL(const ffgl::Viewport& viewport);
+  FFResult DeInitGL();
+  FFResult ProcessOpenGL(const ffgl::ProcessOpenGLRecord* record);
+  FFResult Resize(const ffgl::Viewport& viewport);
+  void SetHostTime(double seconds);
+  void SetBeatInfo(float bpm, float barPhase);
+  void SetHostInfo(const char* name, const char* version);
+  bool GLInitialised() const { return glReady_; }
+  void EnableTopLeftOrientation(bool on) { topLeft_ = on; }
+
+  // ---- what effects read ----
+  double HostTime() const { return hostTime_; }  // -1 before the host sent one
+  float Bpm() const { return bpm_; }
+  float BarPhase() const { return barPhase_; }
+  const ffgl::Viewport& CurrentViewport() const { return viewport_; }
+  GLuint MainProgram() const { return mainProgram_.Id(); }
+  const ovgl::FullscreenQuad& Quad() const { return quad_; }
+  const std::string& FragmentShaderText() const { return fragmentText_; }
+
+  // The texts the main program is compiled from, for effects that compile
+  // further programs the same way.
+  static const char* EffectVertexShader();
+  std::string StandardDeclarations() const;  // #version, SDK uniforms, one per parameter
+  // Uploads time, deltaTime, frame, resolution, bpm, phase and every
+  // parameter uniform to a bound program.
+  void SendStandardUniforms(GLuint program) const;
+  void SendParamUniforms(GLuint program) const;
+
+ protected:
+  // Stores the effect's fragment text; compiled at GL initialisation.
+  void SetFragmentShader(std::string text) { fragmentText_ = std::move(text); }
+
+  // ---- hooks ----
+  // After the main program and quad exist. FF_FAIL fails the host's GL init.
+  virtual FFResult Init() { return FF_SUCCESS; }
+  // Per frame, with the main program bound and its uniforms set.
+  virtual FFResult Render(const ffgl::ProcessOpenGLRecord* record) = 0;
+  // GL release: free every GL object the effect made.
+  virtual void Clean() {}
+
+ private:
+  void AdvanceClock();
+
+  std::vector<Param> params_;
+  std::string fragmentText_;
+  SharedProgram mainProgram_;
+  ovgl::FullscreenQuad quad_;
+  bool glReady_ = false;
+  bool topLeft_ = false;
+  ffgl::Viewport viewport_{0, 0, 0, 0};
+  double hostTime_ = -1.0;
+  double firstHostTime_ = -1.0;
+  double time_ = 0.0, deltaTime_ = 0.0;
+  int64_t createdNanos_ = 0;
+  int frame_ = 0;
+  float bpm_ = 120.f, barPhase_ = 0.f;
+  std::string hostName_, hostVersion_;
+};
+
+// An effect: one input frame; by default it draws the main program over the
+// whole viewport with the input on unit 0.
+class Effect : public Plugin {
+ protected:
+  FFResult Render(const ffgl::ProcessOpenGLRecord* record) override;
+};
+
+// maxUV of an input texture: the part of the allocated texture the picture fills.
+void InputMaxUV(const ffgl::TextureInfo& texture, float* u, float* v);
+
+}  // namespace ffglqs

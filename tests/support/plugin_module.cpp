@@ -1,0 +1,46 @@
+#include "plugin_module.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace testsupport {
+
+PluginModule::PluginModule(const std::string& path) {
+#if defined(_WIN32)
+  HMODULE module = LoadLibraryA(path.c_str());
+  handle_ = module;
+  if (!module) {
+    error_ = "LoadLibrary failed for " + path;
+    return;
+  }
+  plugMain_ = reinterpret_cast<ffgl::PlugMainFn>(reinterpret_cast<void*>(GetProcAddress(module, "plugMain")));
+  setLog_ = reinterpret_cast<ffgl::SetLogCallbackFn>(reinterpret_cast<void*>(GetProcAddress(module, "SetLogCallback")));
+#else
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    error_ = dlerror();
+    return;
+  }
+  plugMain_ = reinterpret_cast<ffgl::PlugMainFn>(dlsym(handle_, "plugMain"));
+  setLog_ = reinterpret_cast<ffgl::SetLogCallbackFn>(dlsym(handle_, "SetLogCallback"));
+#endif
+  if (!plugMain_) error_ = "no plugMain export in " + path;
+}
+
+PluginModule::~PluginModule() {
+  if (!handle_) return;
+#if defined(_WIN32)
+  FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+  dlclose(handle_);
+#endif
+}
+
+ffgl::FFMixed PluginModule::Call(uint32_t code, ffgl::FFMixed input, void* instance) const {
+  return plugMain_(code, input, instance);
+}
+
+}  // namespace testsupport
