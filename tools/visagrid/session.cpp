@@ -52,6 +52,10 @@ void Session::Instantiate(int count, int width, int height) {
     if (result.PointerValue == nullptr || result.UIntValue == ffgl::kFail)
       throw HostError("INSTANTIATE_GL (" + context + ") failed");
     layers_[i].instance = result.PointerValue;
+    // Hosts introduce themselves; a plug-in may ignore it, so the answer
+    // is not held against it.
+    ffgl::HostInfo hostInfo{"visagrid", "1.0"};
+    host_->Call(ffgl::SET_HOSTINFO, PointerArg(&hostInfo), layers_[i].instance, context);
   }
 }
 
