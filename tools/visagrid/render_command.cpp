@@ -133,8 +133,8 @@ int RunRenderCommand(int argc, char** argv) {
       host.CallForSuccess(ffgl::SET_BEATINFO, PointerArg(&beat), layer.instance, context);
       for (const auto& value : values) SendParameter(host, layer.instance, value, context);
 
-      ffgl::TextureInfo* inputs0[1] = {input.Info()};
-      ffgl::ProcessOpenGLRecord record{1, inputs0, layer.target.Fbo()};
+      ffgl::TextureInfo* inputTextures[1] = {input.Info()};
+      ffgl::ProcessOpenGLRecord record{1, inputTextures, layer.target.Fbo()};
       glFinish();
       const int64_t start = platform::SteadyNanoseconds();
       ffgl::FFMixed result = host.Call(ffgl::PROCESS_OPENGL, PointerArg(&record), layer.instance, context);
