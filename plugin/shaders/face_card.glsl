@@ -1,8 +1,9 @@
 // Face Card: every face on its own opaque ID card with a cyan frame, corner
 // brackets, the label across the top and a rule under it. Cards tilt with the
-// eye line and are slid apart by the CPU layout (cardOff).
+// eye line and are slid apart by the CPU layout (cardOff). cardRect comes
+// from the card geometry text that the plug-in puts ahead of the looks.
 
-// Atlas coverage of the label of slot i at text coordinates tt (0..1 from
+// Atlas coverage of the label rectangle luv at text coordinates tt (0..1 from
 // the text's lower-left corner); nothing outside the text rectangle.
 float cardLabelInk(vec4 luv, vec2 tt)
 {
@@ -30,13 +31,13 @@ vec4 lookCard(FacePixel f)
         float fa = faceInfo[i].x;
         if (fa < 0.05) continue;
 
-        vec2 lo = toP(faceBox[i].xy);
-        vec2 hi = toP(faceBox[i].zw);
-        vec2 fsz = (hi - lo) / (1.0 + Box_Pad);
-        vec2 fc = (lo + hi) * 0.5;
-        float cw = max(fsz.x, CARD_FACE_HEIGHT_WEIGHT * fsz.y) * CARD_WIDTH_PER_FACE * Card_Size;
-        float ch = cw / max(Card_Aspect, CARD_MIN_ASPECT);
-        vec2 cc = fc + vec2(0.0, CARD_LIFT * ch) + cardOff[i];
+        // The card rectangle comes from the same definition the CPU layout
+        // uses to slide cards apart, so the two always agree.
+        vec4 rect = cardRect(faceBox[i], ASPECT(), Box_Pad, Card_Size, Card_Aspect);
+        vec2 fc = toP((faceBox[i].xy + faceBox[i].zw) * 0.5);
+        float cw = 2.0 * rect.z;
+        float ch = 2.0 * rect.w;
+        vec2 cc = rect.xy + cardOff[i];
 
         vec2 ev = toP(faceEyes[i].zw) - toP(faceEyes[i].xy);
         if (ev.x < 0.0) ev = -ev;
