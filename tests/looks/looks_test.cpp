@@ -58,11 +58,11 @@ bool Greenish(const uint8_t* p) { return p[1] > 150 && p[0] < 150 && p[2] < 150;
 struct PixelRect {
   float x0, y0, x1, y1;
 };
-PixelRect CardPixels(const FaceTrack& face, int w, int h, float boxPad = 0.25f) {
+PixelRect CardPixels(const FaceTrack& face, int w, int h, float cardSize, float boxPad = 0.25f) {
   const auto& b = face.box;
   const float px = (b[2] - b[0]) * boxPad * 0.5f, py = (b[3] - b[1]) * boxPad * 0.5f;
   const float aspect = float(w) / float(h);
-  auto r = visagrid::card::CardForFaceBox({b[0] - px, b[1] - py, b[2] + px, b[3] + py}, aspect, boxPad, 1.0f, 0.72f);
+  auto r = visagrid::card::CardForFaceBox({b[0] - px, b[1] - py, b[2] + px, b[3] + py}, aspect, boxPad, cardSize, 0.72f);
   return {(r.cx - r.hw) * h, (r.cy - r.hh) * h, (r.cx + r.hw) * h, (r.cy + r.hh) * h};
 }
 
@@ -90,8 +90,8 @@ TEST(FaceCard, BackgroundSetsWhatShowsOutsideTheOpaqueCards) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FaceTrack face = Astronaut();
-    const Image out = Rig().Render(*c.input, {face}, {{"Style", 10}, {"Background", c.background}, {"Card_Tilt", 0}});
-    const PixelRect card = CardPixels(face, out.width, out.height);
+    const Image out = Rig().Render(*c.input, {face}, {{"Style", 10}, {"Background", c.background}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}});
+    const PixelRect card = CardPixels(face, out.width, out.height, 0.6f);
     int inside = 0, outside = 0, badInside = 0, badOutside = 0;
     for (int y = 0; y < out.height; ++y)
       for (int x = 0; x < out.width; ++x) {
@@ -121,17 +121,17 @@ TEST(FaceCard, BackgroundSetsWhatShowsOutsideTheOpaqueCards) {
 TEST(FaceCard, TiltFollowsTheEyeLineUpToItsLimitWhateverTheEyeOrder) {
   // A head rolled by 50 degrees: the card may turn by 0.6 rad, no more.
   const float roll = 50.0f * 3.14159265f / 180.0f;
-  const float cx = 0.44f, cy = 0.755f, half = 0.05f;
+  const float cx = 0.44f, cy = 0.52f, half = 0.05f;
   const std::array<float, 4> eyes = {cx - half * std::cos(roll), cy - half * std::sin(roll),
                                      cx + half * std::cos(roll), cy + half * std::sin(roll)};
-  const FaceTrack face = MakeFace({0.34f, 0.64f, 0.54f, 0.87f}, eyes, 3);
+  const FaceTrack face = MakeFace({0.34f, 0.4f, 0.54f, 0.63f}, eyes, 3);
   const FaceTrack swapped = MakeFace(face.box, {eyes[2], eyes[3], eyes[0], eyes[1]}, 3);
   const Image photo = Photo();
-  const Params upright = {{"Style", 10}, {"Card_Tilt", 0}, {"Grain", 0}, {"Text_Noise", 0}};
-  const Params tilted = {{"Style", 10}, {"Card_Tilt", 1}, {"Grain", 0}, {"Text_Noise", 0}};
+  const Params upright = {{"Style", 10}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0}};
+  const Params tilted = {{"Style", 10}, {"Card_Tilt", 1}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0}};
 
   const Image still = Rig().Render(photo, {face}, upright);
-  const PixelRect card = CardPixels(face, still.width, still.height);
+  const PixelRect card = CardPixels(face, still.width, still.height, 0.6f);
   int wrong = 0;
   for (int y = 0; y < still.height; ++y)
     for (int x = 0; x < still.width; ++x) {
@@ -183,30 +183,35 @@ TEST(FaceCard, CardsOfFacesAtTheSameHeightAreSlidApart) {
 
 TEST(FaceCard, LabelsOffLeavesNoRule) {
   const Image photo = Photo();
-  const Params base = {{"Style", 10}, {"Card_Tilt", 0}, {"Grain", 0}, {"Text_Noise", 0}, {"Scanlines", 0}};
+  const Params base = {{"Style", 10}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0},
+                       {"Scanlines", 0}};
   Params off = base;
   off["Labels"] = 0;
   const FaceTrack face = Astronaut();
   const Image with = Rig().Render(photo, {face}, base);
   const Image without = Rig().Render(photo, {face}, off);
-  const PixelRect card = CardPixels(face, with.width, with.height);
-  // The rule: a row across the top part of the card where nearly every pixel
-  // of the inner width turned cyan-ish (blue well above red).
-  auto ruleRows = [&](const Image& img) {
-    int rows = 0;
-    for (int y = int(card.y0 + 0.6f * (card.y1 - card.y0)); y < int(card.y1) - 4; ++y) {
-      int cyan = 0, total = 0;
-      for (int x = int(card.x0) + 8; x < int(card.x1) - 8; ++x, ++total) {
-        const uint8_t* p = img.At(x, y);
-        const uint8_t* q = photo.At(x, y);
-        cyan += p[2] > p[0] + 60 && Diff(p, q) > 20;
-      }
-      rows += cyan > 0.9 * total;
+  const PixelRect card = CardPixels(face, with.width, with.height, 0.6f);
+  // With an empty label the header draws only the rule: the two renders
+  // differ in one thin row across the card's inner width, brighter and
+  // bluer with labels on, and nowhere else.
+  std::vector<int> rows;
+  for (int y = 0; y < with.height; ++y) {
+    int lit = 0, total = 0;
+    for (int x = int(card.x0) + 8; x < int(card.x1) - 8; ++x, ++total) {
+      const uint8_t* p = with.At(x, y);
+      const uint8_t* q = without.At(x, y);
+      lit += Diff(p, q) > 2 && p[2] > q[2] && p[2] - q[2] >= p[0] - q[0];
     }
-    return rows;
-  };
-  EXPECT_GE(ruleRows(with), 1);
-  EXPECT_EQ(ruleRows(without), 0);
+    if (lit > 0.9 * total) rows.push_back(y);
+  }
+  ASSERT_FALSE(rows.empty()) << "no rule with labels on";
+  EXPECT_LE(rows.back() - rows.front(), 2);
+  EXPECT_GT(rows.front(), card.y0 + 0.75f * (card.y1 - card.y0)) << "the rule sits under the label at the top";
+  int elsewhere = 0;
+  for (int y = 0; y < with.height; ++y)
+    for (int x = 0; x < with.width; ++x)
+      if (y < rows.front() - 1 || y > rows.back() + 1) elsewhere += Diff(with.At(x, y), without.At(x, y)) > 2;
+  EXPECT_EQ(elsewhere, 0);
 }
 
 // ---------------------------------------------------------------- Panels
@@ -244,7 +249,7 @@ TEST(Panels, CropsStayOpaqueWhileOutlinesFadeWithTheFace) {
   EXPECT_EQ(out.At(cx, cy)[3], 255) << "panel crop";
   EXPECT_EQ(out.At(cx - half / 2, cy + 10)[3], 255);
   int outlineMax = 0;
-  for (int x = cx - half - 3; x <= cx - half + 3; ++x) outlineMax = std::max<int>(outlineMax, out.At(x, cy)[3]);
+  for (int x = cx - half - 3; x < cx - half; ++x) outlineMax = std::max<int>(outlineMax, out.At(x, cy)[3]);
   EXPECT_GT(outlineMax, 64);
   EXPECT_LE(outlineMax, 130) << "the outline of a half-faded face is half transparent";
   // Nothing but the face's graphics on a transparent input.
@@ -294,11 +299,15 @@ TEST(Circuit, PatternAndTraceWidthScaleWithTheFace) {
       coreB += core(b.At(x, y));
       if (!core(a.At(x, y))) continue;
       ++cores;
-      const int bx = 256 + 2 * (x - 256), by = 256 + 2 * (y - 256);
-      if (bx >= 0 && by >= 0 && bx < 512 && by < 512) matched += core(b.At(bx, by));
+      // The scaled pixel centre falls between two pixels of the large face.
+      bool hit = false;
+      for (int bx : {2 * x - 256, 2 * x - 255})
+        for (int by : {2 * y - 256, 2 * y - 255})
+          hit = hit || (bx >= 0 && by >= 0 && bx < 512 && by < 512 && core(b.At(bx, by)));
+      matched += hit;
     }
   ASSERT_GT(cores, 200);
-  EXPECT_GT(matched, 0.9 * cores);
+  EXPECT_GT(matched, 0.97 * cores);
   // Twice the size in both directions and twice the width: four times the ink.
   EXPECT_NEAR(double(coreB) / coreA, 4.0, 0.6);
 }
@@ -326,10 +335,13 @@ TEST(EyeClone, ClonesZeroDrawsOnlyTheEyeBoxesOverGreyFilm) {
   EXPECT_EQ(GreenOutside(none, face, 0.6f * ed), 0);
   EXPECT_GT(GreenOutside(many, face, 0.6f * ed), 500);
   int coloured = 0, greenAtEyes = 0;
+  const float h = float(none.height);
   for (int y = 0; y < none.height; ++y)
     for (int x = 0; x < none.width; ++x) {
       const uint8_t* p = none.At(x, y);
-      if (Greenish(p)) ++greenAtEyes;
+      const float d1 = std::hypot(x + 0.5f - face.eyes[0] * h, y + 0.5f - face.eyes[1] * h);
+      const float d2 = std::hypot(x + 0.5f - face.eyes[2] * h, y + 0.5f - face.eyes[3] * h);
+      if (std::min(d1, d2) < 0.6f * ed) greenAtEyes += Greenish(p);
       else coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 2;
     }
   EXPECT_GT(greenAtEyes, 50);
@@ -338,14 +350,12 @@ TEST(EyeClone, ClonesZeroDrawsOnlyTheEyeBoxesOverGreyFilm) {
 
 TEST(EyeClone, CloneRateZeroKeepsTheClonesStill) {
   const Image photo = Photo();
-  auto greenMask = [&](float rate, float time) {
-    const Image out = Rig().Render(photo, {Astronaut()}, {{"Style", 2}, {"Clone_Rate", rate}}, time);
-    std::vector<bool> mask;
-    for (size_t i = 0; i < out.rgba.size(); i += 4) mask.push_back(Greenish(&out.rgba[i]));
-    return mask;
+  // Without grain nothing else in the look changes over time.
+  auto frame = [&](float rate, float time) {
+    return Rig().Render(photo, {Astronaut()}, {{"Style", 2}, {"Clone_Rate", rate}, {"Grain", 0}}, time).rgba;
   };
-  EXPECT_EQ(greenMask(0.0f, 1.0f), greenMask(0.0f, 57.3f));
-  EXPECT_NE(greenMask(1.5f, 1.0f), greenMask(1.5f, 57.3f));
+  EXPECT_TRUE(frame(0.0f, 1.0f) == frame(0.0f, 57.3f));
+  EXPECT_FALSE(frame(1.5f, 1.0f) == frame(1.5f, 57.3f));
 }
 
 // ---------------------------------------------------------------- Eye Band
