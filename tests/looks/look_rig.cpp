@@ -207,6 +207,14 @@ class Rig : public LookRig {
     return result;
   }
 
+  std::vector<float> CloneTable() override {
+    std::vector<float> table(40 * 24 * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, table_.Fbo());
+    glReadPixels(0, 0, 40, 24, GL_RGBA, GL_FLOAT, table.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return table;
+  }
+
  private:
   void SetCommon(GLuint p, const Params& params, int w, int h, float time) {
     glUseProgram(p);

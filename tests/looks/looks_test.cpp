@@ -358,6 +358,56 @@ TEST(EyeClone, CloneRateZeroKeepsTheClonesStill) {
   EXPECT_FALSE(frame(1.5f, 1.0f) == frame(1.5f, 57.3f));
 }
 
+// The built-in digits 0-9 as 5 x 5 bitmaps, top-left pixel in bit 24.
+const int kDigits[10] = {15324974, 4591758, 31504927, 31496254, 19496002,
+                         33060926, 15235630, 32540804, 15252014, 15252526};
+
+TEST(EyeClone, ClonesAreNumberedFrom01To40InTheirTopRightCorners) {
+  const Image grey = Flat(512, 512, 40, 40, 40, 255);
+  const FaceTrack face = Astronaut();
+  const float size = 3.0f;  // big digits: 21 x 30 pixel cells
+  const Image out = Rig().Render(grey, {face}, {{"Style", 2}, {"Clones", 40}, {"Label_Size", size}, {"Grain", 0}});
+  const std::vector<float> table = Rig().CloneTable();
+  const float h = float(out.height), px = 1.0f / h;
+  // A square frame: P space equals picture coordinates.
+  const float ed = std::max(std::hypot(face.eyes[2] - face.eyes[0], face.eyes[3] - face.eyes[1]), 0.01f);
+  // A number can be read where no later clone's box or number covers it.
+  auto reach = [&](int k, float* x0, float* y0, float* x1, float* y1) {
+    const float* t = &table[size_t(k) * 4];
+    const float bx = std::max(0.42f * ed * t[2] + 2 * px, 16 * px * size);
+    const float by = std::max(0.26f * ed * t[2] + 2 * px, 11 * px * size);
+    *x0 = t[0] - bx, *x1 = t[0] + bx, *y0 = t[1] - by, *y1 = t[1] + by;
+  };
+  int read = 0;
+  for (int k = 0; k < 40; ++k) {
+    const float* t = &table[size_t(k) * 4];
+    const float bhx = 0.42f * ed * t[2], bhy = 0.26f * ed * t[2];
+    const float lx = t[0] + bhx - 16 * px * size, ly = t[1] + bhy - 11 * px * size;
+    const float cw = 7 * px * size, ch = 10 * px * size;
+    bool covered = false;
+    for (int later = k + 1; later < 40 && !covered; ++later) {
+      float x0, y0, x1, y1;
+      reach(later, &x0, &y0, &x1, &y1);
+      covered = lx + 2 * cw > x0 && lx < x1 && ly + ch > y0 && ly < y1;
+    }
+    if (covered || lx < 0 || ly < 0 || lx + 2 * cw > 1 || ly + ch > 1) continue;
+    // Sample the middle of each bitmap pixel of both cells.
+    int shown[2] = {0, 0};
+    for (int cell = 0; cell < 2; ++cell)
+      for (int gy = 0; gy < 5; ++gy)
+        for (int gx = 0; gx < 5; ++gx) {
+          const float x = (lx + cell * cw + (gx + 0.5f) / 6.0f * cw) * h;
+          const float y = (ly + (5 - gy + 0.5f) / 7.0f * ch) * h;
+          if (Greenish(out.At(int(x), int(y)))) shown[cell] |= 1 << (24 - (5 * gy + gx));
+        }
+    const int number = k + 1;
+    EXPECT_EQ(shown[0], kDigits[number / 10]) << "tens of clone " << number;
+    EXPECT_EQ(shown[1], kDigits[number % 10]) << "units of clone " << number;
+    ++read;
+  }
+  EXPECT_GE(read, 3) << "too few uncovered clone numbers to read";
+}
+
 // ---------------------------------------------------------------- Eye Band
 
 TEST(EyeBand, TintZeroAndBandLengthZeroLeaveTheRestOfThePictureAlone) {
