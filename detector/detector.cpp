@@ -47,7 +47,10 @@ class Workspace {
   std::vector<float> arena;
   std::vector<CachedPlan> plans;
   std::vector<unsigned char> shrunk;
-  std::vector<Face> candidates, merged;
+  std::vector<Face> candidates, merged;   // one pass's raw and merged faces
+  std::vector<Face> pooled;               // every pass's merged faces
+  std::vector<int> pooledShrink;          // the pass of each (its shrink factor)
+  std::vector<int> order;
   std::vector<char> used;
 };
 
@@ -191,6 +194,46 @@ void MergeCandidates(Workspace& ws) {
   }
 }
 
+// Across passes the same face is usually found twice. Overlapping results
+// (IoU > 0.3) form one face with the best score of the group; its box and
+// keypoints come from one pass only, not an average: the finest pass in
+// which the face is at most kComfortPx wide in network pixels (the network's
+// keypoints are most precise with the most pixels, up to near the top of its
+// size range), else the coarsest pass. Averaging in a coarser pass's
+// keypoints would only add its larger error.
+constexpr float kComfortPx = 76.0f;   // 0.8 x the ~95 px upper end of full range
+
+void ChooseAcrossPasses(Workspace& ws) {
+  const auto& f = ws.pooled;
+  ws.order.resize(f.size());
+  for (size_t i = 0; i < f.size(); ++i) ws.order[i] = int(i);
+  std::stable_sort(ws.order.begin(), ws.order.end(),
+                   [&](int a, int b) { return f[size_t(a)].score > f[size_t(b)].score; });
+  ws.used.assign(f.size(), 0);
+  ws.merged.clear();
+  for (size_t oi = 0; oi < ws.order.size(); ++oi) {
+    const size_t i = size_t(ws.order[oi]);
+    if (ws.used[i]) continue;
+    size_t best = i;
+    auto better = [&](size_t a, size_t b) {   // is a preferred to b?
+      const int sa = ws.pooledShrink[a], sb = ws.pooledShrink[b];
+      const bool fa = f[a].w / float(sa) <= kComfortPx, fb = f[b].w / float(sb) <= kComfortPx;
+      if (fa != fb) return fa;
+      if (sa == sb) return false;       // same pass: keep the higher score
+      return fa ? sa < sb : sa > sb;     // finest comfortable, else coarsest
+    };
+    for (size_t oj = oi; oj < ws.order.size(); ++oj) {
+      const size_t j = size_t(ws.order[oj]);
+      if (ws.used[j] || (j != i && IoU(f[i], f[j]) <= 0.3f)) continue;
+      ws.used[j] = 1;
+      if (better(j, best)) best = j;
+    }
+    Face out = f[best];
+    out.score = f[i].score;
+    ws.merged.push_back(out);
+  }
+}
+
 int16_t ToShort(float v) {
   if (!(v == v)) return 0;
   v = std::round(v);
@@ -229,18 +272,25 @@ std::vector<Pass> DefaultPasses() {
 const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
                                      int height, int step, const KernelSet& kernels,
                                      const std::vector<Pass>& passes) {
-  ws.candidates.clear();
+  ws.pooled.clear();
+  ws.pooledShrink.clear();
   for (const Pass& p : passes) {
+    ws.candidates.clear();
     if (p.shrink <= 1) {
       RunPass(ws, *p.net, bgr, width, height, step, 1.0f, kernels);
-      continue;
+    } else {
+      if (width / p.shrink < 8 || height / p.shrink < 8) continue;
+      int sw = 0, sh = 0;
+      Shrink(bgr, width, height, step, p.shrink, &ws.shrunk, &sw, &sh);
+      RunPass(ws, *p.net, ws.shrunk.data(), sw, sh, sw * 3, float(p.shrink), kernels);
     }
-    if (width / p.shrink < 8 || height / p.shrink < 8) continue;
-    int sw = 0, sh = 0;
-    Shrink(bgr, width, height, step, p.shrink, &ws.shrunk, &sw, &sh);
-    RunPass(ws, *p.net, ws.shrunk.data(), sw, sh, sw * 3, float(p.shrink), kernels);
+    MergeCandidates(ws);
+    for (const Face& f : ws.merged) {
+      ws.pooled.push_back(f);
+      ws.pooledShrink.push_back(std::max(p.shrink, 1));
+    }
   }
-  MergeCandidates(ws);
+  ChooseAcrossPasses(ws);
   return ws.merged;
 }
 
