@@ -2,6 +2,7 @@
 #include "detector/network.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -416,10 +417,13 @@ TensorView Network::View(const Plan& plan, float* arena, int t) const {
   return v;
 }
 
-void Network::Run(const Plan& plan, float* arena, const KernelSet& k) const {
+void Network::Run(const Plan& plan, float* arena, const KernelSet& k,
+                  std::vector<LayerTime>* times) const {
   std::fill(arena + plan.zeroOffset, arena + plan.zeroOffset + plan.zeroFloats, 0.0f);
   const float* zeroRow = arena + plan.zeroOffset;
+  if (times) times->clear();
   for (const Layer& l : layers_) {
+    const auto start = std::chrono::steady_clock::now();
     const TensorView in = View(plan, arena, l.in);
     const TensorView out = View(plan, arena, l.out);
     switch (l.kind) {
@@ -467,6 +471,18 @@ void Network::Run(const Plan& plan, float* arena, const KernelSet& k) const {
         k.add(in, b, out, l.relu);
         break;
       }
+    }
+    if (times) {
+      static const char* const kNames[] = {"conv", "depthwise", "maxpool", "resize", "add"};
+      LayerTime t;
+      t.kind = kNames[int(l.kind)];
+      t.k = l.k;
+      t.h = out.h;
+      t.w = out.w;
+      t.cin = in.c;
+      t.cout = out.c;
+      t.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      times->push_back(t);
     }
   }
 }

@@ -43,8 +43,15 @@ class Network {
   // sizeMultiple); false when the layers' sizes do not fit together.
   bool MakePlan(int h, int w, Plan* plan) const;
   // Runs the layers. The input tensor (h x w x 3, packed) must already be in
-  // the arena at InputOffset(plan).
-  void Run(const Plan& plan, float* arena, const KernelSet& kernels) const;
+  // the arena (View(plan, arena, input())). With `times`, each layer's
+  // duration is recorded (for the benchmark's profile).
+  struct LayerTime {
+    const char* kind;
+    int k, h, w, cin, cout;
+    double ms;
+  };
+  void Run(const Plan& plan, float* arena, const KernelSet& kernels,
+           std::vector<LayerTime>* times = nullptr) const;
   // A view of tensor t with its data pointer resolved in the arena.
   TensorView View(const Plan& plan, float* arena, int t) const;
 
