@@ -1,5 +1,5 @@
 // detector/frame: presenting a picture to the detector the way the plug-in's
-// capture does (spec Part 2.1, step 7): the size that fits a pixel budget
+// capture does (the pixel-budget rule of the frame capture): the size that fits a pixel budget
 // keeping the aspect, and a bilinear resample (one linearly filtered sample
 // at each output pixel centre, clamped to the edge, as the GPU draw does).
 // Used by the `detect` command, the tests and the benchmark. Pure functions.
