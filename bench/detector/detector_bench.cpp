@@ -50,16 +50,16 @@ void Detect(benchmark::State& state, bool portable) {
     return;
   }
   const KernelSet& k = portable ? PortableKernels() : BestKernels();
-  const std::vector<Pass> passes = DefaultPasses();
+  const DetectorSetup setup = DefaultSetup();
   Workspace& ws = ThreadWorkspace();
   size_t i = 0;
-  DetectFaces(ws, frames[0].data(), w, h, w * 3, k, passes);   // grow the buffers
+  DetectFaces(ws, frames[0].data(), w, h, w * 3, k, setup);   // grow the buffers
   for (auto _ : state) {
-    const auto& faces = DetectFaces(ws, frames[i].data(), w, h, w * 3, k, passes);
+    const auto& faces = DetectFaces(ws, frames[i].data(), w, h, w * 3, k, setup);
     benchmark::DoNotOptimize(faces.data());
     i = (i + 1) % frames.size();
   }
-  const double macs = PassMultiplyAdds(passes, w, h);
+  const double macs = PassMultiplyAdds(setup.passes, w, h);
   state.counters["GMAC/s"] =
       benchmark::Counter(macs * double(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
   state.counters["MMAC"] = macs / 1e6;
