@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include <stb/stb_image.h>
 
@@ -15,6 +16,21 @@ LogoImage Fallback(LogoStatus why) {
   LogoImage image;
   image.status = why;
   return image;
+}
+
+bool WithinLimits(int64_t w, int64_t h) {
+  return w > 0 && h > 0 && w <= kMaxLogoSide && h <= kMaxLogoSide && w * h <= kMaxLogoPixels;
+}
+
+// stb_image refuses some huge PNG headers itself but then reports them as an
+// unknown type; reading the PNG header here keeps the reason.
+bool PngClaimsTooMuch(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 24 || std::memcmp(data, kSignature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [&](size_t at) {
+    return (int64_t{data[at]} << 24) | (int64_t{data[at + 1]} << 16) | (int64_t{data[at + 2]} << 8) | data[at + 3];
+  };
+  return !WithinLimits(be32(16), be32(20));
 }
 
 }  // namespace
@@ -70,10 +86,9 @@ LogoImage DecodeLogo(const uint8_t* data, size_t size, size_t maxDecodeMemory) {
   int w = 0, h = 0, channels = 0;
   // The header alone says how big the picture claims to be; refuse before
   // any pixel memory is taken.
+  if (PngClaimsTooMuch(data, size)) return Fallback(LogoStatus::TooLarge);
   if (!stbi_info_from_memory(data, length, &w, &h, &channels)) return Fallback(LogoStatus::Unrecognised);
-  if (w <= 0 || h <= 0 || w > kMaxLogoSide || h > kMaxLogoSide ||
-      static_cast<int64_t>(w) * h > kMaxLogoPixels)
-    return Fallback(LogoStatus::TooLarge);
+  if (!WithinLimits(w, h)) return Fallback(LogoStatus::TooLarge);
   int dw = 0, dh = 0;
   stbi_uc* pixels = stbi_load_from_memory(data, length, &dw, &dh, &channels, 4);
   if (!pixels) return Fallback(LogoStatus::DecodeFailed);
