@@ -58,11 +58,14 @@ void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
 }
 
 // file_time_type's epoch differs between libraries; go through "now" on
-// both clocks so the result is seconds since the Unix epoch.
+// both clocks so the result is seconds since the Unix epoch. The time set is
+// half a second past the whole second, so the small skew between the two
+// "now" readings never moves the second a stat reports.
 void SetModifiedSeconds(const fs::path& file, int64_t secondsSinceEpoch) {
   const auto sysNow = std::chrono::system_clock::now();
   const auto fileNow = fs::file_time_type::clock::now();
-  const auto target = std::chrono::system_clock::time_point(std::chrono::seconds(secondsSinceEpoch));
+  const auto target = std::chrono::system_clock::time_point(std::chrono::seconds(secondsSinceEpoch)) +
+                      std::chrono::milliseconds(500);
   fs::last_write_time(file, fileNow + std::chrono::duration_cast<fs::file_time_type::duration>(target - sysNow));
 }
 
@@ -71,7 +74,7 @@ int64_t ModifiedSeconds(const fs::path& file) {
   const auto fileNow = fs::file_time_type::clock::now();
   const auto sys = sysNow + std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                 fs::last_write_time(file) - fileNow);
-  return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+  return std::chrono::floor<std::chrono::seconds>(sys.time_since_epoch()).count();
 }
 
 void SetEnvVar(const char* name, const std::string& value) {

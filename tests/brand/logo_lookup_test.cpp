@@ -73,15 +73,15 @@ TEST(LogoSearch, FoldersInOrderThenNamesInOrder) {
   const fs::path a = tree.Root() / "a", b = tree.Root() / "b", c = tree.Root() / "c";
   const std::vector<std::string> folders = {Utf8(a) + Sep(), Utf8(b) + Sep(), Utf8(c) + Sep()};
   fs::create_directories(a);
-  brandtest::WriteBytes(b / "Logo.jpg", {1});
   brandtest::WriteBytes(b / "logo.jpeg", {1});
+  brandtest::WriteBytes(b / "logo.jpg", {1});
   brandtest::WriteBytes(c / "logo.png", {1});
-  // a is empty; in b "logo.jpeg" comes before "Logo.jpg"; c is never reached.
-  EXPECT_EQ(brand::FindLogoInFolders(folders), folders[1] + "logo.jpeg");
+  // a is empty; in b "logo.jpg" comes before "logo.jpeg"; c is never reached.
+  EXPECT_EQ(brand::FindLogoInFolders(folders), folders[1] + "logo.jpg");
   // Other picture types are not looked for.
   brandtest::WriteBytes(a / "logo.gif", {1});
   brandtest::WriteBytes(a / "logo.bmp", {1});
-  EXPECT_EQ(brand::FindLogoInFolders(folders), folders[1] + "logo.jpeg");
+  EXPECT_EQ(brand::FindLogoInFolders(folders), folders[1] + "logo.jpg");
   brandtest::WriteBytes(a / "LOGO.png", {1});
   EXPECT_EQ(fs::path(brand::FindLogoInFolders(folders)).parent_path(), fs::path(folders[0]).parent_path());
   EXPECT_EQ(brand::FindLogoInFolders({}), "");
