@@ -7,6 +7,7 @@
 #include <stb/stb_image.h>
 
 #include "brand/assets/decode_budget.h"
+#include "brand/assets/decoder_guards.h"
 #include "brand/assets/logo_file.h"
 
 namespace brand {
@@ -87,6 +88,8 @@ LogoImage DecodeLogo(const uint8_t* data, size_t size, size_t maxDecodeMemory) {
   // The header alone says how big the picture claims to be; refuse before
   // any pixel memory is taken.
   if (PngClaimsTooMuch(data, size)) return Fallback(LogoStatus::TooLarge);
+  // Even reading the header of such a JPEG corrupts memory in stb_image 2.27.
+  if (!JpegHuffmanTablesFit(data, size)) return Fallback(LogoStatus::DecodeFailed);
   if (!stbi_info_from_memory(data, length, &w, &h, &channels)) return Fallback(LogoStatus::Unrecognised);
   if (!WithinLimits(w, h)) return Fallback(LogoStatus::TooLarge);
   int dw = 0, dh = 0;

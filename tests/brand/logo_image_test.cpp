@@ -90,6 +90,15 @@ std::vector<uint8_t> GifClaiming(uint16_t w, uint16_t h) {
   return gif;
 }
 
+// A JPEG start with one Huffman table of 16 x 17 = 272 symbols (at most 256
+// fit); stb_image 2.27 would write the excess past its tables.
+std::vector<uint8_t> JpegWithOversizedHuffmanTable() {
+  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x23, 0x00};
+  jpeg.insert(jpeg.end(), 16, 17);
+  jpeg.insert(jpeg.end(), 272, 1);
+  return jpeg;
+}
+
 TEST(LogoDecode, BadFilesGiveTheTransparentFallback) {
   const std::vector<uint8_t> good = brandtest::SolidPng(64, 64, 9, 9, 9, 255);
   std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
@@ -111,6 +120,7 @@ TEST(LogoDecode, BadFilesGiveTheTransparentFallback) {
       {"png claiming 40000 x 1", PngClaiming(40000, 1), LogoStatus::TooLarge},
       {"gif claiming 65535 x 65535", GifClaiming(65535, 65535), LogoStatus::TooLarge},
       {"png claiming 4000 x 4000 with 4 x 4 data", PngClaiming(4000, 4000), LogoStatus::DecodeFailed},
+      {"jpeg with an oversized huffman table", JpegWithOversizedHuffmanTable(), LogoStatus::DecodeFailed},
   };
   for (const Case& c : cases) {
     const brand::LogoImage image = brand::DecodeLogo(c.bytes.data(), c.bytes.size());
