@@ -4,11 +4,10 @@
 #include <climits>
 #include <cstring>
 
-#include <stb/stb_image.h>
-
 #include "brand/assets/decode_budget.h"
 #include "brand/assets/decoder_guards.h"
 #include "brand/assets/logo_file.h"
+#include "brand/assets/stb_logo.h"
 
 namespace brand {
 namespace {
@@ -84,19 +83,19 @@ LogoImage DecodeLogo(const uint8_t* data, size_t size, size_t maxDecodeMemory) {
   if (!data || size == 0 || size > static_cast<size_t>(kMaxLogoFileBytes)) return Fallback(LogoStatus::Unreadable);
   const int length = static_cast<int>(size);
   ScopedDecodeBudget budget(maxDecodeMemory);
-  int w = 0, h = 0, channels = 0;
+  int w = 0, h = 0;
   // The header alone says how big the picture claims to be; refuse before
   // any pixel memory is taken.
   if (PngClaimsTooMuch(data, size)) return Fallback(LogoStatus::TooLarge);
   // Even reading the header of such a JPEG corrupts memory in stb_image 2.27.
   if (!JpegHuffmanTablesFit(data, size)) return Fallback(LogoStatus::DecodeFailed);
-  if (!stbi_info_from_memory(data, length, &w, &h, &channels)) return Fallback(LogoStatus::Unrecognised);
+  if (!StbInfo(data, length, &w, &h)) return Fallback(LogoStatus::Unrecognised);
   if (!WithinLimits(w, h)) return Fallback(LogoStatus::TooLarge);
   int dw = 0, dh = 0;
-  stbi_uc* pixels = stbi_load_from_memory(data, length, &dw, &dh, &channels, 4);
+  uint8_t* pixels = StbLoadRgba(data, length, &dw, &dh);
   if (!pixels) return Fallback(LogoStatus::DecodeFailed);
   if (dw != w || dh != h) {
-    stbi_image_free(pixels);
+    StbFree(pixels);
     return Fallback(LogoStatus::DecodeFailed);
   }
   LogoImage image;
@@ -104,7 +103,7 @@ LogoImage DecodeLogo(const uint8_t* data, size_t size, size_t maxDecodeMemory) {
   image.loaded = true;
   image.aspect = static_cast<float>(w) / static_cast<float>(h);
   image.texels = ShrinkPremultiply(pixels, w, h, LogoShrinkFactor(w, h), &image.width, &image.height);
-  stbi_image_free(pixels);
+  StbFree(pixels);
   return image;
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "brand/assets/decode_budget.h"
+#include "brand/assets/stb_logo.h"
 
 namespace brand {
 namespace {
@@ -69,6 +70,7 @@ void* Reallocate(void* block, size_t bytes) {
 }  // namespace brand
 
 #define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
@@ -79,3 +81,19 @@ void* Reallocate(void* block, size_t bytes) {
 #define STBI_REALLOC(block, size) brand::decode_memory::Reallocate(block, size)
 #define STBI_FREE(block) brand::decode_memory::Free(block)
 #include <stb/stb_image.h>
+
+namespace brand {
+
+bool StbInfo(const uint8_t* data, int length, int* width, int* height) {
+  int channels = 0;
+  return stbi_info_from_memory(data, length, width, height, &channels) != 0;
+}
+
+uint8_t* StbLoadRgba(const uint8_t* data, int length, int* width, int* height) {
+  int channels = 0;
+  return stbi_load_from_memory(data, length, width, height, &channels, 4);
+}
+
+void StbFree(uint8_t* pixels) { stbi_image_free(pixels); }
+
+}  // namespace brand
