@@ -1,6 +1,5 @@
 #include "logo_fixtures.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -11,10 +10,14 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
 
+#include <sys/stat.h>
+#include <sys/types.h>
 #if defined(_WIN32)
 #include <process.h>
+#include <sys/utime.h>
 #else
 #include <unistd.h>
+#include <utime.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -58,24 +61,29 @@ void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-// file_time_type's epoch differs between libraries; go through "now" on
-// both clocks so the result is seconds since the Unix epoch. The time set is
-// half a second past the whole second, so the small skew between the two
-// "now" readings never moves the second a stat reports.
+// The C runtime's own calls, in seconds since the Unix epoch: the
+// file_time_type clock of std::filesystem is not reliably convertible under
+// every runtime.
 void SetModifiedSeconds(const fs::path& file, int64_t secondsSinceEpoch) {
-  const auto sysNow = std::chrono::system_clock::now();
-  const auto fileNow = fs::file_time_type::clock::now();
-  const auto target = std::chrono::system_clock::time_point(std::chrono::seconds(secondsSinceEpoch)) +
-                      std::chrono::milliseconds(500);
-  fs::last_write_time(file, fileNow + std::chrono::duration_cast<fs::file_time_type::duration>(target - sysNow));
+#if defined(_WIN32)
+  __utimbuf64 times{secondsSinceEpoch, secondsSinceEpoch};
+  const bool ok = _wutime64(file.wstring().c_str(), &times) == 0;
+#else
+  const struct utimbuf times{static_cast<time_t>(secondsSinceEpoch), static_cast<time_t>(secondsSinceEpoch)};
+  const bool ok = utime(file.c_str(), &times) == 0;
+#endif
+  if (!ok) throw std::runtime_error("cannot set the time of " + file.string());
 }
 
 int64_t ModifiedSeconds(const fs::path& file) {
-  const auto sysNow = std::chrono::system_clock::now();
-  const auto fileNow = fs::file_time_type::clock::now();
-  const auto sys = sysNow + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                fs::last_write_time(file) - fileNow);
-  return std::chrono::floor<std::chrono::seconds>(sys.time_since_epoch()).count();
+#if defined(_WIN32)
+  struct _stat64 s;
+  if (_wstat64(file.wstring().c_str(), &s) != 0) return -1;
+#else
+  struct stat s;
+  if (stat(file.c_str(), &s) != 0) return -1;
+#endif
+  return static_cast<int64_t>(s.st_mtime);
 }
 
 void SetEnvVar(const char* name, const std::string& value) {
