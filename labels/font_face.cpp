@@ -344,6 +344,7 @@ bool FontFace::CheckGlyph(int glyph, int depth, uint32_t* cost, int* height) con
     uint64_t p = 10 + 2 * uint64_t(contours) + 2 + instructions;
     uint32_t flag = 0, repeat = 0;
     uint64_t xBytes = 0, yBytes = 0;
+    std::vector<uint8_t> flags(n);
     for (uint32_t i = 0; i < n && s.ok; ++i) {
       if (repeat == 0) {
         flag = s.U8(p++);
@@ -351,10 +352,24 @@ bool FontFace::CheckGlyph(int glyph, int depth, uint32_t* cost, int* height) con
       } else {
         --repeat;
       }
+      flags[i] = static_cast<uint8_t>(flag);
       xBytes += (flag & 2) ? 1 : (flag & 16) ? 0 : 2;
       yBytes += (flag & 4) ? 1 : (flag & 32) ? 0 : 2;
     }
     safe = s.ok && s.Has(p, xBytes + yBytes);
+    // stb_truetype starts each contour at the point after an end point; a
+    // contour starting off-curve looks at the next point, which for the last
+    // point lies beyond its vertex array. Replay its contour walk.
+    uint32_t nextMove = 0, j = 0;
+    for (uint32_t i = 0; i < n && safe; ++i) {
+      if (nextMove != i) continue;
+      const bool startOff = !(flags[i] & 1);
+      if (startOff && i + 1 >= n) safe = false;
+      if (startOff && i + 1 < n && (flags[i + 1] & 1)) ++i;
+      nextMove = 1 + s.U16(10 + 2 * uint64_t{j});
+      ++j;
+      if (!s.ok || j > static_cast<uint32_t>(contours)) safe = false;
+    }
     total = uint64_t{n} + 2 * uint64_t(contours);
   } else if (contours < 0) {
     uint64_t p = 10;
