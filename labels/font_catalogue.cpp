@@ -8,6 +8,10 @@
 
 #include "platform/platform.h"
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 extern "C" {
 extern const unsigned char ov_font_anton[], ov_font_anton_end[];
 extern const unsigned char ov_font_oswald[], ov_font_oswald_end[];
@@ -88,6 +92,17 @@ void AppendUtf8(uint32_t unit, std::string* out) {
 }
 
 }  // namespace
+
+bool IsRegularFile(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return true;  // FindFirstFileA lists files and folders only
+#else
+  // A FIFO or device named like a font would block fopen or read forever.
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#endif
+}
 
 bool MemorySource::ReadAt(uint64_t offset, void* out, size_t n) {
   if (offset > size_ || n > size_ - offset) return false;
@@ -225,6 +240,7 @@ void ScanFontFolder(const std::string& folder, std::vector<FontEntry>* list, int
       continue;
     }
     if (!HasFontExtension(found.name)) continue;
+    if (!IsRegularFile(path)) continue;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) continue;
     int64_t size = FileSize(file);

@@ -65,6 +65,10 @@ void ScanFontFolder(const std::string& folder, std::vector<FontEntry>* list, int
 // case-insensitively, in ".ttf", ".otf" or ".ttc".
 bool HasFontExtension(const std::string& name);
 
+// False for paths that are not regular files (POSIX: FIFOs, devices); the
+// scan and the loader skip them so that they never block.
+bool IsRegularFile(const std::string& path);
+
 // Random access to the bytes of one font file, bounded by its size.
 class ByteSource {
  public:

@@ -437,7 +437,7 @@ const FontFace& LoadFontFace(const FontEntry& entry) {
     face->Initialise({}, entry.data, static_cast<size_t>(entry.dataSize), entry.faceIndex);
   } else if (!entry.path.empty()) {
     std::vector<uint8_t> bytes;
-    if (FILE* file = std::fopen(entry.path.c_str(), "rb")) {
+    if (FILE* file = IsRegularFile(entry.path) ? std::fopen(entry.path.c_str(), "rb") : nullptr) {
 #if defined(_WIN32)
       int64_t size = _fseeki64(file, 0, SEEK_END) == 0 ? _ftelli64(file) : -1;
       bool rewound = _fseeki64(file, 0, SEEK_SET) == 0;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "font_fixtures.h"
 #include "labels/font_catalogue.h"
@@ -195,6 +198,20 @@ TEST(FontCatalogue, FaceCacheAnswersTheSameAfterTheFileIsDeleted) {
   WriteBytes(folder / "never.ttf", FamilyFont(u"Late"));
   EXPECT_FALSE(labels::LoadFontFace(missing).usable);
 }
+
+#if !defined(_WIN32)
+TEST(FontCatalogue, AFifoNamedLikeAFontNeverBlocks) {
+  fs::path folder = TempFolder("fifo");
+  ASSERT_EQ(mkfifo((folder / "pipe.ttf").c_str(), 0600), 0);
+  WriteBytes(folder / "real.ttf", FamilyFont(u"Beside A Pipe"));
+  labels::FontCatalogue c = labels::BuildFontCatalogue({folder.string()});
+  ASSERT_EQ(c.size(), 10u);
+  EXPECT_EQ(c[9].name, "Beside A Pipe");
+  labels::FontEntry pipe = c[9];
+  pipe.path = (folder / "pipe.ttf").string();
+  EXPECT_FALSE(labels::LoadFontFace(pipe).usable);
+}
+#endif
 
 TEST(FontCatalogue, AtMost700Entries) {
   fs::path folder = TempFolder("many");
