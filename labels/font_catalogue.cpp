@@ -1,4 +1,4 @@
-// Font catalogue and font-folder scan (Part 4.2). See font_catalogue.h.
+// Font catalogue and font-folder scan. See font_catalogue.h.
 #include "labels/font_catalogue.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// labels/ font catalogue (Part 4.2): the process-wide ordered list of font
+// labels/ font catalogue: the process-wide ordered list of font
 // faces behind the `Font` option: "Built-in Pixel", the eight embedded faces,
 // then the faces found by scanning font folders, sorted by display name.
 //
@@ -41,7 +41,7 @@ const FontCatalogue& GetFontCatalogue();
 
 // The nine fixed entries: "Built-in Pixel" and the eight embedded faces.
 FontCatalogue FixedFontEntries();
-// Index of "Be Vietnam Pro Black (Ostrel)", the fallback face of Part 4.3.
+// Index of "Be Vietnam Pro Black (Ostrel)", the fallback face for missing glyphs.
 inline constexpr size_t kFallbackEntry = 4;
 // Index of "Share Tech Mono (Ostrel)", used by labels when Font is 0.
 inline constexpr size_t kLabelDefaultEntry = 6;
@@ -58,7 +58,7 @@ std::vector<std::string> DefaultFontFolders();
 // de-duplicated by name, at most 700 entries in all.
 FontCatalogue BuildFontCatalogue(const std::vector<std::string>& folders);
 
-// Appends the faces of one folder tree to list (Part 4.2 ScanFontFolder).
+// Appends the faces of one folder tree to list (ScanFontFolder).
 void ScanFontFolder(const std::string& folder, std::vector<FontEntry>* list, int depth);
 
 // True when a file name is scanned: longer than 4 characters and ending,
@@ -102,7 +102,7 @@ struct FontNames {
   std::string family;  // ID 16, else ID 1
   std::string style;   // ID 17, else ID 2
 };
-// Part 4.2 "Reading the naming table": priorities 3 (Windows, 0x0409),
+// Naming-table priorities: 3 (Windows, 0x0409),
 // 2 (other Windows languages, Unicode platform), 1 (Mac Roman).
 FontNames ReadNamingTable(const uint8_t* table, size_t size);
 // Family alone when the style is empty, "Regular" or "Book"; else family,

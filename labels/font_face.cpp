@@ -1,4 +1,4 @@
-// Face cache and the stb_truetype guard (Part 4.2 LoadFontFace). See font_face.h.
+// Face cache and the stb_truetype guard (LoadFontFace). See font_face.h.
 #include "labels/font_face.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// labels/ loaded font faces (Part 4.2 LoadFontFace) and the guard that stands
+// labels/ loaded font faces (LoadFontFace) and the guard that stands
 // between untrusted font bytes and stb_truetype.
 //
 // Owns: the process-wide face cache (ordered map key -> FontFace under one

@@ -1,4 +1,4 @@
-// The label atlas (Part 4.3 SetRow and friends). See label_atlas.h.
+// The label atlas (SetRow and friends). See label_atlas.h.
 #include "labels/label_atlas.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// labels/ LabelAtlas (Part 4.3): an 8-bit GL texture of text rows. A row is
+// labels/ LabelAtlas: an 8-bit GL texture of text rows. A row is
 // drawn on the CPU (TrueType or pixel layout) and uploaded whole only when
 // its key (font display name, 0x1F, text) changes.
 //

@@ -1,4 +1,4 @@
-// Text layouts and the glyph cache (Part 4.3). See text_layout.h.
+// Text layouts and the glyph cache. See text_layout.h.
 #include "labels/text_layout.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// labels/ text layouts (Part 4.3): UTF-8 decoding, the TrueType line layout
+// labels/ text layouts: UTF-8 decoding, the TrueType line layout
 // with its fallback face, the process-wide glyph cache and the built-in
 // 5 x 7 pixel face.
 //
@@ -31,7 +31,7 @@ struct GlyphBitmap {
   std::vector<uint8_t> pixels;
 };
 
-// Lenient UTF-8 decoding exactly as Part 4.3 specifies.
+// Lenient UTF-8 decoding exactly as our labels expect.
 std::vector<uint32_t> DecodeUtf8(const std::string& text);
 
 // A glyph of the face at the scale and horizontal subpixel offset (bucketed

@@ -1,4 +1,4 @@
-// Labels benchmarks (Part 4.3 performance): the catalogue build over a folder
+// Labels benchmarks: the catalogue build over a folder
 // of 300 font files, and SetRow of a new 20-character label with a warm and
 // a cold glyph cache. Prints the cold / warm ratio measured in this run.
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // libFuzzer target: the scan's reading of one font file from memory — the
 // collection header reader, each face's 12-byte header and table directory,
-// the naming-table read and the naming-table reader (Part 4.2).
+// the naming-table read and the naming-table reader.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-// libFuzzer target: the naming-table reader and display names (Part 4.2).
+// libFuzzer target: the naming-table reader and display names.
 #include <cstddef>
 #include <cstdint>
 

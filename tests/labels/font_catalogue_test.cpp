@@ -1,4 +1,4 @@
-// The font catalogue (Part 4.2): fixed entries, the folder scan with its
+// The font catalogue: fixed entries, the folder scan with its
 // limits, the naming-table reader with its priorities, display names and
 // the face cache. Every fixture is built here from real faces.
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ fs::path ScanFixture() {
     // A family starting with "." is hidden; an empty family too.
     WriteBytes(fonts / "hidden.ttf", FamilyFont(u".Hidden System"));
     WriteBytes(fonts / "nofamily.ttf", NamedFont({Win(2, u"Bold")}));
-    // Name-ID priorities (Part 4.2).
+    // Name-ID priorities.
     WriteBytes(fonts / "winmac.ttf", NamedFont({Mac(1, "Mac Name"), Win(1, u"Windows Name")}));
     WriteBytes(fonts / "maconly.ttf", NamedFont({Mac(1, "Mac Only"), Mac(2, "Italic")}));
     WriteBytes(fonts / "typo.ttf", NamedFont({Win(1, u"Sans Bold"), Win(2, u"Regular"), Win(16, u"Sans"), Win(17, u"Bold")}));

@@ -1,4 +1,4 @@
-// LabelAtlas (Part 4.3) in a real GL 4.1 core context: row keys, redraws,
+// LabelAtlas in a real GL 4.1 core context: row keys, redraws,
 // squeeze, whole-row uploads with 1-byte alignment, restored bindings and
 // release. Every check reads the texture back.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Text layouts (Part 4.3): DecodeUtf8, the TrueType layout with its fallback
+// Text layouts: DecodeUtf8, the TrueType layout with its fallback
 // face and kerning, the glyph cache with its subpixel buckets and reset, the
 // pixel face, and the guard in front of stb_truetype on malformed fonts.
 #include <gtest/gtest.h>
