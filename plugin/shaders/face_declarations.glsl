@@ -1,0 +1,71 @@
+// Face shader: declarations shared by every look, the palette table, the
+// built-in hex font and the per-pixel preamble.
+#define MAXF 24
+
+uniform sampler2D labelTex;
+uniform vec4 labelUV[MAXF];
+uniform float fontLabels;
+uniform vec4 faceBox[MAXF];
+uniform vec4 faceInfo[MAXF];
+uniform vec4 faceEyes[MAXF];
+uniform vec4 faceNM[MAXF];
+uniform int faceCount;
+uniform vec2 cardOff[MAXF];
+
+// Palettes, four roles each: tint dark, tint light, accent, label text.
+const int SP[16] = int[16](
+    0x080606, 0xd8cccc, 0xff1a1a, 0x140000,   // Surveillance Red
+    0x001405, 0x6aff8a, 0x19ff4a, 0x001405,   // Terminal Green
+    0x00101a, 0x7fe8ff, 0x00d0ff, 0x00101a,   // Cyan HUD
+    0x0a0a0a, 0xf0f0f0, 0xffffff, 0x0a0a0a);  // Mono
+
+vec3 sp(int p, int i)
+{
+    return hex(SP[clamp(p, 0, 3) * 4 + clamp(i, 0, 3)]);
+}
+
+// 0-9 and A-F as 5 x 5 bitmaps, top-left pixel in bit 24, row by row.
+const int HEXG[16] = int[16](
+    15324974, 4591758, 31504927, 31496254, 19496002, 33060926, 15235630, 32540804,
+    15252014, 15252526, 15269425, 32045630, 16269839, 32032318, 33061407, 33061392);
+
+// Ink of glyph g at lp in the unit cell: 6 x 7 grid, bitmap in columns 0-4
+// and rows 1-5, a letter gap on the right and blank margins above and below.
+float glyph(vec2 lp, int g)
+{
+    if (lp.x < 0.0 || lp.y < 0.0 || lp.x >= 1.0 || lp.y >= 1.0) return 0.0;
+    ivec2 c = ivec2(floor(lp * vec2(6.0, 7.0)));
+    if (c.x > 4 || c.y < 1 || c.y > 5) return 0.0;
+    int gy = 5 - c.y;
+    int bit = 24 - (5 * gy + c.x);
+    return float((HEXG[clamp(g, 0, 15)] >> bit) & 1);
+}
+
+// What every look knows about its pixel before it draws.
+struct FacePixel
+{
+    vec2 uv;      // 0..1 over the visible picture
+    vec2 P;       // aspect space
+    float px;     // one output pixel in P units
+    int pal;      // palette index
+    vec4 s;       // premultiplied source
+    vec3 rgb;     // straight source colour (black where transparent)
+    float L;      // luma of rgb
+    float grain;  // film grain, new every frame
+    bool crowd;   // Style "Crowd Color"
+};
+
+FacePixel facePreamble()
+{
+    FacePixel f;
+    f.uv = i_uv / maxUV;
+    f.P = toP(f.uv);
+    f.px = PX();
+    f.pal = int(Palette + 0.5);
+    f.s = srcPM(f.uv);
+    f.rgb = f.s.a > 1e-4 ? f.s.rgb / f.s.a : vec3(0.0);
+    f.L = luma(f.rgb);
+    f.grain = (hash21(gl_FragCoord.xy + fract(7.3 * time) * 100.0) - 0.5) * 0.08 * Grain;
+    f.crowd = int(Style + 0.5) == 1;
+    return f;
+}
