@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gl/default_state.h"
+#include "tools/visagrid/gl_state_check.h"
 #include "tools/glcontext/gl_context.h"
 
 namespace fxtest {
@@ -99,8 +99,11 @@ std::vector<Rgba> Host::Read() const {
 Rgba Host::At(int x, int y) const { return Read()[static_cast<size_t>(y) * outWidth_ + x]; }
 
 std::string Host::State() const {
-  const GLint viewport[4] = {0, 0, outWidth_, outHeight_};
-  return ovgl::DefaultStateDifferences(output_.Fbo(), viewport);
+  glstate::Expected expected;
+  expected.framebuffer = output_.Fbo();
+  expected.viewport[2] = outWidth_;
+  expected.viewport[3] = outHeight_;
+  return glstate::DescribeDifferences(expected);
 }
 
 std::vector<Rgba> ReadTexture(GLuint texture, int* width, int* height) {
