@@ -83,8 +83,8 @@ void FXBase::ReleaseGL() {
   debrisMain_.Drop();
   preProgram_.Reset();
   copyProgram_.Reset();
-  copyFailed_ = revealFailed_ = debrisFailed_ = false;
-  motionWarmUp_ = physicsWarmUp_ = revealWarmUp_ = 2;
+  copyFailed_ = false;
+  revealWarmUp_ = 2;
   timeStep_ = 1.0 / 60.0;
   previousHostTime_ = -1.0;
   barCounter_ = 0.f;

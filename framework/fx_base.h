@@ -101,15 +101,16 @@ class FXBase : public ffglqs::Effect {
 
   // programs
   ffglqs::SharedProgram preProgram_, copyProgram_;
-  bool copyFailed_ = false, revealFailed_ = false, debrisFailed_ = false;
+  bool copyFailed_ = false;  // not retried until ReleaseGL
 
   // fields
   MaskField maskField_;
   TargetPair motionField_, physField_, physVelocity_, reveal_;
   ovgl::RenderTarget inertiaField_;
   Size revealSize_;
+  // Read by the reveal pass: restarted with the stabilise pass.
   bool revealWasActive_ = false;
-  int motionWarmUp_ = 2, physicsWarmUp_ = 2, revealWarmUp_ = 2;
+  int revealWarmUp_ = 2;
 
   // pre pass and offscreen main targets
   ovgl::RenderTarget preTarget_;

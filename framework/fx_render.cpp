@@ -41,7 +41,6 @@ bool FXBase::EnsureFieldTargets(Size grid) {
   physField_.Clear();
   physVelocity_.Clear();
   ClearTarget(inertiaField_);
-  motionWarmUp_ = physicsWarmUp_ = 2;
   previousHostTime_ = -1.0;  // the next time step is 1/60 s
   return true;
 }
