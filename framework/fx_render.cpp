@@ -56,11 +56,10 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   // 2. Settings, viewport, scale.
   const float scope = GetFloat("Scope", 0.f);
   const float edgeSmooth = GetFloat("Edge_Smooth", kDefaultEdgeSmooth);
+  const bool person = scope >= 0.5f;
   MaskSettings mask;
-  mask.person = scope >= 0.5f;
   mask.maskMode = scope < 0.5f ? 2.f : GetFloat("Mask_Source", 0.f);
   mask.lumaKey = GetFloat("Luma_Key", kDefaultLumaKey);
-  mask.edgeSmooth = edgeSmooth;
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   const int scaleOption = std::clamp(Nearest(GetFloat("Render_Scale", 0.f)), 0, 3);
@@ -80,7 +79,7 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   const bool motionOn =
       motionFlag_ && GetFloat("Motion_Mode", 0.f) > 0.5f && GetFloat("Motion", 1.f) > 0.001f;
   figures_.stabilised = false;
-  if ((mask.person && edgeSmooth > 0.001f) || motionOn) {
+  if ((person && edgeSmooth > 0.001f) || motionOn) {
     Size size{std::max(1, static_cast<int>(host.HardwareWidth ? host.HardwareWidth : host.Width)),
               std::max(1, static_cast<int>(host.HardwareHeight ? host.HardwareHeight : host.Height))};
     if (scale < 0.999) size = {std::min(size.width, scaled.width), std::min(size.height, scaled.height)};

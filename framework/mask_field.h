@@ -14,8 +14,6 @@ namespace fx {
 struct MaskSettings {
   float maskMode = 2.f;  // 0 alpha, 1 luma key, 2 full frame
   float lumaKey = 0.12f;
-  bool person = false;   // Scope >= 0.5
-  float edgeSmooth = 0.8f;
 };
 
 class MaskField {
