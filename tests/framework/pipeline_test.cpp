@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "ffgl/host_log.h"
 #include "framework/pipeline_math.h"
 #include "framework/target_pool.h"
 #include "gl_host.h"
@@ -298,6 +299,46 @@ TEST_F(Pipeline, BarClockCountsWrappedPhases) {
     effect.SetBeatInfo(120.f, phases[i]);
     ASSERT_EQ(host.Frame(effect, i / 60.0), ffglqs::FF_SUCCESS);
     EXPECT_FLOAT_EQ(effect.LastFrame().beatClock, clocks[i]) << i;
+  }
+  EXPECT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
+}
+
+std::vector<std::string> logLines;
+void CollectLog(char* text) { logLines.emplace_back(text); }
+
+TEST_F(Pipeline, PreProgramThatDoesNotCompileFailsInitialisation) {
+  // Pre enabled but no fxPre: the main text compiles, the pre text cannot.
+  fxtest::EffectConfig config = Config(kResolutionSource, false);
+  config.pre = true;
+  fxtest::TestEffect effect(config);
+  fxtest::Host host(16, 16, Grey);
+  logLines.clear();
+  ffglqs::SetHostLogCallback(CollectLog);
+  EXPECT_EQ(host.Init(effect), ffglqs::FF_FAIL);
+  ffglqs::SetHostLogCallback(nullptr);
+  EXPECT_FALSE(effect.GLInitialised());
+  ASSERT_EQ(logLines.size(), 1u);
+  EXPECT_EQ(logLines[0].rfind("Fragment Shader error: ", 0), 0u) << logLines[0];
+  EXPECT_NE(logLines[0].find("fxPre"), std::string::npos) << logLines[0];
+  EXPECT_EQ(host.State(), "");
+}
+
+TEST_F(Pipeline, MotionRevealWithNothingMovingShowsTheInput) {
+  // The motion, reveal and physics targets exist and hold "no motion" until
+  // their passes run: with Motion 1 only the untouched input shows.
+  fxtest::TestEffect effect(Config(kResolutionSource));
+  fxtest::Host host(32, 16, Grey);
+  ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+  ASSERT_TRUE(effect.Set("Motion_Mode", 1.f));
+  for (float motion : {1.f, 0.5f}) {
+    ASSERT_TRUE(effect.Set("Motion", motion));
+    ASSERT_EQ(host.Frame(effect, 0.0), ffglqs::FF_SUCCESS);
+    EXPECT_TRUE(effect.LastFrame().stabilised);
+    EXPECT_EQ(host.State(), "");
+    const Rgba p = host.At(8, 8);
+    const float effectRed = 32.f / 255.f;
+    EXPECT_NEAR(p.r, 0.5f * motion + effectRed * (1.f - motion), 1.5f / 255.f) << motion;
+    EXPECT_NEAR(p.a, 1.f, 1e-6) << motion;
   }
   EXPECT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
 }
