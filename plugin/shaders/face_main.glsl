@@ -4,6 +4,12 @@ void main()
 {
     FacePixel f = facePreamble();
     int style = int(Style + 0.5);
-    vec4 res = lookBox(f);
+    vec4 res;
+    if (style == 10) res = lookCard(f);
+    else if (style == 4) res = lookPanels(f);
+    else if (style == 5) res = lookEyeBand(f);
+    else if (style == 3) res = lookCircuit(f);
+    else if (style == 2) res = lookEyeClone(f);
+    else res = lookBox(f);
     fragColor = safePM(res);
 }
