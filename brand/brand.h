@@ -6,7 +6,6 @@
 // draws nothing.
 #pragma once
 #include <string>
-#include <vector>
 
 #include "brand/brand_setup.h"
 #include "framework/gl_pass.h"
@@ -26,11 +25,8 @@ class Branded : public Base {
     this->SetBrandFlag();
     textParamName_ = textParamName;
     BrandSetupArgs args{textParamName, defaultText, addFont, defaultPlacement, defaultFontIndex};
-    AddBrandParameters(*this, args, BrandFontNames());
+    AddBrandParameters(*this, args);
   }
-
-  // The font catalogue's display names, for a brand Font parameter.
-  virtual std::vector<std::string> BrandFontNames() const { return {}; }
 
   void SetBrandUniforms(GLuint programId) override {
     const float place = this->GetFloat("Logo_Place", 1.f);

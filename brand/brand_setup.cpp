@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "labels/font_catalogue.h"
+
 namespace brand {
 
 const std::vector<std::string>& LogoPlacements() {
@@ -10,10 +12,18 @@ const std::vector<std::string>& LogoPlacements() {
   return names;
 }
 
-void AddBrandParameters(ffglqs::Plugin& plugin, const BrandSetupArgs& args, const std::vector<std::string>& fontNames) {
+std::vector<std::string> CatalogueFontNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : labels::GetFontCatalogue()) names.push_back(entry.name);
+  return names;
+}
+
+void AddBrandParameters(ffglqs::Plugin& plugin, const BrandSetupArgs& args, const FontNameSource& fontSource) {
   if (!args.textParamName.empty() && !plugin.FindParam(args.textParamName))
     plugin.AddTextParam(args.textParamName, args.defaultText);
-  if (args.addFont && !plugin.FindParam("Font") && !fontNames.empty()) {
+  const std::vector<std::string> fontNames =
+      args.addFont && !plugin.FindParam("Font") && fontSource ? fontSource() : std::vector<std::string>();
+  if (!fontNames.empty()) {
     const int index = std::clamp(args.defaultFontIndex, 0, static_cast<int>(fontNames.size()) - 1);
     const uint32_t font = plugin.AddOptionParam("Font", fontNames, index);
     if (!args.textParamName.empty()) plugin.SetParamGroup(font, "Text");

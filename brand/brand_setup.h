@@ -2,6 +2,7 @@
 // (an optional brand text and font, always the six logo parameters in the
 // group "Logo"). Runs once in the effect's constructor.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,16 @@ struct BrandSetupArgs {
 // Logo_Place elements in index order.
 const std::vector<std::string>& LogoPlacements();
 
-// Adds the brand parameters after the effect's own. fontNames are the font
-// catalogue's display names in catalogue order; with none, no Font parameter
-// can be offered and none is added.
-void AddBrandParameters(ffglqs::Plugin& plugin, const BrandSetupArgs& args, const std::vector<std::string>& fontNames);
+// The display names of a font list in its order, asked for only when a Font
+// parameter is to be added.
+using FontNameSource = std::function<std::vector<std::string>()>;
+
+// The process font catalogue's display names (built on first use).
+std::vector<std::string> CatalogueFontNames();
+
+// Adds the brand parameters after the effect's own; a Font parameter offers
+// the names of fontNames (no Font parameter when that list is empty).
+void AddBrandParameters(ffglqs::Plugin& plugin, const BrandSetupArgs& args,
+                        const FontNameSource& fontNames = CatalogueFontNames);
 
 }  // namespace brand

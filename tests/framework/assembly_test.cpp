@@ -255,20 +255,38 @@ TEST(BrandSetup, ExistingTextAndFontAreNotAddedTwice) {
   ffglqs::Effect existing;
   existing.AddTextParam("Brand_Text", "mine");
   existing.AddOptionParam("Font", {"Mine"}, 0);
-  brand::AddBrandParameters(existing, {"Brand_Text", "default", true, 9, 5}, {"Sans", "Serif"});
+  bool asked = false;
+  brand::AddBrandParameters(existing, {"Brand_Text", "default", true, 9, 5}, [&] {
+    asked = true;
+    return std::vector<std::string>{"Sans", "Serif"};
+  });
+  EXPECT_FALSE(asked) << "the font list is built only for a Font parameter that will be added";
   ASSERT_EQ(existing.ParamCount(), 2u + 6u);
   EXPECT_EQ(existing.FindParam("Brand_Text")->DefaultText(), "mine");
   EXPECT_EQ(existing.FindParam("Font")->Elements().size(), 1u);
   EXPECT_EQ(existing.FindParam("Logo_Place")->DefaultFloat(), 6.f);  // placement clamped to Center
 
   ffglqs::Effect fresh;
-  brand::AddBrandParameters(fresh, {"Brand_Text", "hello", true, 2, 5}, {"Sans", "Serif"});
+  brand::AddBrandParameters(fresh, {"Brand_Text", "hello", true, 2, 5},
+                            [] { return std::vector<std::string>{"Sans", "Serif"}; });
   ASSERT_EQ(fresh.ParamCount(), 2u + 6u);
   EXPECT_EQ(fresh.ParamAt(0)->DefaultText(), "hello");
   EXPECT_EQ(fresh.ParamAt(1)->Name(), "Font");
   EXPECT_EQ(fresh.ParamAt(1)->DefaultFloat(), 1.f);  // font index clamped to the catalogue
   EXPECT_EQ(fresh.ParamAt(1)->Group(), "Text");
   EXPECT_EQ(fresh.ParamAt(2)->Name(), "Logo");
+}
+
+TEST(BrandSetup, FontParameterOffersTheFontCatalogue) {
+  ffglqs::Effect effect;
+  brand::AddBrandParameters(effect, {"", "", true, 1, 0});
+  const ffglqs::Param* font = effect.FindParam("Font");
+  ASSERT_NE(font, nullptr);
+  const std::vector<std::string> names = brand::CatalogueFontNames();
+  ASSERT_EQ(font->Elements().size(), names.size());
+  EXPECT_EQ(font->Elements()[0].name, "Built-in Pixel");
+  EXPECT_EQ(font->Group(), "");  // no brand text: no "Text" group
+  EXPECT_EQ(effect.ParamAt(0), font);
 }
 
 }  // namespace
