@@ -53,7 +53,10 @@ class TestEffect : public brand::Branded<fx::FXBase> {
     hooks.push_back("SetBrandUniforms");
     Branded::SetBrandUniforms(programId);
   }
-  void AfterBrandDraw() override { hooks.push_back("AfterBrandDraw"); }
+  void AfterBrandDraw() override {
+    hooks.push_back("AfterBrandDraw");
+    Branded::AfterBrandDraw();
+  }
 };
 
 }  // namespace fxtest
