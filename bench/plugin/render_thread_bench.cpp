@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gl/gl.h"
 #include "labels/font_catalogue.h"
 #include "labels/label_atlas.h"
 #include "plugin/core/card_layout.h"

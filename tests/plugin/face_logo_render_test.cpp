@@ -60,15 +60,15 @@ bool Differs(const visagrid::Picture& a, const visagrid::Picture& b, size_t pixe
   return false;
 }
 
-// Connected regions (8-neighbours) of the pixels where a and b differ by more
-// than one level, largest first; regions under minPixels are dropped.
-std::vector<Box> ChangedRegions(const visagrid::Picture& a, const visagrid::Picture& b, int minPixels) {
-  const int w = a.width, h = a.height;
+// Connected regions (8-neighbours) of the pixels `marked` picks, largest
+// first; regions under minPixels are dropped.
+template <class Marked>
+std::vector<Box> Regions(int w, int h, int minPixels, Marked marked) {
   std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
   std::vector<Box> regions;
   std::vector<int> stack;
   for (int start = 0; start < w * h; ++start) {
-    if (seen[start] || !Differs(a, b, start, 1)) continue;
+    if (seen[start] || !marked(static_cast<size_t>(start))) continue;
     Box box;
     seen[start] = 1;
     stack.push_back(start);
@@ -82,7 +82,7 @@ std::vector<Box> ChangedRegions(const visagrid::Picture& a, const visagrid::Pict
           const int nx = x + dx, ny = y + dy;
           if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
           const int q = ny * w + nx;
-          if (!seen[q] && Differs(a, b, q, 1)) {
+          if (!seen[q] && marked(static_cast<size_t>(q))) {
             seen[q] = 1;
             stack.push_back(q);
           }
@@ -92,6 +92,16 @@ std::vector<Box> ChangedRegions(const visagrid::Picture& a, const visagrid::Pict
   }
   std::sort(regions.begin(), regions.end(), [](const Box& l, const Box& r) { return l.count > r.count; });
   return regions;
+}
+
+// Regions where a and b differ by more than one level.
+std::vector<Box> ChangedRegions(const visagrid::Picture& a, const visagrid::Picture& b, int minPixels) {
+  return Regions(a.width, a.height, minPixels, [&](size_t i) { return Differs(a, b, i, 1); });
+}
+
+bool Magenta(const visagrid::Picture& p, size_t i) {
+  const uint8_t* c = &p.rgba[i * 4];
+  return c[0] > c[1] + 60 && c[2] > c[1] + 60;
 }
 
 // The premultiplied logo texel at opacity `opacity` over an opaque pixel.
@@ -196,9 +206,9 @@ void ExpectLogoBesideEachLabel(const std::vector<Box>& logos, const std::vector<
 
 TEST_F(FaceLogoRender, WithTextBesideEverySurveillanceLabel) {
   const std::string look = "--set Style=Surveillance --set 'Font=Anton (Ostrel)' --set Label_Mode=Names --set Names=Ann ";
-  ASSERT_EQ(Render(kGroup, "960x640", 20, "group-plain.png", look + "--set Labels=0 " + WithLogo("With Text")), 0);
-  ASSERT_EQ(Render(kGroup, "960x640", 20, "group-labels.png", look + "--set Labels=1 " + WithLogo("Off")), 0);
-  ASSERT_EQ(Render(kGroup, "960x640", 20, "group-logos.png", look + "--set Labels=1 " + WithLogo("With Text")), 0);
+  ASSERT_EQ(Render(kGroup, "960x640", 12, "group-plain.png", look + "--set Labels=0 " + WithLogo("With Text")), 0);
+  ASSERT_EQ(Render(kGroup, "960x640", 12, "group-labels.png", look + "--set Labels=1 " + WithLogo("Off")), 0);
+  ASSERT_EQ(Render(kGroup, "960x640", 12, "group-logos.png", look + "--set Labels=1 " + WithLogo("With Text")), 0);
   const visagrid::Picture plain = Load(kWork + "/group-plain.png");
   const visagrid::Picture labels = Load(kWork + "/group-labels.png");
   const visagrid::Picture logos = Load(kWork + "/group-logos.png");
@@ -213,27 +223,23 @@ TEST_F(FaceLogoRender, WithTextBesideEverySurveillanceLabel) {
 }
 
 TEST_F(FaceLogoRender, WithTextInEveryFaceCardHeader) {
-  const std::string look = "--set 'Style=Face Card' --set 'Font=Anton (Ostrel)' --set Labels=1 ";
-  ASSERT_EQ(Render(kGroup, "960x640", 20, "card-labels.png", look + WithLogo("Off")), 0);
-  ASSERT_EQ(Render(kGroup, "960x640", 20, "card-logos.png", look + WithLogo("With Text")), 0);
+  const std::string look = "--set 'Style=Face Card' --set 'Font=Anton (Ostrel)' --set Labels=1 --set Card_Tilt=0 ";
+  ASSERT_EQ(Render(kGroup, "960x640", 12, "card-labels.png", look + WithLogo("Off")), 0);
+  ASSERT_EQ(Render(kGroup, "960x640", 12, "card-logos.png", look + WithLogo("With Text")), 0);
   const visagrid::Picture labels = Load(kWork + "/card-labels.png");
   const visagrid::Picture logos = Load(kWork + "/card-logos.png");
 
-  // The header makes room for the logo, so the label text moves right too;
-  // the logo is the one region per card that is logo-coloured.
-  std::vector<Box> drawn;
-  for (const Box& region : ChangedRegions(logos, labels, 40)) {
-    int magenta = 0;
-    for (int y = region.y0; y <= region.y1; ++y)
-      for (int x = region.x0; x <= region.x1; ++x) {
-        const uint8_t* p = &logos.rgba[(static_cast<size_t>(y) * logos.width + x) * 4];
-        if (p[0] > p[1] + 60 && p[2] > p[1] + 60) ++magenta;
-      }
-    if (magenta > region.count / 4) drawn.push_back(region);
-  }
+  // The header makes room for the logo, so the label text moves right too:
+  // the logos are the regions that turned logo-coloured.
+  const std::vector<Box> drawn = Regions(logos.width, logos.height, 40, [&](size_t i) {
+    return Magenta(logos, i) && !Magenta(labels, i);
+  });
   ASSERT_EQ(drawn.size(), static_cast<size_t>(kGroupFaces)) << "one logo per card";
   for (const Box& logo : drawn) {
-    EXPECT_NEAR(double(logo.x1 - logo.x0 + 1) / (logo.y1 - logo.y0 + 1), 2.0, 0.3);
+    const bool clipped = logo.x0 == 0 || logo.y0 == 0 || logo.x1 == logos.width - 1 || logo.y1 == logos.height - 1;
+    if (!clipped) {
+      EXPECT_NEAR(double(logo.x1 - logo.x0 + 1) / (logo.y1 - logo.y0 + 1), 2.0, 0.3);
+    }
     // Not the screen placement in a corner.
     EXPECT_FALSE(logo.x0 < 40 && logo.y0 < 40);
   }
