@@ -4,6 +4,11 @@ void main()
 {
     FacePixel f = facePreamble();
     int style = int(Style + 0.5);
-    vec4 res = lookBox(f);
+    vec4 res;
+    if (style == 6) res = lookMeasure(f);
+    else if (style == 7) res = lookMesh(f);
+    else if (style == 8) res = lookFeatureHack(f);
+    else if (style == 9) res = lookFlowerVeil(f);
+    else res = lookBox(f);
     fragColor = safePM(res);
 }
