@@ -50,7 +50,9 @@ vec4 lookFlowerVeil(FacePixel f)
                         length(vec2(c.x / halfW, c.y / max(veilProfile(c.x, halfW, halfH), 1e-4))));
                     float clump = smoothstep(0.3, 0.7, vnoise(c / (3.0 * cs) + id));
                     // Denser in the middle of the band, in puffy clumps with gaps.
-                    if (h.z > Density * inBand * (0.35 + 0.65 * clump)) continue;
+                    // A cell whose hash is exactly 0 (the lattice origin) must
+                    // stay empty at Density 0 too, hence >= rather than >.
+                    if (h.z >= Density * inBand * (0.35 + 0.65 * clump)) continue;
 
                     float rad = sc * (0.4 + 0.4 * h.x) * (0.75 + 0.5 * inBand);
                     float an = 6.28 * h.y + 0.2 * time * (h.x - 0.5);
