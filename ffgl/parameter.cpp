@@ -19,7 +19,8 @@ Param Param::Range(std::string name, float minimum, float maximum, float default
 
 Param Param::Option(std::string name, std::vector<std::string> elements, int defaultIndex) {
   Param p(ParamKind::Option, std::move(name));
-  for (auto& e : elements) p.elements_.push_back({std::move(e), 0.f});
+  // Each element answers its own index: hosts send the chosen element's value.
+  for (auto& e : elements) p.elements_.push_back({std::move(e), static_cast<float>(p.elements_.size())});
   p.min_ = 0.f;
   p.max_ = p.elements_.empty() ? 0.f : static_cast<float>(p.elements_.size() - 1);
   p.defaultFloat_ = p.value_ = std::clamp(static_cast<float>(defaultIndex), p.min_, p.max_);

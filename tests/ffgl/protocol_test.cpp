@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "ffgl/abi.h"
-#include "gl/default_state.h"
 #include "gl/objects.h"
 #include "plugin_module.h"
 #include "tools/glcontext/gl_context.h"
+#include "tools/visagrid/gl_state_check.h"
 
 namespace {
 
@@ -65,8 +65,11 @@ struct HostLayer {
     glViewport(0, 0, width, height);
   }
   std::string StateAfterCall() const {
-    const GLint viewport[4] = {0, 0, width, height};
-    return ovgl::DefaultStateDifferences(output.Fbo(), viewport);
+    glstate::Expected expected;
+    expected.framebuffer = output.Fbo();
+    expected.viewport[2] = width;
+    expected.viewport[3] = height;
+    return glstate::DescribeDifferences(expected);
   }
   std::vector<uint8_t> ReadOutput() const {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
@@ -179,6 +182,7 @@ TEST_F(Protocol, EveryParameterKindRoundTrips) {
   ffgl::GetParameterElementRecord element{1, 2};
   EXPECT_STREQ(static_cast<const char*>(module.Call(ffgl::GET_PARAMETER_ELEMENT_NAME, PluginModule::Ptr(&element)).PointerValue),
                "Gamma");
+  EXPECT_EQ(ffgl::BitsFloat(module.CallPtr(ffgl::GET_PARAMETER_ELEMENT_VALUE, &element)), 2.f);  // its index
   element.ElementNumber = 3;
   EXPECT_EQ(module.CallPtr(ffgl::GET_PARAMETER_ELEMENT_NAME, &element), ffgl::kFail);
 

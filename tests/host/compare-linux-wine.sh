@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# compare-linux-wine.sh [LINUX_PLUGIN WINDOWS_PLUGIN]...: the Linux visagrid
+# and the Windows visagrid.exe under Wine see the same plug-in table and
+# render the same pixels (within 1 level per channel), including an input
+# texture larger than the picture (--pot). Run from the repository root after
+# both builds; starts its own Wine display. Without arguments it compares our
+# module and the host's test fixture (a parameter of every kind).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+if [ $# -eq 0 ]; then
+  set -- build/linux/libOstrelVisagrid.so build/windows/OstrelVisagrid.dll \
+    build/linux/tests/host/visagrid_fixture.so build/windows/tests/host/visagrid_fixture.dll
+fi
+if [ $(($# % 2)) -ne 0 ]; then
+  echo "usage: $0 [LINUX_PLUGIN WINDOWS_PLUGIN]..."
+  exit 2
+fi
+linux_host=build/linux/visagrid
+windows_host=build/windows/visagrid.exe
+png_diff=build/linux/tests/host/png_diff
+picture=build/testdata/astronaut.png
+for f in "$@" "$linux_host" "$windows_host" "$png_diff" "$picture"; do
+  [ -f "$f" ] || { echo "FAIL: $f is missing (build both platforms first)"; exit 1; }
+done
+
+. scripts/wine-env
+wine_start
+trap wine_stop EXIT
+
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+compare_pair() {
+  local linux_plugin="$1" windows_plugin="$2"
+  local work format entry name options
+  work="build/compare-linux-wine/$(basename "$linux_plugin" .so)"
+  rm -rf "$work"
+  mkdir -p "$work"
+
+  for format in "" "--json"; do
+    "$linux_host" info "$linux_plugin" $format >"$work/info-linux.txt" 2>"$work/info-linux.err" || fail "linux info $format: $(cat "$work/info-linux.err")"
+    "$WINE" "$windows_host" info "$windows_plugin" $format >"$work/info-wine.txt" 2>"$work/info-wine.err" || fail "wine info $format: $(cat "$work/info-wine.err")"
+    if ! diff -u "$work/info-linux.txt" "$work/info-wine.txt"; then
+      fail "info $format differs between Linux and Wine"
+    fi
+  done
+  [ -s "$work/info-linux.txt" ] || fail "info printed nothing"
+
+  # name | render options
+  cases=(
+    "native|"
+    "scaled|--size 300x200"
+    "pot|--size 300x200 --pot"
+    "frames|--size 96x64 --frames 3 --instances 2"
+  )
+  for entry in "${cases[@]}"; do
+    name="${entry%%|*}"
+    options="${entry#*|}"
+    # shellcheck disable=SC2086
+    "$linux_host" render "$linux_plugin" --input "$picture" $options --output "$work/$name-linux.png" \
+      2>"$work/$name-linux.err" >/dev/null || { fail "linux render $name: $(cat "$work/$name-linux.err")"; continue; }
+    # shellcheck disable=SC2086
+    "$WINE" "$windows_host" render "$windows_plugin" --input "$picture" $options --output "$work/$name-wine.png" \
+      2>"$work/$name-wine.err" >/dev/null || { fail "wine render $name: $(cat "$work/$name-wine.err")"; continue; }
+    printf '%-28s %-8s ' "$(basename "$linux_plugin")" "$name"
+    "$png_diff" "$work/$name-linux.png" "$work/$name-wine.png" --tolerance 1 || fail "render $name differs between Linux and Wine"
+  done
+}
+
+while [ $# -gt 0 ]; do
+  compare_pair "$1" "$2"
+  shift 2
+done
+[ $status -eq 0 ] && echo "ok: Linux and Wine agree"
+exit $status

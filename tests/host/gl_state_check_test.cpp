@@ -1,0 +1,120 @@
+// The host's GL state check in a real context: a clean hand-back passes, and
+// each way a plug-in can leave the context dirty is named.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "gl/objects.h"
+#include "tools/glcontext/gl_context.h"
+#include "tools/visagrid/gl_state_check.h"
+
+namespace {
+
+class GlStateCheck : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    context_ = hostgl::Context::Create(&error).release();
+    ASSERT_NE(context_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete context_;
+    context_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(target_.Create(32, 16, ovgl::TargetFormat::RGBA8));
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
+    glViewport(0, 0, 32, 16);
+    expected_.framebuffer = target_.Fbo();
+    expected_.viewport[2] = 32;
+    expected_.viewport[3] = 16;
+  }
+  // What the host sets up before each call.
+  void RestoreDefaults() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glUseProgram(0);
+    for (int unit = 15; unit >= 0; --unit) {
+      glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+      glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, 32, 16);
+  }
+  static hostgl::Context* context_;
+  ovgl::RenderTarget target_;
+  glstate::Expected expected_;
+};
+hostgl::Context* GlStateCheck::context_ = nullptr;
+
+TEST_F(GlStateCheck, CleanStatePassesAndEveryLeftoverIsNamed) {
+  EXPECT_EQ(glstate::DescribeDifferences(expected_), "");
+
+  ovgl::Texture texture = ovgl::MakeTexture();
+  ovgl::Buffer buffer = ovgl::MakeBuffer();
+  ovgl::VertexArray vertexArray = ovgl::MakeVertexArray();
+  ovgl::RenderTarget other;
+  ASSERT_TRUE(other.Create(4, 4, ovgl::TargetFormat::RGBA8));
+  std::string log, stage;
+  ovgl::ProgramName program = ovgl::LinkProgram(
+      "#version 410 core\nin vec4 vPosition; void main(){ gl_Position = vPosition; }\n",
+      "#version 410 core\nout vec4 c; void main(){ c = vec4(1.0); }\n", &log, &stage);
+  ASSERT_TRUE(program) << log;
+
+  struct Case {
+    const char* what;
+    std::function<void()> dirty;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"program left bound", [&] { glUseProgram(program.Get()); }, "current program is"},
+      {"unit 3 left active", [] { glActiveTexture(GL_TEXTURE3); }, "active texture unit is 3"},
+      {"texture on unit 0", [&] { glBindTexture(GL_TEXTURE_2D, texture.Get()); }, "bound to 2D on unit 0"},
+      {"texture on unit 15, unit 0 active",
+       [&] {
+         glActiveTexture(GL_TEXTURE15);
+         glBindTexture(GL_TEXTURE_2D, texture.Get());
+         glActiveTexture(GL_TEXTURE0);
+       },
+       "bound to 2D on unit 15"},
+      {"array buffer", [&] { glBindBuffer(GL_ARRAY_BUFFER, buffer.Get()); }, "array buffer binding is"},
+      {"pack buffer", [&] { glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer.Get()); }, "pixel pack buffer binding is"},
+      {"vertex array", [&] { glBindVertexArray(vertexArray.Get()); }, "vertex array binding is"},
+      {"own framebuffer", [&] { glBindFramebuffer(GL_FRAMEBUFFER, other.Fbo()); }, "draw framebuffer is"},
+      {"read framebuffer only",
+       [&] { glBindFramebuffer(GL_READ_FRAMEBUFFER, other.Fbo()); }, "read framebuffer is"},
+      {"framebuffer 0", [] { glBindFramebuffer(GL_FRAMEBUFFER, 0); }, "draw framebuffer is 0"},
+      {"blending", [] { glEnable(GL_BLEND); }, "blending is enabled"},
+      {"depth test", [] { glEnable(GL_DEPTH_TEST); }, "depth test is enabled"},
+      {"culling", [] { glEnable(GL_CULL_FACE); }, "face culling is enabled"},
+      {"scissor", [] { glEnable(GL_SCISSOR_TEST); }, "scissor test is enabled"},
+      {"colour mask", [] { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE); }, "colour mask is 1011"},
+      {"viewport", [] { glViewport(0, 0, 8, 8); }, "viewport is 0,0 8x8, expected 0,0 32x16"},
+      {"GL error", [] { glBindTexture(GL_TEXTURE_2D, 0xFFFFFF); }, "GL error 0x0502 pending"},
+  };
+  for (const Case& c : cases) {
+    RestoreDefaults();
+    ASSERT_EQ(glstate::DescribeDifferences(expected_), "") << "before " << c.what;
+    c.dirty();
+    std::string differences = glstate::DescribeDifferences(expected_);
+    EXPECT_NE(differences.find(c.named), std::string::npos) << c.what << ": " << differences;
+  }
+  RestoreDefaults();
+  // The check itself leaves the active unit where it found it.
+  glActiveTexture(GL_TEXTURE2);
+  glstate::Differences(expected_);
+  GLint unit = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+  EXPECT_EQ(unit, GL_TEXTURE2);
+  RestoreDefaults();
+}
+
+}  // namespace

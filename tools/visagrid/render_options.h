@@ -1,0 +1,25 @@
+// The command line of `visagrid render`.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace visagrid {
+
+struct RenderOptions {
+  std::string plugin;
+  std::string input;
+  std::string output;
+  int width = 0, height = 0;  // 0: the picture's size
+  int frames = 1;
+  double fps = 60.0;
+  std::vector<std::string> assignments;  // NAME=VALUE
+  int instances = 1;
+  bool powerOfTwo = false;
+  bool json = false;
+  bool checkState = true;
+};
+
+// Throws HostError with a usage message on a bad command line.
+RenderOptions ParseRenderOptions(int argc, char** argv);
+
+}  // namespace visagrid

@@ -1,0 +1,57 @@
+// One plug-in session as a host runs it: the module loaded, the host log
+// installed, our GL context current, and INITIALISE_V2 / DEINITIALISE paired.
+// Instances made through it are released before DEINITIALISE.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gl/objects.h"
+#include "tools/glcontext/gl_context.h"
+#include "tools/visagrid/ffgl_host.h"
+#include "tools/visagrid/plugin_description.h"
+#include "tools/visagrid/plugin_library.h"
+
+namespace visagrid {
+
+// A host framebuffer and the instance drawing into it.
+struct HostLayer {
+  ovgl::RenderTarget target;
+  void* instance = nullptr;
+};
+
+class Session {
+ public:
+  // Loads the module, makes the context, reads the identity (before
+  // INITIALISE_V2, as hosts may) and initialises. Throws HostError.
+  Session(const std::string& pluginPath, bool checkState);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  FfglHost& Host() { return *host_; }
+  PluginDescription& Description() { return description_; }
+
+  // Makes `count` layers of the size, each with an instance (INSTANTIATE_GL).
+  void Instantiate(int count, int width, int height);
+  std::vector<HostLayer>& Layers() { return layers_; }
+  // Binds the layer's framebuffer and viewport and tells the state check.
+  void BindLayer(size_t layer);
+  // New framebuffers of the size, then RESIZE to every instance.
+  void Resize(int width, int height);
+  // DEINSTANTIATE_GL for every instance; throws on a failed call.
+  void Deinstantiate();
+
+ private:
+  std::unique_ptr<PluginLibrary> library_;
+  std::unique_ptr<hostgl::Context> context_;
+  std::unique_ptr<FfglHost> host_;
+  PluginDescription description_;
+  std::vector<HostLayer> layers_;
+  bool initialised_ = false;
+};
+
+// Viewport record of a layer of this size.
+ffgl::Viewport LayerViewport(int width, int height);
+
+}  // namespace visagrid
