@@ -58,26 +58,28 @@ std::vector<std::string> ExpectedReading(int hundreds, int tens, int units) {
 }
 
 TEST(MeasureLook, ReadingsShowHundredsPointTensUnits) {
-  struct Case {
-    int num;
-    std::vector<std::string> expected;
-  };
-  const Case cases[] = {{7, ExpectedReading(0, 0, 7)}, {998, ExpectedReading(9, 9, 8)}, {427, ExpectedReading(4, 2, 7)}};
-  for (const Case& c : cases) {
-    FaceLookRig probe("void main() { fragColor = vec4(measureTagInk(gl_FragCoord.xy / vec2(6.0, 7.0), " +
-                      std::to_string(c.num) + ")); }\n");
-    ASSERT_TRUE(probe.Ok()) << probe.Log();
-    Scene s;
-    s.width = 30;
-    s.height = 7;
-    Picture ink = probe.Render(looksb::Solid(4, 4, 0, 0, 0, 0), s);
+  // One reading per band of 7 rows: 0.07, 9.98, 4.27 from the bottom up.
+  FaceLookRig probe(
+      "void main() {\n"
+      "  int band = int(gl_FragCoord.y / 7.0);\n"
+      "  int num = band == 0 ? 7 : (band == 1 ? 998 : 427);\n"
+      "  fragColor = vec4(measureTagInk(vec2(gl_FragCoord.x / 6.0, mod(gl_FragCoord.y, 7.0) / 7.0), num));\n"
+      "}\n");
+  ASSERT_TRUE(probe.Ok()) << probe.Log();
+  Scene s;
+  s.width = 30;
+  s.height = 21;
+  const Picture ink = probe.Render(looksb::Solid(4, 4, 0, 0, 0, 0), s);
+  const std::vector<std::string> expected[3] = {ExpectedReading(0, 0, 7), ExpectedReading(9, 9, 8),
+                                                ExpectedReading(4, 2, 7)};
+  for (int band = 0; band < 3; ++band) {
     std::string got, want;
     for (int y = 6; y >= 0; --y) {
-      for (int x = 0; x < 30; ++x) got += ink.At(x, y)[3] > 0.5f ? '#' : '.';
+      for (int x = 0; x < 30; ++x) got += ink.At(x, band * 7 + y)[3] > 0.5f ? '#' : '.';
       got += '\n';
-      want += c.expected[y] + '\n';
+      want += expected[band][y] + '\n';
     }
-    EXPECT_EQ(got, want) << "num " << c.num;
+    EXPECT_EQ(got, want) << "reading " << band;
   }
 }
 
