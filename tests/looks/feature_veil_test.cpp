@@ -88,6 +88,7 @@ TEST(FeatureHackLook, LabelsOffLeavesOnlyJawCutOutsAndSlices) {
 TEST(FeatureHackLook, JawZoomOffsetAndSlicesActOnlyWhenSet) {
   ASSERT_TRUE(Rig().Ok()) << Rig().Log();
   const Picture input = looksb::Astronaut();
+  ASSERT_GT(input.width, 0) << "astronaut.png not found";
   FaceLookRig source("void main() { fragColor = facePreamble().s; }\n");
   ASSERT_TRUE(source.Ok()) << source.Log();
   const Scene plain = LookScene(kFeatureHack, {{"Labels", 0.0f}, {"Jaw", 0.0f}, {"Zoom", 0.0f}, {"Offset", 0.0f}});
@@ -177,6 +178,7 @@ float AlongBand(const Scene& s, const FaceSlot& f, int x, int y) {
 TEST(FlowerVeilLook, DensityZeroDrawsNothingAndBlossomsStayInTheBand) {
   ASSERT_TRUE(Rig().Ok()) << Rig().Log();
   const Picture input = looksb::Astronaut();
+  ASSERT_GT(input.width, 0) << "astronaut.png not found";
   Scene none = LookScene(kFlowerVeil, {});
   none.faces.clear();
   const Picture bare = Rig().Render(input, none);

@@ -42,7 +42,7 @@ Picture Astronaut() {
   int channels = 0;
   const std::string path = std::string(OV_TEST_DATA) + "/astronaut.png";
   unsigned char* pixels = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4);
-  if (!pixels) return Solid(8, 8, 0.5f, 0.5f, 0.5f, 1.0f);
+  if (!pixels) return Picture{};
   p.rgba.resize(static_cast<size_t>(p.width) * p.height * 4);
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width * 4; ++x)

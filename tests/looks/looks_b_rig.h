@@ -18,7 +18,7 @@ struct Picture {
 };
 
 Picture Solid(int width, int height, float r, float g, float b, float a);
-// build/testdata/astronaut.png, opaque, bottom row first.
+// build/testdata/astronaut.png, opaque, bottom row first; empty when missing.
 Picture Astronaut();
 
 // One tracked face in picture texture coordinates (0..1, origin bottom-left).

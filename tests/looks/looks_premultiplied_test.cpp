@@ -56,6 +56,7 @@ TEST(LooksOutput, EveryStyleIsValidPremultipliedWithNoneOrAllFaces) {
   FaceLookRig rig;
   ASSERT_TRUE(rig.Ok()) << rig.Log();
   for (const Input& input : Inputs()) {
+    ASSERT_GT(input.picture.width, 0) << input.name << " not found";
     for (int style = 0; style <= 10; ++style) {
       for (int count : {0, 24}) {
         Scene s;
@@ -85,6 +86,7 @@ TEST(LooksOutput, MeasureMeshFeatureHackAndFlowerVeilNeedNoFinalGuard) {
       "}\n");
   ASSERT_TRUE(raw.Ok()) << raw.Log();
   for (const Input& input : Inputs()) {
+    ASSERT_GT(input.picture.width, 0) << input.name << " not found";
     for (int style = 6; style <= 9; ++style) {
       Scene s;
       s.width = 160;

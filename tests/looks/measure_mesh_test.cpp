@@ -88,6 +88,7 @@ TEST(MeasureLook, ReadingsShowHundredsPointTensUnits) {
 TEST(MeasureLook, ArrangementFollowsSlotAndRateNotIdOrClock) {
   ASSERT_TRUE(Rig().Ok()) << Rig().Log();
   const Picture input = looksb::Astronaut();
+  ASSERT_GT(input.width, 0) << "astronaut.png not found";
   Scene still = MeasureScene();
   still.params["Clone_Rate"] = 0.0f;
   still.time = 1.0f;
@@ -173,6 +174,7 @@ float EllipseRadius(const Scene& s, const FaceSlot& f, int x, int y) {
 TEST(MeshLook, TintZeroOnlyAddsGreyWireframeInsideTheEllipse) {
   ASSERT_TRUE(Rig().Ok()) << Rig().Log();
   const Picture input = looksb::Astronaut();
+  ASSERT_GT(input.width, 0) << "astronaut.png not found";
   Scene s;
   s.params["Style"] = kMesh;
   s.params["Tint"] = 0.0f;
@@ -214,6 +216,7 @@ TEST(MeshLook, TintZeroOnlyAddsGreyWireframeInsideTheEllipse) {
 TEST(MeshLook, TintOneTurnsTheFrameGreyWithGrain) {
   ASSERT_TRUE(Rig().Ok()) << Rig().Log();
   const Picture input = looksb::Astronaut();
+  ASSERT_GT(input.width, 0) << "astronaut.png not found";
   Scene s;
   s.params["Style"] = kMesh;
   s.params["Tint"] = 1.0f;
