@@ -8,6 +8,7 @@
 #include "brand/brand.h"
 #include "framework/fx_base.h"
 #include "platform/platform.h"
+#include "plugin/core/card_geometry.h"
 
 namespace looksb {
 namespace {
@@ -20,8 +21,8 @@ std::string ReadText(const std::string& path) {
 }
 
 // The face shader source as the module concatenates it: declarations, the
-// pre pass function, the looks (helpers sort before the looks that use
-// them), then the style dispatch.
+// card geometry shared with the CPU layout, the pre pass function, the
+// looks (helpers sort before the looks that use them), the style dispatch.
 std::string FaceSource(const std::string& mainOverride) {
   const std::string dir = std::string(OV_SOURCE_DIR) + "/plugin/shaders/";
   std::vector<std::string> looks;
@@ -34,8 +35,9 @@ std::string FaceSource(const std::string& mainOverride) {
     looks.push_back(name);
   }
   std::sort(looks.begin(), looks.end());
-  std::string text = ReadText(dir + "face_declarations.glsl") + ReadText(dir + "face_pre.glsl");
-  for (const std::string& name : looks) text += ReadText(dir + name);
+  std::string text = ReadText(dir + "face_declarations.glsl") + "\n" + visagrid::CardGeometryGlsl() + "\n" +
+                     ReadText(dir + "face_pre.glsl") + "\n";
+  for (const std::string& name : looks) text += ReadText(dir + name) + "\n";
   return text + (mainOverride.empty() ? ReadText(dir + "face_main.glsl") : mainOverride);
 }
 

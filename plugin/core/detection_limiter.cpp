@@ -1,0 +1,40 @@
+#include "plugin/core/detection_limiter.h"
+
+#include <chrono>
+
+namespace visagrid {
+
+DetectionLimiter& DetectionLimiter::Process() {
+  // Never destroyed: a worker may still be winding down while the process
+  // runs its exit handlers.
+  static DetectionLimiter* limiter = new DetectionLimiter;
+  return *limiter;
+}
+
+bool DetectionLimiter::Acquire(const std::function<bool()>& stopRequested) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (stopRequested && stopRequested()) return false;
+    if (inProgress_ < kMaxConcurrent) {
+      ++inProgress_;
+      return true;
+    }
+    released_.wait_until(lock, std::chrono::system_clock::now() +
+                                   std::chrono::milliseconds(kRecheckMilliseconds));
+  }
+}
+
+void DetectionLimiter::Release() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (inProgress_ > 0) --inProgress_;
+  }
+  released_.notify_all();
+}
+
+int DetectionLimiter::InProgress() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inProgress_;
+}
+
+}  // namespace visagrid
