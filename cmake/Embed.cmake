@@ -8,7 +8,7 @@
 function(ov_embed target symbol file)
   get_filename_component(abs "${file}" ABSOLUTE)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embed/${symbol}.cpp")
-  set(content "// Generated: the bytes of ${abs}\n"
+  string(CONCAT content "// Generated: the bytes of ${abs}\n"
 "#if defined(_WIN32)\n#define OV_RODATA \".section .rdata,\\\"dr\\\"\\n\"\n#define OV_HIDE(s) \"\"\n"
 "#else\n#define OV_RODATA \".section .rodata\\n\"\n#define OV_HIDE(s) \".hidden \" s \"\\n\"\n#endif\n"
 "__asm__(OV_RODATA \".balign 16\\n.globl ${symbol}\\n\" OV_HIDE(\"${symbol}\") \"${symbol}:\\n\"\n"

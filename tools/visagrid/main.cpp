@@ -10,9 +10,7 @@
 #include "tools/visagrid/info_command.h"
 #include "tools/visagrid/render_command.h"
 
-#if defined(OV_HAVE_DETECT_COMMAND)
 #include "tools/detect/detect_command.h"
-#endif
 
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
@@ -78,9 +76,7 @@ int main(int argc, char** argv) {
   try {
     if (command == "info") return visagrid::RunInfoCommand(subArgc, subArgv);
     if (command == "render") return visagrid::RunRenderCommand(subArgc, subArgv);
-#if defined(OV_HAVE_DETECT_COMMAND)
     if (command == "detect") return RunDetectCommand(subArgc, subArgv);
-#endif
     if (command == "--help" || command == "-h" || command == "help") {
       std::fputs(kUsage, stdout);
       return 0;

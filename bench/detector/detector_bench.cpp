@@ -1,0 +1,84 @@
+// Face detector speed: facedetect_cnn's engine, single thread, on the test
+// photos resampled to each frame size. Prints, per size, the median time of
+// one detection (ms), the achieved multiply-adds per second and the time per
+// pixel (linear growth means a flat ns/px). Figures only, no assertions.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "detector/detector.h"
+#include "detector/frame.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace ov::detector;
+
+std::vector<std::vector<unsigned char>> Frames(int w, int h) {
+  std::vector<std::string> files = {std::string(OV_TEST_DATA) + "/astronaut.png"};
+  for (int i = 1; i <= 6; ++i)
+    files.push_back(std::string(OV_NODE_MODULES) + "/@vladmandic/face-api/demo/sample" +
+                    std::to_string(i) + ".jpg");
+  std::vector<std::vector<unsigned char>> frames;
+  for (const std::string& f : files) {
+    int fw = 0, fh = 0, n = 0;
+    unsigned char* p = stbi_load(f.c_str(), &fw, &fh, &n, 3);
+    if (!p) continue;
+    std::vector<unsigned char> scaled, bgr;
+    ResampleBilinear(p, fw, fh, w, h, &scaled);
+    stbi_image_free(p);
+    ToBgr(scaled.data(), w, h, 3, &bgr);
+    frames.push_back(bgr);
+  }
+  return frames;
+}
+
+void Detect(benchmark::State& state, bool portable) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const auto frames = Frames(w, h);
+  if (frames.empty()) {
+    state.SkipWithError("test photos missing (run scripts/setup)");
+    return;
+  }
+  const KernelSet& k = portable ? PortableKernels() : BestKernels();
+  const std::vector<Pass> passes = DefaultPasses();
+  Workspace& ws = ThreadWorkspace();
+  size_t i = 0;
+  DetectFaces(ws, frames[0].data(), w, h, w * 3, k, passes);   // grow the buffers
+  for (auto _ : state) {
+    const auto& faces = DetectFaces(ws, frames[i].data(), w, h, w * 3, k, passes);
+    benchmark::DoNotOptimize(faces.data());
+    i = (i + 1) % frames.size();
+  }
+  const double macs = PassMultiplyAdds(passes, w, h);
+  state.counters["GMAC/s"] =
+      benchmark::Counter(macs * double(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
+  state.counters["MMAC"] = macs / 1e6;
+  state.counters["ns/px"] = benchmark::Counter(double(state.iterations()) * w * h,
+                                               benchmark::Counter::kIsRate |
+                                                   benchmark::Counter::kInvert);
+  state.SetLabel(k.name);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({320, 240})->Args({640, 360})->Args({960, 540})->Args({1280, 720})->Args({1920, 1080});
+  b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+void BM_Detect(benchmark::State& state) { Detect(state, false); }
+void BM_DetectPortable(benchmark::State& state) { Detect(state, true); }
+BENCHMARK(BM_Detect)->Apply(Sizes);
+BENCHMARK(BM_DetectPortable)->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,379 @@
+// The face detector engine: BlazeFace networks over the whole frame, decode,
+// weighted merging, and the libfacedetection result layout.
+//
+// Threads: everything here is reentrant. The networks are built once, inside
+// function-local statics (C++ guarantees a thread-safe one-time
+// initialisation), and are immutable afterwards. All mutable memory is in a
+// Workspace; facedetect_cnn uses one per calling thread (thread_local), which
+// is how "the worker keeps its buffers between calls": the detection worker
+// is a long-lived thread, its workspace grows to the frame size on the first
+// call and the following calls of the same size allocate nothing.
+#include "detector/detector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "detector/facedetect.h"
+#include "detector/tflite_reader.h"
+
+extern "C" const unsigned char ov_model_face_short[], ov_model_face_short_end[];
+extern "C" const unsigned char ov_model_face_full[], ov_model_face_full_end[];
+
+namespace ov::detector {
+
+class Workspace {
+ public:
+  struct CachedPlan {
+    const Network* net;
+    int h, w;
+    bool ok;
+    Plan plan;
+  };
+  // The plan for an input size, made on first use; null if impossible.
+  const Plan* PlanFor(const Network& net, int h, int w) {
+    for (const CachedPlan& c : plans)
+      if (c.net == &net && c.h == h && c.w == w) return c.ok ? &c.plan : nullptr;
+    if (plans.size() >= 8) plans.clear();   // sizes changed a lot: start over
+    plans.push_back(CachedPlan{&net, h, w, false, Plan{}});
+    CachedPlan& c = plans.back();
+    c.ok = net.MakePlan(h, w, &c.plan);
+    if (!c.ok) return nullptr;
+    if (arena.size() < c.plan.arenaFloats) arena.resize(c.plan.arenaFloats);
+    return &c.plan;
+  }
+
+  std::vector<float> arena;
+  std::vector<CachedPlan> plans;
+  std::vector<unsigned char> shrunk;
+  std::vector<Face> candidates, merged;   // one pass's raw and merged faces
+  std::vector<Face> pooled;               // every pass's merged faces
+  std::vector<int> pooledShrink;          // the pass of each (its shrink factor)
+  std::vector<int> order;
+  std::vector<char> used;
+};
+
+namespace {
+
+struct BuiltNetwork {
+  Network net;
+  bool ok = false;
+};
+
+BuiltNetwork BuildEmbedded(const unsigned char* begin, const unsigned char* end) {
+  BuiltNetwork b;
+  TfModel model;
+  if (ParseModel(begin, size_t(end - begin), &model) && b.net.Build(model, nullptr)) b.ok = true;
+  return b;
+}
+
+float Sigmoid(float x) {
+  x = std::min(std::max(x, -100.0f), 100.0f);
+  return 1.0f / (1.0f + std::exp(-x));
+}
+
+float IoU(const Face& a, const Face& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  float inter = std::max(0.0f, x1 - x0) * std::max(0.0f, y1 - y0);
+  float uni = a.w * a.h + b.w * b.h - inter;
+  return uni > 0 ? inter / uni : 0.0f;
+}
+
+// Writes the frame (optionally shrunk) into the network input, RGB scaled to
+// [-1, 1], zero beyond the picture up to the padded size.
+void FillInput(const unsigned char* bgr, int width, int height, int step, float* dst, int netH,
+               int netW) {
+  std::fill(dst, dst + size_t(netH) * netW * 3, 0.0f);
+  const float k = 1.0f / 127.5f;
+  for (int y = 0; y < std::min(height, netH); ++y) {
+    const unsigned char* s = bgr + size_t(y) * size_t(step);
+    float* d = dst + size_t(y) * netW * 3;
+    for (int x = 0; x < std::min(width, netW); ++x) {
+      d[3 * x + 0] = float(s[3 * x + 2]) * k - 1.0f;
+      d[3 * x + 1] = float(s[3 * x + 1]) * k - 1.0f;
+      d[3 * x + 2] = float(s[3 * x + 0]) * k - 1.0f;
+    }
+  }
+}
+
+// Area average over f x f blocks (the remainder columns and rows are dropped).
+void Shrink(const unsigned char* bgr, int width, int height, int step, int f,
+            std::vector<unsigned char>* out, int* ow, int* oh) {
+  *ow = width / f;
+  *oh = height / f;
+  out->resize(size_t(*ow) * size_t(*oh) * 3);
+  const int n = f * f;
+  for (int y = 0; y < *oh; ++y)
+    for (int x = 0; x < *ow; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < f; ++dy) {
+          const unsigned char* s = bgr + size_t(y * f + dy) * size_t(step) + size_t(x * f) * 3 + c;
+          for (int dx = 0; dx < f; ++dx) sum += s[3 * dx];
+        }
+        (*out)[(size_t(y) * *ow + x) * 3 + c] = (unsigned char)((sum + n / 2) / n);
+      }
+}
+
+int RoundUp(int v, int m) { return (v + m - 1) / m * m; }
+
+// Runs one network on a frame and appends the candidates above kMinScore, in
+// frame pixels scaled by `scale`.
+void RunPass(Workspace& ws, const Network& net, const unsigned char* bgr, int width, int height,
+             int step, float scale, const KernelSet& kernels) {
+  const int m = net.sizeMultiple();
+  const int netH = RoundUp(std::max(height, 1), m), netW = RoundUp(std::max(width, 1), m);
+  const Plan* planp = ws.PlanFor(net, netH, netW);
+  if (!planp) return;
+  const Plan& plan = *planp;
+  float* arena = ws.arena.data();
+  FillInput(bgr, width, height, step, net.View(plan, arena, net.input()).data, netH, netW);
+  net.Run(plan, arena, kernels);
+
+  const float minLogit = std::log(kMinScore / (1.0f - kMinScore));
+  for (const Head& h : net.heads()) {
+    const TensorView cls = net.View(plan, arena, h.cls);
+    const TensorView reg = net.View(plan, arena, h.reg);
+    for (int y = 0; y < cls.h; ++y)
+      for (int x = 0; x < cls.w; ++x)
+        for (int a = 0; a < h.anchors; ++a) {
+          const size_t cell = size_t(y) * cls.w + x;
+          const float raw = cls.data[cell * cls.cs + a];
+          if (!(raw >= minLogit)) continue;
+          const float* r = reg.data + cell * reg.cs + 16 * a;
+          const float ax = (float(x) + 0.5f) * float(h.stride);
+          const float ay = (float(y) + 0.5f) * float(h.stride);
+          Face f;
+          f.score = Sigmoid(raw);
+          f.w = r[2] * scale;
+          f.h = r[3] * scale;
+          f.x = (ax + r[0]) * scale - 0.5f * f.w;
+          f.y = (ay + r[1]) * scale - 0.5f * f.h;
+          for (int k = 0; k < 6; ++k) {
+            f.kp[2 * k] = (ax + r[4 + 2 * k]) * scale;
+            f.kp[2 * k + 1] = (ay + r[5 + 2 * k]) * scale;
+          }
+          if (!(f.w > 0 && f.h > 0) || !std::isfinite(f.x) || !std::isfinite(f.y)) continue;
+          ws.candidates.push_back(f);
+        }
+  }
+}
+
+// MediaPipe's weighted non-maximum suppression: the best remaining candidate
+// and every other one overlapping it by IoU > 0.3 are averaged, weighted by
+// score; the result keeps the best score.
+void MergeCandidates(Workspace& ws) {
+  auto& c = ws.candidates;
+  std::sort(c.begin(), c.end(), [](const Face& a, const Face& b) { return a.score > b.score; });
+  ws.merged.clear();
+  ws.used.assign(c.size(), 0);
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (ws.used[i]) continue;
+    float total = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0, kp[12] = {};
+    for (size_t j = i; j < c.size(); ++j) {
+      if (ws.used[j] || (j != i && IoU(c[i], c[j]) <= 0.3f)) continue;
+      ws.used[j] = 1;
+      const float s = c[j].score;
+      total += s;
+      x0 += s * c[j].x;
+      y0 += s * c[j].y;
+      x1 += s * (c[j].x + c[j].w);
+      y1 += s * (c[j].y + c[j].h);
+      for (int k = 0; k < 12; ++k) kp[k] += s * c[j].kp[k];
+    }
+    Face f;
+    f.score = c[i].score;
+    f.x = x0 / total;
+    f.y = y0 / total;
+    f.w = x1 / total - f.x;
+    f.h = y1 / total - f.y;
+    for (int k = 0; k < 12; ++k) f.kp[k] = kp[k] / total;
+    ws.merged.push_back(f);
+  }
+}
+
+// Across passes the same face is usually found twice. Overlapping results
+// (IoU > 0.3) form one face with the best score of the group; its box and
+// keypoints come from one pass only, not an average: the finest pass in
+// which the face is at most kComfortPx wide in network pixels (the network's
+// keypoints are most precise with the most pixels, up to near the top of its
+// size range), else the coarsest pass. Averaging in a coarser pass's
+// keypoints would only add its larger error.
+constexpr float kComfortPx = 76.0f;   // 0.8 x the ~95 px upper end of full range
+
+void ChooseAcrossPasses(Workspace& ws) {
+  const auto& f = ws.pooled;
+  ws.order.resize(f.size());
+  for (size_t i = 0; i < f.size(); ++i) ws.order[i] = int(i);
+  std::stable_sort(ws.order.begin(), ws.order.end(),
+                   [&](int a, int b) { return f[size_t(a)].score > f[size_t(b)].score; });
+  ws.used.assign(f.size(), 0);
+  ws.merged.clear();
+  for (size_t oi = 0; oi < ws.order.size(); ++oi) {
+    const size_t i = size_t(ws.order[oi]);
+    if (ws.used[i]) continue;
+    size_t best = i;
+    auto better = [&](size_t a, size_t b) {   // is a preferred to b?
+      const int sa = ws.pooledShrink[a], sb = ws.pooledShrink[b];
+      const bool fa = f[a].w / float(sa) <= kComfortPx, fb = f[b].w / float(sb) <= kComfortPx;
+      if (fa != fb) return fa;
+      if (sa == sb) return false;       // same pass: keep the higher score
+      return fa ? sa < sb : sa > sb;     // finest comfortable, else coarsest
+    };
+    for (size_t oj = oi; oj < ws.order.size(); ++oj) {
+      const size_t j = size_t(ws.order[oj]);
+      if (ws.used[j] || (j != i && IoU(f[i], f[j]) <= 0.3f)) continue;
+      ws.used[j] = 1;
+      if (better(j, best)) best = j;
+    }
+    Face out = f[best];
+    out.score = f[i].score;
+    ws.merged.push_back(out);
+  }
+}
+
+int16_t ToShort(float v) {
+  if (!(v == v)) return 0;
+  v = std::round(v);
+  return int16_t(std::min(std::max(v, -32768.0f), 32767.0f));
+}
+
+}  // namespace
+
+const Network* ShortRangeNetwork() {
+  static const BuiltNetwork b = BuildEmbedded(ov_model_face_short, ov_model_face_short_end);
+  return b.ok ? &b.net : nullptr;
+}
+
+const Network* FullRangeNetwork() {
+  static const BuiltNetwork b = BuildEmbedded(ov_model_face_full, ov_model_face_full_end);
+  return b.ok ? &b.net : nullptr;
+}
+
+Workspace& ThreadWorkspace() {
+  // One per thread, kept for the thread's life: the worker's buffers.
+  thread_local Workspace ws;
+  return ws;
+}
+
+std::vector<Pass> DefaultPasses() {
+  // The full-range network over the whole frame finds faces of about 12 to 95
+  // pixels; the same network on the frame shrunk 4x (area average) covers
+  // about 48 to 380 pixels. The ranges overlap by 2x, so every size between
+  // 12 pixels and the height of a 640 x 360 frame is found by at least one
+  // pass near the middle of its range. Cost: 1 + 1/16 of the full-frame pass.
+  const Network* full = FullRangeNetwork();
+  if (!full) return {};
+  return {Pass{full, 1}, Pass{full, 4}};
+}
+
+const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
+                                     int height, int step, const KernelSet& kernels,
+                                     const std::vector<Pass>& passes) {
+  ws.pooled.clear();
+  ws.pooledShrink.clear();
+  for (const Pass& p : passes) {
+    ws.candidates.clear();
+    if (p.shrink <= 1) {
+      RunPass(ws, *p.net, bgr, width, height, step, 1.0f, kernels);
+    } else {
+      if (width / p.shrink < 8 || height / p.shrink < 8) continue;
+      int sw = 0, sh = 0;
+      Shrink(bgr, width, height, step, p.shrink, &ws.shrunk, &sw, &sh);
+      RunPass(ws, *p.net, ws.shrunk.data(), sw, sh, sw * 3, float(p.shrink), kernels);
+    }
+    MergeCandidates(ws);
+    for (const Face& f : ws.merged) {
+      ws.pooled.push_back(f);
+      ws.pooledShrink.push_back(std::max(p.shrink, 1));
+    }
+  }
+  ChooseAcrossPasses(ws);
+  return ws.merged;
+}
+
+const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
+                                     int height, int step) {
+  thread_local const std::vector<Pass> passes = DefaultPasses();
+  return DetectFaces(ws, bgr, width, height, step, BestKernels(), passes);
+}
+
+int WriteResults(const std::vector<Face>& faces, unsigned char* buffer, size_t bufferBytes) {
+  if (bufferBytes < 4) return 0;
+  const int capacity = int(std::min<size_t>((bufferBytes - 4) / 32, 1u << 20));
+  const int n = std::min(int(faces.size()), capacity);
+  for (int i = 0; i < n; ++i) {
+    const Face& f = faces[size_t(i)];
+    int16_t r[16] = {};
+    r[0] = ToShort(std::min(100.0f, f.score * 100.0f));
+    r[1] = ToShort(f.x);
+    r[2] = ToShort(f.y);
+    r[3] = ToShort(f.w);
+    r[4] = ToShort(f.h);
+    for (int k = 0; k < 3; ++k) {   // eyes and nose tip
+      r[5 + 2 * k] = ToShort(f.kp[2 * k]);
+      r[6 + 2 * k] = ToShort(f.kp[2 * k + 1]);
+    }
+    // Mouth corners: the mouth centre +- 0.45 of the eye-to-eye vector, so
+    // their mean is exactly the mouth centre.
+    const float ex = 0.45f * (f.kp[2] - f.kp[0]), ey = 0.45f * (f.kp[3] - f.kp[1]);
+    r[11] = ToShort(f.kp[6] - ex);
+    r[12] = ToShort(f.kp[7] - ey);
+    r[13] = ToShort(f.kp[6] + ex);
+    r[14] = ToShort(f.kp[7] + ey);
+    std::memcpy(buffer + 4 + 32 * size_t(i), r, 32);
+  }
+  const int32_t count = n;
+  std::memcpy(buffer, &count, 4);
+  return n;
+}
+
+void RunRaw(Workspace& ws, const Network& net, const unsigned char* bgr, int width, int height,
+            int step, const KernelSet& kernels, std::vector<float>* scores,
+            std::vector<float>* boxes) {
+  const int m = net.sizeMultiple();
+  const int netH = RoundUp(height, m), netW = RoundUp(width, m);
+  scores->clear();
+  boxes->clear();
+  const Plan* planp = ws.PlanFor(net, netH, netW);
+  if (!planp) return;
+  const Plan& plan = *planp;
+  float* arena = ws.arena.data();
+  FillInput(bgr, width, height, step, net.View(plan, arena, net.input()).data, netH, netW);
+  net.Run(plan, arena, kernels);
+  for (const Head& h : net.heads())
+    for (int t : {h.cls, h.reg}) {
+      const TensorView v = net.View(plan, arena, t);
+      std::vector<float>* out = t == h.cls ? scores : boxes;
+      for (size_t p = 0; p < size_t(v.h) * v.w; ++p)
+        for (int c = 0; c < v.c; ++c) out->push_back(v.data[p * v.cs + c]);
+    }
+}
+
+double PassMultiplyAdds(const std::vector<Pass>& passes, int width, int height) {
+  double total = 0;
+  for (const Pass& p : passes) {
+    const int w = width / std::max(p.shrink, 1), h = height / std::max(p.shrink, 1);
+    if (p.shrink > 1 && (w < 8 || h < 8)) continue;
+    const int m = p.net->sizeMultiple();
+    total += p.net->MultiplyAdds(RoundUp(h, m), RoundUp(w, m));
+  }
+  return total;
+}
+
+}  // namespace ov::detector
+
+int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width, int height,
+                    int step) {
+  using namespace ov::detector;
+  if (!result_buffer || !bgr || width <= 0 || height <= 0 || step < width * 3 || width > 16384 ||
+      height > 16384)
+    return nullptr;
+  if (!FullRangeNetwork()) return nullptr;
+  Workspace& ws = ThreadWorkspace();
+  const std::vector<Face>& faces = DetectFaces(ws, bgr, width, height, step);
+  WriteResults(faces, result_buffer, size_t(kFaceDetectBufferBytes));
+  return reinterpret_cast<int*>(result_buffer);
+}

@@ -1,0 +1,66 @@
+// detector/detector: the engine behind facedetect_cnn, for the tests, the
+// benchmark and the `detect` command: the list of faces in float pixels, the
+// passes, and a choice of kernel set.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "detector/kernels.h"
+#include "detector/network.h"
+
+namespace ov::detector {
+
+struct Face {
+  float score = 0;             // 0..1
+  float x = 0, y = 0, w = 0, h = 0;   // box, pixels, origin top-left
+  // Keypoints as the network gives them: image-left eye, image-right eye,
+  // nose tip, mouth centre, two ear points (x, y each).
+  float kp[12] = {};
+};
+
+// The built-in networks, parsed from the embedded .tflite bytes on first use.
+// Null if the embedded bytes do not parse (never expected).
+const Network* ShortRangeNetwork();
+const Network* FullRangeNetwork();
+
+// Candidates below this score are dropped before merging (0.3 = the lowest
+// Min_Confidence the plug-in offers).
+constexpr float kMinScore = 0.3f;
+
+// Per-thread scratch memory: arena, cached plans, shrunk copies, lists.
+// Grows to the largest size seen, then is reused.
+class Workspace;
+Workspace& ThreadWorkspace();
+
+// One network applied to the frame shrunk by an integer factor.
+struct Pass {
+  const Network* net;
+  int shrink;
+};
+// The passes facedetect_cnn runs (see detector.cpp for the reasoning).
+std::vector<Pass> DefaultPasses();
+
+// Runs the passes on a BGR frame and returns the merged faces, best first.
+// The returned list lives in the workspace until its next use.
+const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
+                                     int height, int step, const KernelSet& kernels,
+                                     const std::vector<Pass>& passes);
+const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
+                                     int height, int step);
+
+// Writes faces in the libfacedetection layout; returns the count written.
+int WriteResults(const std::vector<Face>& faces, unsigned char* buffer, size_t bufferBytes);
+
+// The raw network on a frame (no shrinking, padded to the size multiple):
+// the classifier and the regressor outputs of all heads, each concatenated
+// in head order (anchor order = row, column, anchor), for the tests.
+void RunRaw(Workspace& ws, const Network& net, const unsigned char* bgr, int width, int height,
+            int step, const KernelSet& kernels, std::vector<float>* scores,
+            std::vector<float>* boxes);
+
+// Total multiply-adds of the passes on a frame of width x height.
+double PassMultiplyAdds(const std::vector<Pass>& passes, int width, int height);
+
+}  // namespace ov::detector

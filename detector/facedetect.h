@@ -1,0 +1,23 @@
+// detector/facedetect: the libfacedetection call, with our own engine inside.
+//
+// facedetect_cnn(result_buffer, bgr, width, height, step) finds the faces in
+// an 8-bit BGR picture (top row first, `step` bytes per row) and writes into
+// result_buffer, which must hold kFaceDetectBufferBytes (36 864) bytes: a
+// 32-bit count, then per face 16 signed 16-bit values: score 0..100, box x,
+// y, width, height (pixels, origin top-left), five landmarks x, y (eye 0 =
+// image-left eye, eye 1, nose tip, mouth corner, mouth corner), one unused.
+// At most kFaceDetectMaxFaces records are written, best scores first.
+// Returns result_buffer, or null when the arguments are unusable.
+//
+// Threads: reentrant. No global state is written; the weights are parsed once
+// (thread-safe) into immutable networks. Each calling thread keeps its own
+// scratch memory (a thread_local workspace that grows to the largest frame
+// size seen and is then reused), so a steady-state call allocates nothing
+// large. Cost: see README ("Face detector").
+#pragma once
+
+constexpr int kFaceDetectBufferBytes = 0x9000;
+constexpr int kFaceDetectMaxFaces = (kFaceDetectBufferBytes - 4) / 32;
+
+int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width, int height,
+                    int step);

@@ -1,0 +1,67 @@
+// detector/kernels: the arithmetic of the networks on NHWC float tensors.
+//
+// Layout: a tensor is h rows of w pixels of `cs` floats; the first `c` of
+// them are channels, the rest (up to the next multiple of 8) are zero. Every
+// reader treats a channel at or beyond `c` as zero, so channel zero-padding
+// (the PAD operator) costs nothing. The network input is the exception: three
+// channels packed with cs = 3.
+//
+// Two kernel sets with the same layout and the same algorithms: a portable
+// one (plain C++, 8-lane arrays the compiler vectorises with SSE2) and one
+// compiled for AVX2 + FMA through function target attributes, so the module
+// still loads and runs on a CPU without AVX2. BestKernels() picks one from the
+// CPU's features once; the choice is immutable after that. Kernels are pure
+// functions of their arguments: no state, no allocation, any thread.
+#pragma once
+
+namespace ov::detector {
+
+struct TensorView {
+  float* data = nullptr;
+  int h = 0, w = 0;
+  int c = 0;    // channels present
+  int cs = 0;   // floats per pixel
+};
+
+// A KxK convolution (any input stride, output channels padded to 8):
+// weights [K][K][cinW][coutPad], bias [coutPad].
+struct ConvParams {
+  const float* weights = nullptr;
+  const float* bias = nullptr;
+  int k = 1, stride = 1, padTop = 0, padLeft = 0;
+  int cinW = 0;      // input channels of the weights
+  int coutPad = 0;   // output channels rounded up to 8 (= out.cs)
+  bool relu = false;
+};
+
+// A KxK depthwise convolution: weights [K][K][cPad], bias [cPad].
+struct DepthwiseParams {
+  const float* weights = nullptr;
+  const float* bias = nullptr;
+  int k = 3, stride = 1, padTop = 0, padLeft = 0;
+  bool relu = false;
+};
+
+struct KernelSet {
+  const char* name;
+  // out = act(conv(in) + bias [+ residual]); residual may have fewer
+  // channels (fewer floats per pixel) than out.
+  void (*conv)(const TensorView& in, const TensorView& out, const ConvParams& p,
+               const TensorView* residual);
+  // zeroRow: at least in.w * in.cs zero floats (stands in for rows outside).
+  void (*depthwise)(const TensorView& in, const TensorView& out, const DepthwiseParams& p,
+                    const float* zeroRow);
+  // Max pooling, window k, stride s, SAME padding (outside pixels ignored).
+  void (*maxPool)(const TensorView& in, const TensorView& out, int k, int stride, int padTop,
+                  int padLeft);
+  // out = act(a + b); a or b may have fewer floats per pixel than out.
+  void (*add)(const TensorView& a, const TensorView& b, const TensorView& out, bool relu);
+};
+
+const KernelSet& PortableKernels();
+// Null when the CPU lacks AVX2 or FMA.
+const KernelSet* Avx2Kernels();
+// The fastest set this CPU runs.
+const KernelSet& BestKernels();
+
+}  // namespace ov::detector

@@ -1,0 +1,62 @@
+// The AVX2 + FMA kernel set: the algorithms of kernels_impl.h over __m256.
+// Only the functions below the target pragma use AVX2 instructions, and they
+// are reached only after the CPU has reported AVX2 and FMA (BestKernels), so
+// the module still runs on an older x86-64 CPU. The standard headers are
+// included before the pragma so that no shared inline function is compiled
+// for AVX2.
+#include <algorithm>
+#include <immintrin.h>
+
+#include "detector/kernels.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define OV_HAVE_AVX2_KERNELS 1
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#include "detector/kernels_impl.h"
+
+namespace ov::detector {
+namespace {
+
+struct Avx2Ops {
+  using V = __m256;
+  static V Load(const float* p) { return _mm256_loadu_ps(p); }
+  static void Store(float* p, V a) { _mm256_storeu_ps(p, a); }
+  static V Set1(float x) { return _mm256_set1_ps(x); }
+  static V Zero() { return _mm256_setzero_ps(); }
+  static V Fma(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
+  static V Add(V a, V b) { return _mm256_add_ps(a, b); }
+  static V Max(V a, V b) { return _mm256_max_ps(a, b); }
+};
+
+}  // namespace
+
+static KernelSet MakeAvx2Set() { return Kernels<Avx2Ops>::Make("avx2"); }
+
+}  // namespace ov::detector
+#pragma GCC pop_options
+#endif
+
+namespace ov::detector {
+
+const KernelSet* Avx2Kernels() {
+#if OV_HAVE_AVX2_KERNELS
+  // Once-only, thread-safe (a function-local static), immutable afterwards.
+  static const KernelSet* set = []() -> const KernelSet* {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return nullptr;
+    static const KernelSet s = MakeAvx2Set();
+    return &s;
+  }();
+  return set;
+#else
+  return nullptr;
+#endif
+}
+
+const KernelSet& BestKernels() {
+  const KernelSet* avx2 = Avx2Kernels();
+  return avx2 ? *avx2 : PortableKernels();
+}
+
+}  // namespace ov::detector

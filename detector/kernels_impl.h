@@ -1,0 +1,267 @@
+// detector/kernels_impl: the kernel algorithms, written once over an 8-lane
+// vector type `O` (load, store, broadcast, fused multiply-add, add, max).
+// kernels_portable.cpp instantiates them with plain arrays, kernels_avx2.cpp
+// with __m256 inside a `#pragma GCC target("avx2,fma")` region. Everything is
+// in an anonymous namespace so that the two instantiations never meet at link
+// time (no shared inline symbol compiled for AVX2).
+#pragma once
+
+#include <algorithm>
+
+#include "detector/kernels.h"
+
+namespace ov::detector {
+namespace {
+
+template <class O>
+struct Kernels {
+  using V = typename O::V;
+
+  // ---- 1x1 convolution, stride 1: a matrix product over all pixels ----
+  template <int P, int G>
+  static void Gemm1x1Block(const float* in, int ics, int cin, const float* w, int coutPad,
+                           const float* bias, float* out, int ocs, const float* res, int rcs,
+                           bool relu, int co0) {
+    V acc[P][G];
+    for (int g = 0; g < G; ++g) {
+      V b = O::Load(bias + co0 + 8 * g);
+      for (int p = 0; p < P; ++p) acc[p][g] = b;
+    }
+    const float* wp = w + co0;
+    for (int ci = 0; ci < cin; ++ci, wp += coutPad) {
+      V wv[G];
+      for (int g = 0; g < G; ++g) wv[g] = O::Load(wp + 8 * g);
+      for (int p = 0; p < P; ++p) {
+        V x = O::Set1(in[p * ics + ci]);
+        for (int g = 0; g < G; ++g) acc[p][g] = O::Fma(x, wv[g], acc[p][g]);
+      }
+    }
+    for (int p = 0; p < P; ++p) {
+      for (int g = 0; g < G; ++g) {
+        V v = acc[p][g];
+        int co = co0 + 8 * g;
+        if (res && co < rcs) v = O::Add(v, O::Load(res + p * rcs + co));
+        if (relu) v = O::Max(v, O::Zero());
+        O::Store(out + p * ocs + co, v);
+      }
+    }
+  }
+
+  template <int P>
+  static void Gemm1x1Pixels(const float* in, int ics, int cin, const ConvParams& cp, float* out,
+                            int ocs, const float* res, int rcs) {
+    int co = 0;
+    for (; co + 16 <= cp.coutPad; co += 16)
+      Gemm1x1Block<P, 2>(in, ics, cin, cp.weights, cp.coutPad, cp.bias, out, ocs, res, rcs,
+                         cp.relu, co);
+    if (co < cp.coutPad)
+      Gemm1x1Block<P, 1>(in, ics, cin, cp.weights, cp.coutPad, cp.bias, out, ocs, res, rcs,
+                         cp.relu, co);
+  }
+
+  static void Conv1x1(const TensorView& in, const TensorView& out, const ConvParams& cp,
+                      const TensorView* residual) {
+    const int n = in.h * in.w;
+    const int cin = std::min(in.c, cp.cinW);
+    const float* res = residual ? residual->data : nullptr;
+    const int rcs = residual ? residual->cs : 0;
+    constexpr int kP = 6;
+    int p = 0;
+    for (; p + kP <= n; p += kP)
+      Gemm1x1Pixels<kP>(in.data + size_t(p) * in.cs, in.cs, cin, cp, out.data + size_t(p) * out.cs,
+                        out.cs, res ? res + size_t(p) * rcs : nullptr, rcs);
+    for (; p < n; ++p)
+      Gemm1x1Pixels<1>(in.data + size_t(p) * in.cs, in.cs, cin, cp, out.data + size_t(p) * out.cs,
+                       out.cs, res ? res + size_t(p) * rcs : nullptr, rcs);
+  }
+
+  // ---- general KxK convolution (the first layer: 3 input channels) ----
+  // P adjacent output pixels that are all inside horizontally; G groups.
+  template <int P, int G>
+  static void ConvPixels(const TensorView& in, const ConvParams& cp, int oy, int ox, int co0,
+                         const float* res, int rcs, float* out, int ocs, bool checkX) {
+    V acc[P][G];
+    for (int g = 0; g < G; ++g) {
+      V b = O::Load(cp.bias + co0 + 8 * g);
+      for (int p = 0; p < P; ++p) acc[p][g] = b;
+    }
+    const int k = cp.k, s = cp.stride, cin = std::min(in.c, cp.cinW);
+    for (int ky = 0; ky < k; ++ky) {
+      int iy = oy * s - cp.padTop + ky;
+      if (iy < 0 || iy >= in.h) continue;
+      const float* row = in.data + size_t(iy) * in.w * in.cs;
+      for (int kx = 0; kx < k; ++kx) {
+        int ix0 = ox * s - cp.padLeft + kx;
+        if (checkX && (ix0 < 0 || ix0 >= in.w)) continue;   // P == 1 when checking
+        const float* wp = cp.weights + (size_t(ky * k + kx) * cp.cinW) * cp.coutPad + co0;
+        for (int ci = 0; ci < cin; ++ci, wp += cp.coutPad) {
+          V wv[G];
+          for (int g = 0; g < G; ++g) wv[g] = O::Load(wp + 8 * g);
+          for (int p = 0; p < P; ++p) {
+            V x = O::Set1(row[size_t(ix0 + p * s) * in.cs + ci]);
+            for (int g = 0; g < G; ++g) acc[p][g] = O::Fma(x, wv[g], acc[p][g]);
+          }
+        }
+      }
+    }
+    for (int p = 0; p < P; ++p)
+      for (int g = 0; g < G; ++g) {
+        V v = acc[p][g];
+        int co = co0 + 8 * g;
+        if (res && co < rcs) v = O::Add(v, O::Load(res + size_t(p) * rcs + co));
+        if (cp.relu) v = O::Max(v, O::Zero());
+        O::Store(out + size_t(p) * ocs + co, v);
+      }
+  }
+
+  template <int P>
+  static void ConvGroups(const TensorView& in, const ConvParams& cp, int oy, int ox,
+                         const float* res, int rcs, float* out, int ocs, bool checkX) {
+    int co = 0;
+    for (; co + 32 <= cp.coutPad; co += 32)
+      ConvPixels<P, 4>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+    switch ((cp.coutPad - co) / 8) {
+      case 3: ConvPixels<P, 3>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX); break;
+      case 2: ConvPixels<P, 2>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX); break;
+      case 1: ConvPixels<P, 1>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX); break;
+      default: break;
+    }
+  }
+
+  static void Conv(const TensorView& in, const TensorView& out, const ConvParams& cp,
+                   const TensorView* residual) {
+    if (cp.k == 1 && cp.stride == 1 && cp.padTop == 0 && cp.padLeft == 0 && in.h == out.h &&
+        in.w == out.w) {
+      Conv1x1(in, out, cp, residual);
+      return;
+    }
+    const int s = cp.stride, k = cp.k;
+    // Output columns whose whole window lies inside horizontally.
+    int x0 = (cp.padLeft + s - 1) / s;
+    int x1 = (in.w - k + cp.padLeft) / s + 1;   // exclusive
+    x1 = std::min(x1, out.w);
+    if (x0 > x1) x0 = x1;
+    const int rcs = residual ? residual->cs : 0;
+    for (int oy = 0; oy < out.h; ++oy) {
+      float* orow = out.data + size_t(oy) * out.w * out.cs;
+      const float* rrow = residual ? residual->data + size_t(oy) * residual->w * rcs : nullptr;
+      auto at = [&](int ox) { return rrow ? rrow + size_t(ox) * rcs : nullptr; };
+      int ox = 0;
+      for (; ox < std::min(x0, out.w); ++ox)
+        ConvGroups<1>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
+      for (; ox + 2 <= x1; ox += 2)
+        ConvGroups<2>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
+      for (; ox < out.w; ++ox)
+        ConvGroups<1>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
+    }
+  }
+
+  // ---- depthwise KxK ----
+  template <int KT>
+  static void DepthwiseK(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
+                         const float* zeroRow) {
+    constexpr int kMax = KT > 0 ? KT : 7;
+    const int k = KT > 0 ? KT : dp.k, s = dp.stride, cs = out.cs, ics = in.cs;
+    int x0 = (dp.padLeft + s - 1) / s;
+    int x1 = std::min((in.w - k + dp.padLeft) / s + 1, out.w);
+    x0 = std::min(x0, out.w);
+    if (x1 < x0) x1 = x0;
+    for (int oy = 0; oy < out.h; ++oy) {
+      const float* rows[kMax];
+      for (int ky = 0; ky < k; ++ky) {
+        int iy = oy * s - dp.padTop + ky;
+        rows[ky] = (iy >= 0 && iy < in.h) ? in.data + size_t(iy) * in.w * ics : zeroRow;
+      }
+      float* orow = out.data + size_t(oy) * out.w * cs;
+      for (int c = 0; c < cs; c += 8) {
+        if (c >= ics) {   // channels the input lacks: depthwise of zero is the bias
+          V v = O::Load(dp.bias + c);
+          if (dp.relu) v = O::Max(v, O::Zero());
+          for (int ox = 0; ox < out.w; ++ox) O::Store(orow + size_t(ox) * cs + c, v);
+          continue;
+        }
+        V wv[kMax * kMax];
+        for (int t = 0; t < k * k; ++t) wv[t] = O::Load(dp.weights + size_t(t) * cs + c);
+        V b = O::Load(dp.bias + c);
+        auto edge = [&](int ox) {
+          V acc = b;
+          for (int ky = 0; ky < k; ++ky)
+            for (int kx = 0; kx < k; ++kx) {
+              int ix = ox * s - dp.padLeft + kx;
+              if (ix < 0 || ix >= in.w) continue;
+              acc = O::Fma(O::Load(rows[ky] + size_t(ix) * ics + c), wv[ky * k + kx], acc);
+            }
+          if (dp.relu) acc = O::Max(acc, O::Zero());
+          O::Store(orow + size_t(ox) * cs + c, acc);
+        };
+        for (int ox = 0; ox < x0; ++ox) edge(ox);
+        for (int ox = x0; ox < x1; ++ox) {
+          V acc = b;
+          const size_t ix = size_t(ox * s - dp.padLeft) * ics + c;
+          for (int ky = 0; ky < k; ++ky) {
+            const float* r = rows[ky] + ix;
+            for (int kx = 0; kx < k; ++kx) acc = O::Fma(O::Load(r + kx * ics), wv[ky * k + kx], acc);
+          }
+          if (dp.relu) acc = O::Max(acc, O::Zero());
+          O::Store(orow + size_t(ox) * cs + c, acc);
+        }
+        for (int ox = x1; ox < out.w; ++ox) edge(ox);
+      }
+    }
+  }
+
+  static void Depthwise(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
+                        const float* zeroRow) {
+    if (dp.k == 3) DepthwiseK<3>(in, out, dp, zeroRow);
+    else if (dp.k == 5) DepthwiseK<5>(in, out, dp, zeroRow);
+    else DepthwiseK<0>(in, out, dp, zeroRow);
+  }
+
+  // ---- max pooling ----
+  static void MaxPool(const TensorView& in, const TensorView& out, int k, int s, int padTop,
+                      int padLeft) {
+    for (int oy = 0; oy < out.h; ++oy)
+      for (int ox = 0; ox < out.w; ++ox) {
+        float* o = out.data + (size_t(oy) * out.w + ox) * out.cs;
+        for (int c = 0; c < out.cs; c += 8) {
+          V m = O::Set1(-3.0e38f);
+          bool any = false;
+          for (int ky = 0; ky < k; ++ky) {
+            int iy = oy * s - padTop + ky;
+            if (iy < 0 || iy >= in.h) continue;
+            for (int kx = 0; kx < k; ++kx) {
+              int ix = ox * s - padLeft + kx;
+              if (ix < 0 || ix >= in.w) continue;
+              any = true;
+              V x = c < in.cs ? O::Load(in.data + (size_t(iy) * in.w + ix) * in.cs + c) : O::Zero();
+              m = O::Max(m, x);
+            }
+          }
+          O::Store(o + c, any ? m : O::Zero());
+        }
+      }
+  }
+
+  // ---- elementwise add ----
+  static void Add(const TensorView& a, const TensorView& b, const TensorView& out, bool relu) {
+    const size_t n = size_t(out.h) * out.w;
+    for (size_t i = 0; i < n; ++i) {
+      const float* pa = a.data + i * a.cs;
+      const float* pb = b.data + i * b.cs;
+      float* po = out.data + i * out.cs;
+      for (int c = 0; c < out.cs; c += 8) {
+        V x = c < a.cs ? O::Load(pa + c) : O::Zero();
+        if (c < b.cs) x = O::Add(x, O::Load(pb + c));
+        if (relu) x = O::Max(x, O::Zero());
+        O::Store(po + c, x);
+      }
+    }
+  }
+
+  static KernelSet Make(const char* name) {
+    return KernelSet{name, &Conv, &Depthwise, &MaxPool, &Add};
+  }
+};
+
+}  // namespace
+}  // namespace ov::detector

@@ -1,0 +1,504 @@
+// Building and running a Network. See network.h.
+#include "detector/network.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+namespace ov::detector {
+namespace {
+
+int RoundUp8(int c) { return (c + 7) & ~7; }
+
+int OutSize(int in, int k, int stride, bool same) {
+  return same ? (in + stride - 1) / stride : (in - k) / stride + 1;
+}
+int PadBefore(int in, int out, int k, int stride, bool same) {
+  if (!same) return 0;
+  int total = std::max((out - 1) * stride + k - in, 0);
+  return total / 2;
+}
+
+// TFLite's bilinear resize (reference kernel), for the 2x upsampling of the
+// full-range model's feature pyramid. Cheap next to the convolutions.
+void ResizeBilinear(const TensorView& in, const TensorView& out, bool alignCorners,
+                    bool halfPixel) {
+  auto scaleOf = [&](int i, int o) {
+    return (alignCorners && o > 1) ? float(i - 1) / float(o - 1) : float(i) / float(o);
+  };
+  const float sy = scaleOf(in.h, out.h), sx = scaleOf(in.w, out.w);
+  auto interp = [&](int v, float scale, int size, int* lo, int* hi, float* t) {
+    float x = halfPixel ? (float(v) + 0.5f) * scale - 0.5f : float(v) * scale;
+    *lo = std::max(int(std::floor(x)), 0);
+    *hi = std::min(int(std::ceil(x)), size - 1);
+    *t = x - float(*lo);
+  };
+  for (int y = 0; y < out.h; ++y) {
+    int y0, y1;
+    float ty;
+    interp(y, sy, in.h, &y0, &y1, &ty);
+    for (int x = 0; x < out.w; ++x) {
+      int x0, x1;
+      float tx;
+      interp(x, sx, in.w, &x0, &x1, &tx);
+      const float* a = in.data + (size_t(y0) * in.w + x0) * in.cs;
+      const float* b = in.data + (size_t(y0) * in.w + x1) * in.cs;
+      const float* c = in.data + (size_t(y1) * in.w + x0) * in.cs;
+      const float* d = in.data + (size_t(y1) * in.w + x1) * in.cs;
+      float* o = out.data + (size_t(y) * out.w + x) * out.cs;
+      for (int ch = 0; ch < out.cs; ++ch) {
+        if (ch >= in.cs) {
+          o[ch] = 0.0f;
+          continue;
+        }
+        o[ch] = a[ch] * (1 - ty) * (1 - tx) + c[ch] * ty * (1 - tx) + b[ch] * (1 - ty) * tx +
+                d[ch] * ty * tx;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int Network::Root(int t) const {
+  while (t >= 0 && tensors_[size_t(t)].alias >= 0) t = tensors_[size_t(t)].alias;
+  return t;
+}
+
+bool Network::Build(const TfModel& m, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
+  *this = Network{};
+  const int nt = int(m.tensors.size());
+  tensors_.resize(size_t(nt));
+  auto tensor = [&](int t) -> const TfTensor& { return m.tensors[size_t(t)]; };
+  auto isConst = [&](int t) { return t >= 0 && !tensor(t).data.empty(); };
+  auto isActivation = [&](int t) {
+    return t >= 0 && tensor(t).data.empty() && tensor(t).intData.empty() &&
+           tensor(t).shape.size() == 4 && tensor(t).shape[0] == 1;
+  };
+  std::vector<bool> ready(size_t(nt), false);
+
+  if (m.inputs.size() != 1 || !isActivation(m.inputs[0])) return fail("expected one NHWC input");
+  input_ = m.inputs[0];
+  {
+    const auto& s = tensor(input_).shape;
+    if (s[3] != 3 || s[1] < 16 || s[2] < 16 || s[1] > 4096 || s[2] > 4096)
+      return fail("expected an RGB input");
+    designH_ = s[1];
+    designW_ = s[2];
+    tensors_[size_t(input_)] = Tensor{3, 3, -1};
+    ready[size_t(input_)] = true;
+  }
+
+  std::map<int, int> reshapeOf;              // reshape output -> its input
+  std::map<int, std::vector<int>> concatOf;  // concatenation output -> inputs
+
+  for (const TfOp& op : m.ops) {
+    auto in = [&](size_t i) { return i < op.inputs.size() ? op.inputs[i] : -1; };
+    if (op.outputs.size() != 1) return fail("expected one output per operator");
+    const int out = op.outputs[0];
+    if (out < 0 || ready[size_t(out)] || !tensor(out).data.empty())
+      return fail("operator output written twice");
+    Layer L;
+    L.out = out;
+    L.in = in(0);
+    L.relu = op.activation == Activation::kRelu;
+    if (op.type == OpType::kReshape) {
+      if (L.in < 0 || !ready[size_t(L.in)]) return fail("reshape of an unknown tensor");
+      reshapeOf[out] = L.in;
+      ready[size_t(out)] = true;
+      continue;
+    }
+    if (op.type == OpType::kConcatenation) {
+      for (int t : op.inputs)
+        if (t < 0 || !ready[size_t(t)]) return fail("concatenation of an unknown tensor");
+      concatOf[out] = op.inputs;
+      ready[size_t(out)] = true;
+      continue;
+    }
+    if (!isActivation(L.in) || !ready[size_t(L.in)]) return fail("operator input not computed");
+    if (!isActivation(out)) return fail("operator output is not NHWC");
+    const Tensor src = tensors_[size_t(L.in)];
+    const int outC = tensor(out).shape[3];
+    if (outC < 1 || outC > 4096) return fail("bad channel count");
+    Tensor dst{outC, RoundUp8(outC), -1};
+
+    switch (op.type) {
+      case OpType::kConv2D:
+      case OpType::kDepthwiseConv2D: {
+        const bool dw = op.type == OpType::kDepthwiseConv2D;
+        const int wt = in(1), bt = in(2);
+        if (!isConst(wt) || tensor(wt).shape.size() != 4) return fail("convolution without weights");
+        const auto& ws = tensor(wt).shape;   // conv: O H W I, depthwise: 1 H W C
+        if (ws[1] != ws[2] || ws[1] < 1 || ws[1] > 7 || op.strideW != op.strideH)
+          return fail("unsupported kernel shape");
+        L.kind = dw ? Kind::kDepthwise : Kind::kConv;
+        L.k = ws[1];
+        L.stride = op.strideH;
+        L.same = op.paddingSame;
+        const int cout = dw ? ws[3] : ws[0];
+        if (cout != outC) return fail("weights do not match the output");
+        if (bt >= 0 && (!isConst(bt) || tensor(bt).data.size() != size_t(cout)))
+          return fail("bad bias");
+        const int cp = RoundUp8(cout);
+        L.cout = cout;
+        L.b.assign(size_t(cp), 0.0f);
+        if (bt >= 0) std::copy(tensor(bt).data.begin(), tensor(bt).data.end(), L.b.begin());
+        const std::vector<float>& w = tensor(wt).data;
+        const int kk = L.k * L.k;
+        if (dw) {
+          if (ws[0] != 1 || src.c != cout || src.cs != cp) return fail("bad depthwise shape");
+          L.w.assign(size_t(kk) * cp, 0.0f);
+          for (int t = 0; t < kk; ++t)
+            for (int c = 0; c < cout; ++c) L.w[size_t(t) * cp + c] = w[size_t(t) * cout + c];
+        } else {
+          const int cin = ws[3];
+          if (cin < src.c) return fail("convolution input has more channels than its weights");
+          L.cinW = cin;
+          L.w.assign(size_t(kk) * cin * cp, 0.0f);
+          for (int o = 0; o < cout; ++o)
+            for (int t = 0; t < kk; ++t)
+              for (int i = 0; i < cin; ++i)
+                L.w[(size_t(t) * cin + i) * cp + o] = w[(size_t(o) * kk + t) * cin + i];
+        }
+        break;
+      }
+      case OpType::kMaxPool2D:
+        if (op.filterW != op.filterH || op.strideW != op.strideH || outC != src.c)
+          return fail("unsupported pooling");
+        L.kind = Kind::kMaxPool;
+        L.k = op.filterH;
+        L.stride = op.strideH;
+        L.same = op.paddingSame;
+        dst = Tensor{src.c, src.cs, -1};
+        break;
+      case OpType::kPad: {
+        const int pt = in(1);
+        if (pt < 0 || tensor(pt).intData.size() != 8) return fail("unsupported padding");
+        const auto& p = tensor(pt).intData;
+        for (int i = 0; i < 7; ++i)
+          if (p[size_t(i)] != 0) return fail("only channel padding is supported");
+        if (p[7] < 0 || src.c + p[7] != outC) return fail("bad channel padding");
+        // A view: the padded channels read as zero everywhere.
+        tensors_[size_t(out)] = Tensor{src.c, src.cs, L.in};
+        ready[size_t(out)] = true;
+        continue;
+      }
+      case OpType::kAdd:
+      case OpType::kRelu: {
+        L.kind = Kind::kAdd;
+        if (op.type == OpType::kRelu) {
+          L.relu = true;
+          if (outC != src.c) return fail("bad relu");
+          dst = Tensor{src.c, src.cs, -1};
+          break;
+        }
+        L.in2 = in(1);
+        if (!isActivation(L.in2) || !ready[size_t(L.in2)]) return fail("add of an unknown tensor");
+        if (tensor(L.in).shape != tensor(L.in2).shape) return fail("add of different shapes");
+        const Tensor& s2 = tensors_[size_t(L.in2)];
+        dst = Tensor{std::max(src.c, s2.c), std::max(src.cs, s2.cs), -1};
+        break;
+      }
+      case OpType::kResizeBilinear: {
+        const auto& si = tensor(L.in).shape;
+        const auto& so = tensor(out).shape;
+        if (so[1] != 2 * si[1] || so[2] != 2 * si[2] || outC != src.c)
+          return fail("only 2x bilinear upsampling is supported");
+        L.kind = Kind::kResize;
+        L.alignCorners = op.alignCorners;
+        L.halfPixel = op.halfPixelCenters;
+        dst = Tensor{src.c, src.cs, -1};
+        break;
+      }
+      default:
+        return fail("unsupported operator");
+    }
+    tensors_[size_t(out)] = dst;
+    ready[size_t(out)] = true;
+    layers_.push_back(std::move(L));
+  }
+
+  // Heads: follow each model output back through concatenation and reshape
+  // to the convolution that computes it.
+  if (m.outputs.size() != 2) return fail("expected two outputs");
+  auto headTensors = [&](int t, std::vector<int>* list) {
+    std::vector<int> parts = concatOf.count(t) ? concatOf[t] : std::vector<int>{t};
+    for (int p : parts) {
+      if (!reshapeOf.count(p)) return false;
+      list->push_back(reshapeOf[p]);
+    }
+    return true;
+  };
+  std::vector<int> a, b;
+  if (!headTensors(m.outputs[0], &a) || !headTensors(m.outputs[1], &b) || a.size() != b.size())
+    return fail("unrecognised output heads");
+  const bool aIsReg = tensor(m.outputs[0]).shape.back() == 16;
+  const std::vector<int>& regs = aIsReg ? a : b;
+  const std::vector<int>& clss = aIsReg ? b : a;
+  for (size_t i = 0; i < regs.size(); ++i) {
+    Head h;
+    h.reg = regs[i];
+    h.cls = clss[i];
+    if (!isActivation(h.reg) || !isActivation(h.cls)) return fail("bad head");
+    const auto& rs = tensor(h.reg).shape;
+    const auto& cs = tensor(h.cls).shape;
+    h.anchors = cs[3];
+    if (rs[1] != cs[1] || rs[2] != cs[2] || rs[3] != 16 * cs[3] || rs[1] < 1 ||
+        designH_ % rs[1] != 0 || designW_ % rs[2] != 0 || designH_ / rs[1] != designW_ / rs[2])
+      return fail("bad head shapes");
+    h.stride = designH_ / rs[1];
+    heads_.push_back(h);
+  }
+  if (heads_.empty()) return fail("no heads");
+  // Inputs must be a multiple of the largest downsampling inside the network
+  // (so that the upsampled pyramid levels meet their partners exactly).
+  for (int t = 0; t < nt; ++t) {
+    if (!ready[size_t(t)] || !isActivation(t)) continue;
+    const auto& s = tensor(t).shape;
+    if (s[1] < 1 || designH_ % s[1] != 0) return fail("odd feature map size");
+    multiple_ = std::max(multiple_, designH_ / s[1]);
+  }
+
+  // Fusion: ReLU into the layer before it, then a residual ADD into the 1x1
+  // convolution that feeds it (the fused layer runs where the ADD was).
+  auto consumers = [&](int t) {
+    int n = 0;
+    for (const Layer& l : layers_) {
+      if (Root(l.in) == t) ++n;
+      if (Root(l.in2) == t) ++n;
+    }
+    for (const Head& h : heads_) n += (h.cls == t) + (h.reg == t);
+    return n;
+  };
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    const Layer& r = layers_[i];
+    if (r.kind != Kind::kAdd || r.in2 >= 0 || !r.relu) continue;
+    auto it = std::find_if(layers_.begin(), layers_.begin() + std::ptrdiff_t(i),
+                           [&](const Layer& l) { return l.out == r.in; });
+    if (it == layers_.begin() + std::ptrdiff_t(i)) continue;
+    Layer& l = *it;
+    if (l.relu || l.kind == Kind::kResize || l.kind == Kind::kMaxPool || consumers(l.out) != 1)
+      continue;
+    l.relu = true;
+    tensors_[size_t(r.out)] = tensors_[size_t(l.out)];
+    l.out = r.out;
+    layers_.erase(layers_.begin() + std::ptrdiff_t(i));
+    --i;
+  }
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    Layer& add = layers_[i];
+    if (add.kind != Kind::kAdd || add.in2 < 0) continue;
+    for (int side = 0; side < 2; ++side) {
+      int t = side ? add.in2 : add.in, other = side ? add.in : add.in2;
+      auto it = std::find_if(layers_.begin(), layers_.begin() + std::ptrdiff_t(i),
+                             [&](const Layer& l) { return l.out == t; });
+      if (it == layers_.begin() + std::ptrdiff_t(i)) continue;
+      Layer& conv = *it;
+      if (conv.kind != Kind::kConv || conv.k != 1 || conv.stride != 1 || conv.relu ||
+          conv.in2 >= 0 || consumers(t) != 1 || tensors_[size_t(Root(other))].cs > RoundUp8(conv.cout))
+        continue;
+      Layer fused = std::move(conv);
+      fused.in2 = other;
+      fused.relu = add.relu;
+      fused.out = add.out;
+      tensors_[size_t(add.out)] = Tensor{fused.cout, RoundUp8(fused.cout), -1};
+      size_t convIndex = size_t(it - layers_.begin());
+      layers_[i] = std::move(fused);
+      layers_.erase(layers_.begin() + std::ptrdiff_t(convIndex));
+      --i;
+      break;
+    }
+  }
+  return true;
+}
+
+bool Network::MakePlan(int h, int w, Plan* plan) const {
+  plan->inH = h;
+  plan->inW = w;
+  plan->views.assign(tensors_.size(), TensorView{});
+  plan->offsets.assign(tensors_.size(), 0);
+  auto& v = plan->views;
+  v[size_t(input_)] = TensorView{nullptr, h, w, 3, 3};
+  size_t zero = 0;
+  for (const Layer& l : layers_) {
+    const TensorView& in = v[size_t(Root(l.in))];
+    TensorView o{nullptr, 0, 0, tensors_[size_t(l.out)].c, tensors_[size_t(l.out)].cs};
+    switch (l.kind) {
+      case Kind::kConv:
+      case Kind::kDepthwise:
+      case Kind::kMaxPool:
+        o.h = OutSize(in.h, l.k, l.stride, l.same);
+        o.w = OutSize(in.w, l.k, l.stride, l.same);
+        if (l.kind == Kind::kDepthwise) zero = std::max(zero, size_t(in.w) * size_t(in.cs));
+        break;
+      case Kind::kResize:
+        o.h = in.h * l.factor;
+        o.w = in.w * l.factor;
+        break;
+      case Kind::kAdd:
+        o.h = in.h;
+        o.w = in.w;
+        break;
+    }
+    if (l.in2 >= 0) {
+      const TensorView& in2 = v[size_t(Root(l.in2))];
+      if (in2.h != o.h || in2.w != o.w) return false;   // size not a multiple
+    }
+    if (o.h < 1 || o.w < 1) return false;
+    v[size_t(l.out)] = o;
+  }
+  for (size_t t = 0; t < tensors_.size(); ++t)
+    if (tensors_[t].alias >= 0) v[t] = v[size_t(Root(int(t)))];
+
+  // Arena: live ranges over the layer list, first-fit placement.
+  const int n = int(layers_.size());
+  std::vector<int> first(tensors_.size(), -2), last(tensors_.size(), -2);
+  auto use = [&](int t, int at) {
+    t = Root(t);
+    if (t < 0) return;
+    if (first[size_t(t)] == -2) first[size_t(t)] = at;
+    last[size_t(t)] = std::max(last[size_t(t)], at);
+  };
+  use(input_, -1);
+  for (int i = 0; i < n; ++i) {
+    use(layers_[size_t(i)].in, i);
+    use(layers_[size_t(i)].in2, i);
+    use(layers_[size_t(i)].out, i);
+  }
+  for (const Head& hd : heads_) {
+    use(hd.cls, n);
+    use(hd.reg, n);
+  }
+  struct Block {
+    size_t at, size;
+    int t;
+  };
+  std::vector<Block> live;
+  size_t top = 0;
+  auto sizeOf = [&](int t) {
+    const TensorView& tv = v[size_t(t)];
+    return (size_t(tv.h) * tv.w * tv.cs + 15) & ~size_t(15);
+  };
+  auto place = [&](int t) {
+    size_t need = sizeOf(t), at = 0;
+    std::sort(live.begin(), live.end(), [](const Block& x, const Block& y) { return x.at < y.at; });
+    for (const Block& bl : live) {
+      if (bl.at >= at + need) break;
+      at = std::max(at, bl.at + bl.size);
+    }
+    live.push_back(Block{at, need, t});
+    plan->offsets[size_t(t)] = at;
+    top = std::max(top, at + need);
+  };
+  place(input_);
+  for (int i = 0; i < n; ++i) {
+    // Free what died before this layer; the output never shares with inputs.
+    live.erase(std::remove_if(live.begin(), live.end(),
+                              [&](const Block& bl) { return last[size_t(bl.t)] < i; }),
+               live.end());
+    place(Root(layers_[size_t(i)].out));
+  }
+  for (size_t t = 0; t < tensors_.size(); ++t)
+    if (tensors_[t].alias >= 0) plan->offsets[t] = plan->offsets[size_t(Root(int(t)))];
+  plan->zeroOffset = top;
+  plan->zeroFloats = (zero + 15) & ~size_t(15);
+  plan->arenaFloats = top + plan->zeroFloats;
+  return true;
+}
+
+TensorView Network::View(const Plan& plan, float* arena, int t) const {
+  TensorView v = plan.views[size_t(t)];
+  v.data = arena + plan.offsets[size_t(t)];
+  return v;
+}
+
+void Network::Run(const Plan& plan, float* arena, const KernelSet& k,
+                  std::vector<LayerTime>* times) const {
+  std::fill(arena + plan.zeroOffset, arena + plan.zeroOffset + plan.zeroFloats, 0.0f);
+  const float* zeroRow = arena + plan.zeroOffset;
+  if (times) times->clear();
+  for (const Layer& l : layers_) {
+    const auto start = std::chrono::steady_clock::now();
+    const TensorView in = View(plan, arena, l.in);
+    const TensorView out = View(plan, arena, l.out);
+    switch (l.kind) {
+      case Kind::kConv: {
+        ConvParams p;
+        p.weights = l.w.data();
+        p.bias = l.b.data();
+        p.k = l.k;
+        p.stride = l.stride;
+        p.padTop = PadBefore(in.h, out.h, l.k, l.stride, l.same);
+        p.padLeft = PadBefore(in.w, out.w, l.k, l.stride, l.same);
+        p.cinW = l.cinW;
+        p.coutPad = out.cs;
+        p.relu = l.relu;
+        if (l.in2 >= 0) {
+          const TensorView res = View(plan, arena, l.in2);
+          k.conv(in, out, p, &res);
+        } else {
+          k.conv(in, out, p, nullptr);
+        }
+        break;
+      }
+      case Kind::kDepthwise: {
+        DepthwiseParams p;
+        p.weights = l.w.data();
+        p.bias = l.b.data();
+        p.k = l.k;
+        p.stride = l.stride;
+        p.padTop = PadBefore(in.h, out.h, l.k, l.stride, l.same);
+        p.padLeft = PadBefore(in.w, out.w, l.k, l.stride, l.same);
+        p.relu = l.relu;
+        k.depthwise(in, out, p, zeroRow);
+        break;
+      }
+      case Kind::kMaxPool:
+        k.maxPool(in, out, l.k, l.stride, PadBefore(in.h, out.h, l.k, l.stride, l.same),
+                  PadBefore(in.w, out.w, l.k, l.stride, l.same));
+        break;
+      case Kind::kResize:
+        ResizeBilinear(in, out, l.alignCorners, l.halfPixel);
+        break;
+      case Kind::kAdd: {
+        TensorView b{};
+        if (l.in2 >= 0) b = View(plan, arena, l.in2);
+        k.add(in, b, out, l.relu);
+        break;
+      }
+    }
+    if (times) {
+      static const char* const kNames[] = {"conv", "depthwise", "maxpool", "resize", "add"};
+      LayerTime t;
+      t.kind = kNames[int(l.kind)];
+      t.k = l.k;
+      t.h = out.h;
+      t.w = out.w;
+      t.cin = in.c;
+      t.cout = out.c;
+      t.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      times->push_back(t);
+    }
+  }
+}
+
+double Network::MultiplyAdds(int h, int w) const {
+  Plan plan;
+  if (!MakePlan(h, w, &plan)) return 0;
+  double total = 0;
+  for (const Layer& l : layers_) {
+    const TensorView& o = plan.views[size_t(l.out)];
+    const TensorView& in = plan.views[size_t(Root(l.in))];
+    double px = double(o.h) * o.w * l.k * l.k;
+    if (l.kind == Kind::kConv) total += px * std::min(in.c, l.cinW) * l.cout;
+    if (l.kind == Kind::kDepthwise) total += px * l.cout;
+  }
+  return total;
+}
+
+}  // namespace ov::detector

@@ -1,0 +1,91 @@
+// detector/network: a BlazeFace graph turned into a list of fused layers that
+// runs on a whole frame of any size (a multiple of `sizeMultiple`).
+//
+// Network::Build reads a parsed TfModel once: weights repacked for the
+// kernels, ReLU and residual ADD folded into the convolution before them,
+// channel PAD turned into a view, the RESHAPE/CONCATENATION tail replaced by
+// the list of output heads (classifier and regressor tensor per stride). A
+// built Network is immutable and shared by all threads.
+//
+// Running needs a Plan (tensor sizes and arena offsets for one input size)
+// and an arena of floats; both belong to the caller (see Workspace in
+// facedetect.cpp), so a steady-state run allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "detector/kernels.h"
+#include "detector/tflite_reader.h"
+
+namespace ov::detector {
+
+struct Head {
+  int cls = -1, reg = -1;   // tensor ids
+  int anchors = 1;          // anchors per cell
+  int stride = 8;           // input pixels per cell
+};
+
+struct Plan {
+  int inH = 0, inW = 0;
+  std::vector<TensorView> views;   // data = offset (in floats) into the arena
+  std::vector<size_t> offsets;
+  size_t arenaFloats = 0;          // arena size needed, zero row included
+  size_t zeroOffset = 0, zeroFloats = 0;
+};
+
+class Network {
+ public:
+  bool Build(const TfModel& model, std::string* error);
+
+  // Sizes and arena offsets for an input of h x w (multiples of
+  // sizeMultiple); false when the layers' sizes do not fit together.
+  bool MakePlan(int h, int w, Plan* plan) const;
+  // Runs the layers. The input tensor (h x w x 3, packed) must already be in
+  // the arena (View(plan, arena, input())). With `times`, each layer's
+  // duration is recorded (for the benchmark's profile).
+  struct LayerTime {
+    const char* kind;
+    int k, h, w, cin, cout;
+    double ms;
+  };
+  void Run(const Plan& plan, float* arena, const KernelSet& kernels,
+           std::vector<LayerTime>* times = nullptr) const;
+  // A view of tensor t with its data pointer resolved in the arena.
+  TensorView View(const Plan& plan, float* arena, int t) const;
+
+  int input() const { return input_; }
+  const std::vector<Head>& heads() const { return heads_; }
+  int designH() const { return designH_; }
+  int designW() const { return designW_; }
+  int sizeMultiple() const { return multiple_; }
+  // Multiply-adds of one run at h x w (convolutions only).
+  double MultiplyAdds(int h, int w) const;
+
+ private:
+  enum class Kind { kConv, kDepthwise, kMaxPool, kResize, kAdd };
+  struct Layer {
+    Kind kind = Kind::kConv;
+    int in = -1, in2 = -1, out = -1;
+    int k = 1, stride = 1;
+    bool same = true, relu = false;
+    int cinW = 0, cout = 0;
+    std::vector<float> w, b;
+    bool alignCorners = false, halfPixel = false;
+    int factor = 2;
+  };
+  struct Tensor {
+    int c = 0, cs = 0;
+    int alias = -1;   // a channel-padded view of another tensor
+  };
+  int Root(int t) const;
+
+  std::vector<Tensor> tensors_;
+  std::vector<Layer> layers_;
+  std::vector<Head> heads_;
+  int input_ = -1;
+  int designH_ = 0, designW_ = 0, multiple_ = 1;
+};
+
+}  // namespace ov::detector

@@ -1,0 +1,303 @@
+// Font catalogue and font-folder scan. See font_catalogue.h.
+#include "labels/font_catalogue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/platform.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+extern "C" {
+extern const unsigned char ov_font_anton[], ov_font_anton_end[];
+extern const unsigned char ov_font_oswald[], ov_font_oswald_end[];
+extern const unsigned char ov_font_bebas_neue[], ov_font_bebas_neue_end[];
+extern const unsigned char ov_font_be_vietnam_pro_black[], ov_font_be_vietnam_pro_black_end[];
+extern const unsigned char ov_font_archivo_black[], ov_font_archivo_black_end[];
+extern const unsigned char ov_font_share_tech_mono[], ov_font_share_tech_mono_end[];
+extern const unsigned char ov_font_vt323[], ov_font_vt323_end[];
+extern const unsigned char ov_font_press_start_2p[], ov_font_press_start_2p_end[];
+}
+
+namespace labels {
+namespace {
+
+struct Embedded {
+  const char* family;
+  const unsigned char* begin;
+  const unsigned char* end;
+};
+// The eight built-in faces in catalogue order (data/CMakeLists.txt embeds them).
+const Embedded kEmbedded[] = {
+    {"Anton", ov_font_anton, ov_font_anton_end},
+    {"Oswald", ov_font_oswald, ov_font_oswald_end},
+    {"Bebas Neue", ov_font_bebas_neue, ov_font_bebas_neue_end},
+    {"Be Vietnam Pro Black", ov_font_be_vietnam_pro_black, ov_font_be_vietnam_pro_black_end},
+    {"Archivo Black", ov_font_archivo_black, ov_font_archivo_black_end},
+    {"Share Tech Mono", ov_font_share_tech_mono, ov_font_share_tech_mono_end},
+    {"VT323", ov_font_vt323, ov_font_vt323_end},
+    {"Press Start 2P", ov_font_press_start_2p, ov_font_press_start_2p_end},
+};
+
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint32_t Be32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+// A font file opened with fopen "rb"; reads bounded by its size.
+class FileSource : public ByteSource {
+ public:
+  FileSource(FILE* file, uint64_t size) : file_(file), size_(size) {}
+  bool ReadAt(uint64_t offset, void* out, size_t n) override {
+    if (offset > size_ || n > size_ - offset) return false;
+#if defined(_WIN32)
+    if (_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET) != 0) return false;
+#else
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+#endif
+    return std::fread(out, 1, n, file_) == n;
+  }
+
+ private:
+  FILE* file_;
+  uint64_t size_;
+};
+
+int64_t FileSize(FILE* file) {
+#if defined(_WIN32)
+  if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
+  return _ftelli64(file);
+#else
+  if (fseeko(file, 0, SEEK_END) != 0) return -1;
+  return static_cast<int64_t>(ftello(file));
+#endif
+}
+
+void AppendUtf8(uint32_t unit, std::string* out) {
+  if (unit < 0x80) {
+    out->push_back(static_cast<char>(unit));
+  } else if (unit < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (unit >> 6)));
+    out->push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (unit >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+  }
+}
+
+}  // namespace
+
+bool IsRegularFile(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return true;  // FindFirstFileA lists files and folders only
+#else
+  // A FIFO or device named like a font would block fopen or read forever.
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#endif
+}
+
+bool MemorySource::ReadAt(uint64_t offset, void* out, size_t n) {
+  if (offset > size_ || n > size_ - offset) return false;
+  if (n) std::memcpy(out, data_ + offset, n);
+  return true;
+}
+
+FontCatalogue FixedFontEntries() {
+  FontCatalogue list;
+  list.reserve(9);
+  FontEntry pixel;
+  pixel.name = "Built-in Pixel";
+  list.push_back(pixel);
+  for (const Embedded& e : kEmbedded) {
+    FontEntry entry;
+    entry.name = std::string(e.family) + " (Ostrel)";
+    entry.data = e.begin;
+    entry.dataSize = static_cast<uint64_t>(e.end - e.begin);
+    list.push_back(entry);
+  }
+  return list;
+}
+
+bool HasFontExtension(const std::string& name) {
+  if (name.size() <= 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
+}
+
+std::vector<uint32_t> ReadFaceOffsets(ByteSource& source, const uint8_t header[12]) {
+  std::vector<uint32_t> offsets;
+  if (std::memcmp(header, "ttcf", 4) != 0) {
+    offsets.push_back(0);
+    return offsets;
+  }
+  uint32_t count = std::min(Be32(header + 8), kMaxCollectionFaces);
+  uint8_t raw[4 * kMaxCollectionFaces];
+  if (count == 0 || !source.ReadAt(12, raw, 4 * count)) return offsets;
+  for (uint32_t k = 0; k < count; ++k) offsets.push_back(Be32(raw + 4 * k));
+  return offsets;
+}
+
+bool ReadNameTableOfFace(ByteSource& source, uint64_t faceOffset, std::vector<uint8_t>* table) {
+  uint8_t head[12];
+  if (!source.ReadAt(faceOffset, head, 12)) return false;
+  uint32_t numTables = Be16(head + 4);
+  if (numTables < 1 || numTables > kMaxTables) return false;
+  uint8_t dir[16 * kMaxTables];
+  if (!source.ReadAt(faceOffset + 12, dir, 16 * numTables)) return false;
+  const uint8_t* record = nullptr;
+  for (uint32_t i = 0; i < numTables; ++i) {
+    if (std::memcmp(dir + 16 * i, "name", 4) == 0) record = dir + 16 * i;
+  }
+  if (!record) return false;
+  uint32_t offset = Be32(record + 8);
+  uint32_t length = Be32(record + 12);
+  if (length < 1 || length > kMaxNameTable) return false;
+  table->resize(length);
+  return source.ReadAt(offset, table->data(), length);
+}
+
+FontNames ReadNamingTable(const uint8_t* t, size_t size) {
+  // Kept strings and their priorities for IDs 1, 2, 16, 17.
+  std::string kept[4];
+  int priority[4] = {0, 0, 0, 0};
+  if (size >= 18) {
+    uint32_t count = Be16(t + 2);
+    uint32_t storage = Be16(t + 4);
+    for (uint32_t i = 0; i < count; ++i) {
+      size_t at = 6 + 12 * static_cast<size_t>(i);
+      if (at + 12 > size) break;
+      const uint8_t* r = t + at;
+      uint32_t platformId = Be16(r), encoding = Be16(r + 2), language = Be16(r + 4), nameId = Be16(r + 6);
+      uint32_t length = Be16(r + 8), offset = Be16(r + 10);
+      int slot = nameId == 1 ? 0 : nameId == 2 ? 1 : nameId == 16 ? 2 : nameId == 17 ? 3 : -1;
+      if (slot < 0) continue;
+      if (static_cast<size_t>(storage) + offset + length > size) continue;
+      const uint8_t* s = t + storage + offset;
+      std::string text;
+      int prio = 0;
+      if (platformId == 3 || platformId == 0) {
+        prio = (platformId == 3 && language == 0x0409) ? 3 : 2;
+        for (uint32_t u = 0; u < length / 2; ++u) AppendUtf8(Be16(s + 2 * u), &text);
+      } else if (platformId == 1 && encoding == 0 && length > 0) {
+        prio = 1;
+        for (uint32_t u = 0; u < length; ++u) text.push_back(s[u] >= 0x80 ? '?' : static_cast<char>(s[u]));
+      } else {
+        continue;
+      }
+      if (!text.empty() && prio > priority[slot]) {
+        kept[slot] = std::move(text);
+        priority[slot] = prio;
+      }
+    }
+  }
+  FontNames names;
+  names.family = !kept[2].empty() ? kept[2] : kept[0];
+  names.style = !kept[3].empty() ? kept[3] : kept[1];
+  return names;
+}
+
+std::string DisplayName(const FontNames& names) {
+  if (names.style.empty() || names.style == "Regular" || names.style == "Book") return names.family;
+  return names.family + " " + names.style;
+}
+
+void ReadFontFileFaces(ByteSource& source, const std::string& path, std::vector<FontEntry>* list) {
+  uint8_t header[12];
+  if (!source.ReadAt(0, header, 12)) return;
+  std::vector<uint32_t> offsets = ReadFaceOffsets(source, header);
+  std::vector<uint8_t> table;
+  for (size_t k = 0; k < offsets.size(); ++k) {
+    if (!ReadNameTableOfFace(source, offsets[k], &table)) continue;
+    FontNames names = ReadNamingTable(table.data(), table.size());
+    if (names.family.empty() || names.family[0] == '.') continue;
+    FontEntry entry;
+    entry.name = DisplayName(names);
+    entry.path = path;
+    entry.faceIndex = static_cast<int32_t>(k);
+    list->push_back(std::move(entry));
+  }
+}
+
+void ScanFontFolder(const std::string& folder, std::vector<FontEntry>* list, int depth) {
+  if (depth >= kMaxScanDepth || list->size() > kMaxScanEntries) return;
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::ListFolder(folder, static_cast<size_t>(-1), &entries)) return;
+  for (const platform::FolderEntry& found : entries) {
+    std::string path = platform::JoinPath(folder, found.name);
+    if (found.isDirectory) {
+      ScanFontFolder(path, list, depth + 1);
+      continue;
+    }
+    if (!HasFontExtension(found.name)) continue;
+    if (!IsRegularFile(path)) continue;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) continue;
+    int64_t size = FileSize(file);
+    if (size >= 12 && size <= kMaxFontFile) {
+      FileSource source(file, static_cast<uint64_t>(size));
+      ReadFontFileFaces(source, path, list);
+    }
+    std::fclose(file);
+  }
+}
+
+std::vector<std::string> DefaultFontFolders() {
+  std::vector<std::string> folders;
+#if defined(_WIN32)
+  auto windir = platform::GetEnv("WINDIR");
+  folders.push_back((windir ? *windir : std::string("C:\\Windows")) + "\\Fonts");
+  if (auto local = platform::GetEnv("LOCALAPPDATA")) folders.push_back(*local + "\\Microsoft\\Windows\\Fonts");
+#else
+  if (auto windir = platform::GetEnv("WINDIR")) folders.push_back(platform::JoinPath(*windir, "Fonts"));
+  if (auto local = platform::GetEnv("LOCALAPPDATA")) {
+    folders.push_back(platform::JoinPath(platform::JoinPath(platform::JoinPath(*local, "Microsoft"), "Windows"), "Fonts"));
+  }
+  // FX_FONT_SYSTEM_FOLDERS=0 keeps a POSIX process to the two variables above
+  // (tests that need a catalogue from fixtures alone).
+  if (platform::GetEnv("FX_FONT_SYSTEM_FOLDERS").value_or("1") != "0") {
+    folders.push_back("/usr/share/fonts");
+    folders.push_back("/usr/local/share/fonts");
+    if (auto home = platform::GetEnv("HOME"); home && !home->empty()) {
+      folders.push_back(platform::JoinPath(*home, ".local/share/fonts"));
+      folders.push_back(platform::JoinPath(*home, ".fonts"));
+    }
+  }
+#endif
+  return folders;
+}
+
+FontCatalogue BuildFontCatalogue(const std::vector<std::string>& folders) {
+  FontCatalogue catalogue = FixedFontEntries();
+  std::vector<FontEntry> scanned;
+  for (const std::string& folder : folders) ScanFontFolder(folder, &scanned, 0);
+  std::sort(scanned.begin(), scanned.end(),
+            [](const FontEntry& a, const FontEntry& b) { return a.name < b.name; });
+  const std::string* last = nullptr;
+  for (const FontEntry& entry : scanned) {
+    if (catalogue.size() >= kMaxCatalogue) break;
+    if (last && *last == entry.name) continue;
+    catalogue.push_back(entry);
+    last = &entry.name;
+  }
+  return catalogue;
+}
+
+const FontCatalogue& GetFontCatalogue() {
+  static std::once_flag once;
+  static FontCatalogue* catalogue = nullptr;
+  std::call_once(once, [] { catalogue = new FontCatalogue(BuildFontCatalogue(DefaultFontFolders())); });
+  return *catalogue;
+}
+
+}  // namespace labels

@@ -1,0 +1,95 @@
+// labels/ loaded font faces (LoadFontFace) and the guard that stands
+// between untrusted font bytes and stb_truetype.
+//
+// Owns: the process-wide face cache (ordered map key -> FontFace under one
+// mutex; faces are never freed while the process lives). Threads: any; the
+// returned faces are read-only, except the guard's per-glyph memo, which has
+// its own mutex. Costs: the first request of a scanned face reads its whole
+// file (at most 64 MiB - 1) and validates its tables once.
+//
+// The guard. stb_truetype trusts every offset it reads (it has no notion of
+// the data size), so a hostile font could make it read outside the file,
+// recurse forever through composite glyphs or allocate without bound. Before
+// stb_truetype sees a face, ValidateFontFace checks with bounded reads:
+//  - the collection header and the face's table directory lie in the file;
+//  - every table stb_truetype uses (cmap, head, hhea, hmtx, maxp, loca, glyf,
+//    kern, GPOS) lies in the file and is long enough for its fixed fields;
+//    hmtx covers numGlyphs, loca covers numGlyphs + 1 entries;
+//  - the cmap encoding records lie in the cmap table;
+//  - kern (format 0 pairs) and GPOS (the pair-adjustment walk stb_truetype
+//    makes, for any glyph pair) lie in their tables; a table that fails is
+//    hidden from stb_truetype (no kerning from it) instead of failing the face;
+//  - faces with CFF outlines are unusable: stb_truetype reads CFF data through
+//    a 512 MiB window regardless of the table size, which cannot be bounded
+//    from outside.
+// At use: code points go through our own bounded cmap lookup (stb's format 4
+// lookup can index outside the table) and glyph indices at or above numGlyphs
+// become 0; every glyph is checked (GlyphIsSafe) before stb_truetype builds
+// its shape: the loca range lies in glyf, simple-glyph flags and coordinates
+// fit the glyph's bytes, composite components fit, their nesting is at most 8
+// deep without cycles and the total expanded point count stays below 1 << 20.
+// An unsafe glyph draws nothing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <stb/stb_truetype.h>
+
+#include "labels/font_catalogue.h"
+
+namespace labels {
+
+// Offsets and sizes of one validated face (offsets from the start of the data).
+struct FaceTables {
+  uint32_t fontStart = 0;
+  uint32_t cmap = 0, cmapLength = 0, indexMap = 0;  // indexMap: chosen subtable, from cmap start
+  uint32_t glyf = 0, glyfLength = 0, loca = 0;
+  int indexToLocFormat = 0;
+  int numGlyphs = 0;
+  bool kernUsable = false, gposUsable = false;
+  int ascent = 0, descent = 0;  // hhea, signed font units
+};
+
+// Validates face `index` of data[0..size) for stb_truetype (see above).
+bool ValidateFontFace(const uint8_t* data, size_t size, int index, FaceTables* tables);
+
+class FontFace {
+ public:
+  bool usable = false;
+  stbtt_fontinfo info{};
+  FaceTables tables;
+
+  // Bounded cmap lookup; 0 when absent or beyond numGlyphs.
+  int GlyphIndex(uint32_t codePoint) const;
+  // True when stb_truetype may build the glyph's shape (memoised).
+  bool GlyphIsSafe(int glyph) const;
+  const uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+
+  // Fills the face from bytes (owned) or from embedded data (in place).
+  void Initialise(std::vector<uint8_t> owned, const uint8_t* data, size_t size, int faceIndex);
+
+ private:
+  std::vector<uint8_t> bytes_;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  mutable std::mutex memoMutex_;
+  struct GlyphMemo {
+    uint8_t state = 0;  // 0 unknown, 1 visiting, 2 safe, 3 unsafe
+    uint8_t height = 0;
+    uint32_t cost = 0;
+  };
+  mutable std::vector<GlyphMemo> memo_;
+  bool CheckGlyph(int glyph, int depth, uint32_t* cost, int* height) const;
+};
+
+// The face cache key: the display name for embedded entries, else
+// path + "#" + face index.
+std::string FontFaceKey(const FontEntry& entry);
+// The process-wide face for the entry, loaded on first request (usable or not).
+const FontFace& LoadFontFace(const FontEntry& entry);
+
+}  // namespace labels

@@ -1,0 +1,225 @@
+// Text layouts and the glyph cache. See text_layout.h.
+#include "labels/text_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace labels {
+
+std::vector<uint32_t> DecodeUtf8(const std::string& text) {
+  std::vector<uint32_t> out;
+  const size_t L = text.size();
+  auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(text[i])); };
+  size_t p = 0;
+  while (p < L) {
+    uint32_t lead = at(p);
+    if (lead >= 0xF0 && p + 3 < L) {
+      out.push_back((lead & 7) << 18 | (at(p + 1) & 0x3F) << 12 | (at(p + 2) & 0x3F) << 6 | (at(p + 3) & 0x3F));
+      p += 4;
+    } else if (lead >= 0xE0 && p + 2 < L) {
+      out.push_back(((lead << 12) & 0xFFFF) | (at(p + 1) & 0x3F) << 6 | (at(p + 2) & 0x3F));
+      p += 3;
+    } else if (lead >= 0xC0 && p + 1 < L) {
+      out.push_back((lead & 0x1F) << 6 | (at(p + 1) & 0x3F));
+      p += 2;
+    } else {
+      out.push_back(lead);
+      p += 1;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+using GlyphKey = std::tuple<const FontFace*, float, uint32_t, int>;
+struct GlyphCache {
+  std::mutex mutex;
+  std::map<GlyphKey, GlyphBitmap> glyphs;
+  size_t bytes = 0;
+  size_t resets = 0;
+  size_t misses = 0;
+};
+GlyphCache& Cache() {
+  static auto* cache = new GlyphCache();
+  return *cache;
+}
+
+}  // namespace
+
+GlyphBitmap RenderGlyph(const FontFace& face, float scale, uint32_t codePoint, float subpixelOffset) {
+  int bucket = static_cast<int>(8.0f * subpixelOffset + 0.5f);
+  bucket = std::clamp(bucket, 0, 7);
+  const float shift = static_cast<float>(bucket) / 8.0f;
+  GlyphCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  GlyphKey key{&face, scale, codePoint, bucket};
+  auto found = cache.glyphs.find(key);
+  if (found != cache.glyphs.end()) return found->second;
+  ++cache.misses;
+  if (cache.bytes > kGlyphCacheLimit) {
+    cache.glyphs.clear();
+    cache.bytes = 0;
+    ++cache.resets;
+  }
+  GlyphBitmap glyph;
+  if (face.usable && std::isfinite(scale) && scale > 0.0f) {
+    int index = face.GlyphIndex(codePoint);
+    if (face.GlyphIsSafe(index)) {
+      int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      stbtt_GetGlyphBitmapBoxSubpixel(&face.info, index, scale, scale, shift, 0.0f, &x0, &y0, &x1, &y1);
+      int w = x1 - x0, h = y1 - y0;
+      if (w >= 1 && w <= 4095 && h >= 1 && h <= 4095) {
+        glyph.xOffset = x0;
+        glyph.yOffset = y0;
+        glyph.width = w;
+        glyph.height = h;
+        glyph.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        stbtt_MakeGlyphBitmapSubpixel(&face.info, glyph.pixels.data(), w, h, w, scale, scale, shift, 0.0f, index);
+      }
+    }
+  }
+  cache.bytes += glyph.pixels.size() + 104;
+  return cache.glyphs.emplace(key, std::move(glyph)).first->second;
+}
+
+GlyphCacheStats GetGlyphCacheStats() {
+  GlyphCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  return {cache.bytes, cache.glyphs.size(), cache.resets, cache.misses};
+}
+
+void ClearGlyphCache() {
+  GlyphCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.glyphs.clear();
+  cache.bytes = 0;
+}
+
+bool RenderTrueTypeLabel(const FontEntry& entry, const std::string& text, int pixelHeight, LabelBitmap* out) {
+  *out = LabelBitmap{};
+  const FontFace& face = LoadFontFace(entry);
+  if (!face.usable) return false;
+  const int a = face.tables.ascent, d = face.tables.descent;
+  if (a - d <= 0) return false;
+  const FontFace* fallback = nullptr;
+  float fallbackScale = 0.0f;
+  {
+    static const FontEntry fallbackEntry = FixedFontEntries()[kFallbackEntry];
+    const FontFace& f = LoadFontFace(fallbackEntry);
+    const int fa = f.tables.ascent, fd = f.tables.descent;
+    if (f.usable && fa - fd > 0) {
+      fallback = &f;
+      fallbackScale = 0.92f * static_cast<float>(pixelHeight) / static_cast<float>(fa - fd);
+    }
+  }
+  const float P = static_cast<float>(pixelHeight);
+  const float scale = P / static_cast<float>(a - d);
+  const int baseline = static_cast<int>(static_cast<float>(a) * scale) + 4;
+  const int height = static_cast<int>(static_cast<float>(a - d) * scale) + 8;
+
+  const std::vector<uint32_t> cps = DecodeUtf8(text);
+  const size_t n = cps.size();
+  std::vector<const FontFace*> faces(n);
+  std::vector<int> glyphs(n);
+  for (size_t i = 0; i < n; ++i) {
+    int g = face.GlyphIndex(cps[i]);
+    faces[i] = &face;
+    glyphs[i] = g;
+    if (cps[i] > 127 && fallback && g == 0) {
+      int fg = fallback->GlyphIndex(cps[i]);
+      if (fg != 0) {
+        faces[i] = fallback;
+        glyphs[i] = fg;
+      }
+    }
+  }
+  std::vector<float> advances(n);
+  float sum = 0.0f;
+  for (size_t i = 0; i < n; ++i) {
+    const FontFace* f = faces[i];
+    int advance = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&f->info, glyphs[i], &advance, &lsb);
+    if (i + 1 < n && faces[i + 1] == f) advance += stbtt_GetGlyphKernAdvance(&f->info, glyphs[i], glyphs[i + 1]);
+    advances[i] = static_cast<float>(advance) * (f == &face ? scale : fallbackScale);
+    sum += advances[i];
+  }
+  float widthF = std::floor(4.0f + sum) + 8.0f;
+  // Bound the bitmap (a label is never this long; the atlas squeezes anyway).
+  widthF = std::clamp(widthF, 8.0f, 1048576.0f);
+  const int width = static_cast<int>(widthF);
+  out->width = width;
+  out->height = height;
+  out->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  float pen = 4.0f;
+  for (size_t i = 0; i < n; ++i) {
+    const int ix = static_cast<int>(pen);
+    const float f = pen - static_cast<float>(ix);
+    GlyphBitmap g = RenderGlyph(*faces[i], faces[i] == &face ? scale : fallbackScale, cps[i], f);
+    for (int gy = 0; gy < g.height; ++gy) {
+      const int line = baseline + g.yOffset + gy;
+      if (line < 0 || line >= height) continue;
+      uint8_t* row = out->pixels.data() + static_cast<size_t>(line) * static_cast<size_t>(width);
+      const uint8_t* src = g.pixels.data() + static_cast<size_t>(gy) * static_cast<size_t>(g.width);
+      for (int gx = 0; gx < g.width; ++gx) {
+        const int column = ix + g.xOffset + gx;
+        if (column < 0 || column >= width) continue;
+        row[column] = std::max(row[column], src[gx]);
+      }
+    }
+    pen += advances[i];
+  }
+  return true;
+}
+
+namespace {
+#include "labels/pixel_font.inc"  // kPixelGlyphs[95][7]: rows of 5 dots, bit 4 leftmost
+
+// The base letter of an accented Latin letter, '?' for anything else beyond
+// printable ASCII.
+char FoldToAscii(uint32_t cp) {
+  static const char kLatin1[] = "AAAAAAACEEEEIIIIDNOOOOO?OUUUUYPsaaaaaaaceeeeiiiidnooooo?ouuuuypy";  // U+00C0..U+00FF
+  static const char kExtendedA[] =
+      "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+  if (cp >= 0x20 && cp <= 0x7E) return static_cast<char>(cp);
+  if (cp >= 0xC0 && cp <= 0xFF) return kLatin1[cp - 0xC0];
+  if (cp >= 0x100 && cp <= 0x17F) return kExtendedA[cp - 0x100];
+  if (cp >= 0x1EA0 && cp <= 0x1EF9) {  // Vietnamese letters with two marks
+    const uint32_t k = cp - 0x1EA0;
+    const bool lower = (k & 1) != 0;
+    char base = k < 24 ? 'A' : k < 40 ? 'E' : k < 44 ? 'I' : k < 68 ? 'O' : k < 82 ? 'U' : 'Y';
+    return lower ? static_cast<char>(base - 'A' + 'a') : base;
+  }
+  return '?';
+}
+}  // namespace
+
+void RenderPixelLabel(const std::string& text, int rowHeight, LabelBitmap* out) {
+  const int s = rowHeight < 20 ? 1 : rowHeight / 10;
+  const std::vector<uint32_t> cps = DecodeUtf8(text);
+  const int64_t wide = static_cast<int64_t>(s) * (6 * static_cast<int64_t>(cps.size()) + 1);
+  out->width = static_cast<int>(std::clamp<int64_t>(wide, 8, 1048576));
+  out->height = 10 * s;
+  out->pixels.assign(static_cast<size_t>(out->width) * static_cast<size_t>(out->height), 0);
+  for (size_t i = 0; i < cps.size(); ++i) {
+    const unsigned char* rows = kPixelGlyphs[FoldToAscii(cps[i]) - 0x20];
+    const int64_t x0 = s + 6 * static_cast<int64_t>(s) * static_cast<int64_t>(i);
+    for (int r = 0; r < 7; ++r) {
+      for (int c = 0; c < 5; ++c) {
+        if (!(rows[r] & (0x10 >> c))) continue;
+        for (int dy = 0; dy < s; ++dy) {
+          const int y = 2 * s + r * s + dy;
+          for (int dx = 0; dx < s; ++dx) {
+            const int64_t x = x0 + c * s + dx;
+            if (x < out->width) out->pixels[static_cast<size_t>(y) * static_cast<size_t>(out->width) + static_cast<size_t>(x)] = 255;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace labels

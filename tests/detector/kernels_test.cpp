@@ -1,0 +1,205 @@
+// Each kernel of both kernel sets against the plain reference operators on
+// random tensors: every layer type, odd sizes, SAME padding with odd and even
+// sizes, strides 1 and 2, residuals with fewer channels, relu.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "detector/kernels.h"
+#include "reference.h"
+
+namespace ov::detector {
+namespace {
+
+int RoundUp8(int c) { return (c + 7) & ~7; }
+
+std::vector<float> Random(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::vector<float> v(n);
+  for (float& x : v) x = d(rng);
+  return v;
+}
+
+reference::Tensor RandomTensor(int h, int w, int c, unsigned seed) {
+  reference::Tensor t;
+  t.h = h;
+  t.w = w;
+  t.c = c;
+  t.v = Random(size_t(h) * w * c, seed);
+  return t;
+}
+
+// Dense tensor -> padded kernel layout (cs floats per pixel, zeros beyond c).
+std::vector<float> Pack(const reference::Tensor& t, int cs) {
+  std::vector<float> p(size_t(t.h) * t.w * cs, 0.0f);
+  for (int y = 0; y < t.h; ++y)
+    for (int x = 0; x < t.w; ++x)
+      for (int c = 0; c < t.c; ++c) p[(size_t(y) * t.w + x) * cs + c] = t.at(y, x, c);
+  return p;
+}
+
+void ExpectMatches(const std::vector<float>& got, int cs, const reference::Tensor& want) {
+  float worst = 0;
+  for (int y = 0; y < want.h; ++y)
+    for (int x = 0; x < want.w; ++x)
+      for (int c = 0; c < cs; ++c) {
+        float g = got[(size_t(y) * want.w + x) * cs + c];
+        float r = c < want.c ? want.at(y, x, c) : 0.0f;
+        worst = std::max(worst, std::fabs(g - r));
+      }
+  EXPECT_LE(worst, 1e-4f);
+}
+
+std::vector<const KernelSet*> Sets() {
+  std::vector<const KernelSet*> s = {&PortableKernels()};
+  if (Avx2Kernels()) s.push_back(Avx2Kernels());
+  return s;
+}
+
+int Pad(int in, int out, int k, int s) { return std::max((out - 1) * s + k - in, 0) / 2; }
+
+struct ConvCase {
+  int h, w, cin, cout, k, stride;
+  bool residual, relu;
+};
+
+class ConvKernel : public ::testing::TestWithParam<ConvCase> {};
+
+TEST_P(ConvKernel, MatchesReference) {
+  const ConvCase c = GetParam();
+  auto in = RandomTensor(c.h, c.w, c.cin, 1);
+  auto w = Random(size_t(c.cout) * c.k * c.k * c.cin, 2);
+  auto b = Random(size_t(c.cout), 3);
+  auto want = reference::Conv(in, w, b, c.cout, c.k, c.stride, true);
+  reference::Tensor res;
+  if (c.residual) {
+    res = RandomTensor(want.h, want.w, c.cout - 3, 4);   // fewer channels: zero-padded
+    reference::Tensor padded = reference::PadChannels(res, 3);
+    want = reference::Add(want, padded);
+  }
+  if (c.relu) want = reference::Relu(want);
+
+  const int ics = c.cin == 3 ? 3 : RoundUp8(c.cin), ocs = RoundUp8(c.cout);
+  std::vector<float> packedW(size_t(c.k) * c.k * c.cin * ocs, 0.0f), packedB(size_t(ocs), 0.0f);
+  for (int o = 0; o < c.cout; ++o) {
+    packedB[size_t(o)] = b[size_t(o)];
+    for (int t = 0; t < c.k * c.k; ++t)
+      for (int i = 0; i < c.cin; ++i)
+        packedW[(size_t(t) * c.cin + i) * ocs + o] = w[(size_t(o) * c.k * c.k + t) * c.cin + i];
+  }
+  auto inP = Pack(in, ics);
+  const int rcs = RoundUp8(c.cout - 3);
+  auto resP = c.residual ? Pack(res, rcs) : std::vector<float>();
+  for (const KernelSet* k : Sets()) {
+    SCOPED_TRACE(k->name);
+    std::vector<float> out(size_t(want.h) * want.w * ocs, -7.0f);
+    TensorView vi{inP.data(), c.h, c.w, c.cin, ics};
+    TensorView vo{out.data(), want.h, want.w, c.cout, ocs};
+    TensorView vr{resP.data(), want.h, want.w, c.cout - 3, rcs};
+    ConvParams p;
+    p.weights = packedW.data();
+    p.bias = packedB.data();
+    p.k = c.k;
+    p.stride = c.stride;
+    p.padTop = Pad(c.h, want.h, c.k, c.stride);
+    p.padLeft = Pad(c.w, want.w, c.k, c.stride);
+    p.cinW = c.cin;
+    p.coutPad = ocs;
+    p.relu = c.relu;
+    k->conv(vi, vo, p, c.residual ? &vr : nullptr);
+    ExpectMatches(out, ocs, want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ConvKernel,
+    ::testing::Values(ConvCase{13, 11, 24, 28, 1, 1, false, false},
+                      ConvCase{7, 9, 42, 48, 1, 1, true, true},
+                      ConvCase{5, 3, 96, 96, 1, 1, true, true},
+                      ConvCase{1, 1, 8, 8, 1, 1, false, true},
+                      ConvCase{9, 17, 3, 24, 5, 2, false, true},
+                      ConvCase{16, 16, 3, 24, 5, 2, false, false},
+                      ConvCase{15, 10, 3, 32, 3, 2, false, true},
+                      ConvCase{6, 7, 12, 20, 3, 1, true, false},
+                      ConvCase{11, 5, 8, 36, 3, 2, false, false}));
+
+struct DwCase {
+  int h, w, c, k, stride;
+  bool relu;
+};
+
+class DepthwiseKernel : public ::testing::TestWithParam<DwCase> {};
+
+TEST_P(DepthwiseKernel, MatchesReference) {
+  const DwCase c = GetParam();
+  auto in = RandomTensor(c.h, c.w, c.c, 5);
+  auto w = Random(size_t(c.k) * c.k * c.c, 6);
+  auto b = Random(size_t(c.c), 7);
+  auto want = reference::Depthwise(in, w, b, c.k, c.stride, true);
+  if (c.relu) want = reference::Relu(want);
+  const int cs = RoundUp8(c.c);
+  std::vector<float> pw(size_t(c.k) * c.k * cs, 0.0f), pb(size_t(cs), 0.0f);
+  for (int t = 0; t < c.k * c.k; ++t)
+    for (int ch = 0; ch < c.c; ++ch) pw[size_t(t) * cs + ch] = w[size_t(t) * c.c + ch];
+  for (int ch = 0; ch < c.c; ++ch) pb[size_t(ch)] = b[size_t(ch)];
+  auto inP = Pack(in, cs);
+  std::vector<float> zero(size_t(c.w) * cs, 0.0f);
+  for (const KernelSet* k : Sets()) {
+    SCOPED_TRACE(k->name);
+    std::vector<float> out(size_t(want.h) * want.w * cs, -7.0f);
+    DepthwiseParams p;
+    p.weights = pw.data();
+    p.bias = pb.data();
+    p.k = c.k;
+    p.stride = c.stride;
+    p.padTop = Pad(c.h, want.h, c.k, c.stride);
+    p.padLeft = Pad(c.w, want.w, c.k, c.stride);
+    p.relu = c.relu;
+    k->depthwise(TensorView{inP.data(), c.h, c.w, c.c, cs},
+                 TensorView{out.data(), want.h, want.w, c.c, cs}, p, zero.data());
+    ExpectMatches(out, cs, want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DepthwiseKernel,
+                         ::testing::Values(DwCase{13, 11, 24, 3, 1, false},
+                                           DwCase{13, 11, 42, 3, 2, true},
+                                           DwCase{16, 16, 28, 3, 2, false},
+                                           DwCase{9, 7, 36, 5, 1, true},
+                                           DwCase{10, 9, 8, 5, 2, false},
+                                           DwCase{2, 3, 16, 5, 1, false},
+                                           DwCase{1, 1, 8, 3, 1, true}));
+
+TEST(MaxPoolKernel, MatchesReferenceOddAndEven) {
+  for (int size : {8, 9}) {
+    auto in = RandomTensor(size, size + 2, 20, 8);
+    auto want = reference::MaxPool(in, 2, 2, true);
+    const int cs = 24;
+    auto inP = Pack(in, cs);
+    for (const KernelSet* k : Sets()) {
+      std::vector<float> out(size_t(want.h) * want.w * cs, -7.0f);
+      k->maxPool(TensorView{inP.data(), in.h, in.w, in.c, cs},
+                 TensorView{out.data(), want.h, want.w, in.c, cs}, 2, 2,
+                 Pad(in.h, want.h, 2, 2), Pad(in.w, want.w, 2, 2));
+      ExpectMatches(out, cs, want);
+    }
+  }
+}
+
+TEST(AddKernel, MatchesReferenceWithChannelPaddingAndRelu) {
+  auto a = RandomTensor(5, 7, 28, 9);
+  auto b = RandomTensor(5, 7, 20, 10);
+  auto want = reference::Relu(reference::Add(a, reference::PadChannels(b, 8)));
+  auto aP = Pack(a, 32), bP = Pack(b, 24);
+  for (const KernelSet* k : Sets()) {
+    std::vector<float> out(size_t(5) * 7 * 32, -7.0f);
+    k->add(TensorView{aP.data(), 5, 7, 28, 32}, TensorView{bP.data(), 5, 7, 20, 24},
+           TensorView{out.data(), 5, 7, 28, 32}, true);
+    ExpectMatches(out, 32, want);
+  }
+}
+
+}  // namespace
+}  // namespace ov::detector
