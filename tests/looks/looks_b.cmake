@@ -6,7 +6,7 @@ if(NOT WIN32 AND TARGET ov_framework AND TARGET ov_brand AND TARGET ov_facecore)
   add_library(looks_b_rig STATIC
     ${CMAKE_CURRENT_LIST_DIR}/looks_b_rig.cpp
     ${CMAKE_CURRENT_LIST_DIR}/looks_b_shader_text.cpp)
-  target_link_libraries(looks_b_rig PUBLIC ov_brand ov_framework ov_facecore ov_glcontext ov_gl ov_platform)
+  target_link_libraries(looks_b_rig PUBLIC ov_brand ov_framework ov_facecore ov_glcontext ov_gl ov_platform PRIVATE ov_debian_headers)
   target_include_directories(looks_b_rig PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(looks_b_rig PRIVATE OV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OV_TEST_DATA="${OV_TEST_DATA}")
   ov_warnings(looks_b_rig)
