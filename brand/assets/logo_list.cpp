@@ -1,0 +1,127 @@
+#include "brand/assets/logo_list.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "gl/state.h"
+#include "platform/platform.h"
+
+namespace brand {
+namespace {
+
+struct LogoList {
+  std::mutex lock;
+  std::vector<std::unique_ptr<LogoEntry>> entries;
+};
+
+LogoList& List() {
+  static LogoList* list = new LogoList();  // never destroyed: entries may outlive static teardown
+  return *list;
+}
+
+// Row length and skips too: a host may leave any unpack state behind, and a
+// bound unpack buffer would turn our pointer into an offset.
+class ScopedPlainUnpack {
+ public:
+  ScopedPlainUnpack() : buffer_(GL_PIXEL_UNPACK_BUFFER) {
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength_);
+    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skipRows_);
+    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels_);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  }
+  ~ScopedPlainUnpack() {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength_);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows_);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels_);
+  }
+  ScopedPlainUnpack(const ScopedPlainUnpack&) = delete;
+  ScopedPlainUnpack& operator=(const ScopedPlainUnpack&) = delete;
+
+ private:
+  ovgl::ScopedPixelStore alignment_;
+  ovgl::ScopedBufferBinding buffer_;
+  GLint rowLength_ = 0, skipRows_ = 0, skipPixels_ = 0;
+};
+
+}  // namespace
+
+ovgl::Texture UploadLogoTexture(const LogoImage& image) {
+  ovgl::Texture texture;
+  {
+    ScopedPlainUnpack unpack;
+    glActiveTexture(GL_TEXTURE13);
+    texture = ovgl::MakeTexture();
+    glBindTexture(GL_TEXTURE_2D, texture.Get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.texels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  glActiveTexture(GL_TEXTURE1);
+  return texture;
+}
+
+LogoEntry* AcquireLogo(const std::string& path, int64_t signature) {
+  void* const context = platform::CurrentGLContext();
+  LogoList& list = List();
+  {
+    std::lock_guard<std::mutex> hold(list.lock);
+    for (auto& entry : list.entries) {
+      if (entry->context == context && entry->path == path && entry->signature == signature && entry->texture &&
+          glIsTexture(entry->texture.Get())) {
+        ++entry->references;
+        return entry.get();
+      }
+    }
+  }
+  auto entry = std::make_unique<LogoEntry>();
+  entry->context = context;
+  entry->path = path;
+  entry->signature = signature;
+  LogoImage image = LoadLogoImage(path, signature);
+  entry->texture = UploadLogoTexture(image);
+  entry->status = image.status;
+  if (image.loaded) {
+    entry->textureHeight = image.height;
+    entry->aspect = image.aspect;
+    entry->loaded = true;
+  }
+  LogoEntry* held = entry.get();
+  std::lock_guard<std::mutex> hold(list.lock);
+  list.entries.push_back(std::move(entry));
+  return held;
+}
+
+void ReleaseLogo(LogoEntry* entry) {
+  if (!entry) return;
+  std::unique_ptr<LogoEntry> last;
+  {
+    LogoList& list = List();
+    std::lock_guard<std::mutex> hold(list.lock);
+    if (--entry->references > 0) return;
+    auto it = std::find_if(list.entries.begin(), list.entries.end(),
+                           [entry](const std::unique_ptr<LogoEntry>& e) { return e.get() == entry; });
+    if (it == list.entries.end()) return;
+    last = std::move(*it);
+    list.entries.erase(it);
+  }
+  // Deleting the texture happens outside the lock, with its context current.
+}
+
+size_t LogoListSize() {
+  LogoList& list = List();
+  std::lock_guard<std::mutex> hold(list.lock);
+  return list.entries.size();
+}
+
+}  // namespace brand

@@ -1,0 +1,283 @@
+// The logo in a real GL 4.1 core context: textures read back after the
+// shrink and premultiply, the shared per-context list, and an instance's
+// look-up following the per-user folders, a replaced file and a deleted one
+// on a test clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "brand/assets/brand_logo.h"
+#include "brand/assets/logo_file.h"
+#include "brand/assets/logo_list.h"
+#include "brand/assets/per_user_folders.h"
+#include "gl/state.h"
+#include "platform/platform.h"
+#include "logo_fixtures.h"
+#include "tools/glcontext/gl_context.h"
+
+namespace fs = std::filesystem;
+using brandtest::Utf8;
+
+namespace {
+
+const brandtest::PerUserFixture& Folders() {
+  static brandtest::PerUserFixture fixture;
+  return fixture;
+}
+const bool kFoldersReady = (Folders(), true);
+
+// The first per-user folder the test may write to. On POSIX that is the
+// Documents one (XDG_DOCUMENTS_DIR); under Windows the Documents folder is
+// the real one from SHGetFolderPathW, which the test only reads.
+fs::path FirstWritableBrandFolder() {
+#if defined(_WIN32)
+  return Folders().OneDriveBrand();
+#else
+  return Folders().DocumentsBrand();
+#endif
+}
+
+struct Texels {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+Texels ReadBack(GLuint texture, int level = 0) {
+  Texels t;
+  ovgl::ScopedPixelStore keepStore;
+  ovgl::ScopedUnitTextureBinding keepBinding(GL_TEXTURE0);
+  ovgl::ScopedActiveTexture keepUnit;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &t.width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &t.height);
+  t.rgba.resize(static_cast<size_t>(t.width) * t.height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (!t.rgba.empty()) glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
+  return t;
+}
+
+std::vector<uint8_t> FirstTexel(GLuint texture) {
+  Texels t = ReadBack(texture);
+  if (t.rgba.size() < 4) return {};
+  return std::vector<uint8_t>(t.rgba.begin(), t.rgba.begin() + 4);
+}
+
+const std::vector<uint8_t> kRed = {255, 0, 0, 255}, kBlue = {0, 0, 255, 255}, kNone = {0, 0, 0, 0};
+
+class LogoGl : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(kFoldersReady);
+    std::string error;
+    context_ = hostgl::Context::Create(&error).release();
+    ASSERT_NE(context_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete other_;
+    other_ = nullptr;
+    delete context_;
+    context_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(context_, nullptr);
+    Folders().Clear();
+  }
+  void TearDown() override { EXPECT_EQ(brand::LogoListSize(), 0u) << "a test left a logo held"; }
+
+  std::string WriteLogo(const fs::path& file, const std::vector<uint8_t>& png) {
+    brandtest::WriteBytes(file, png);
+    return Utf8(file);
+  }
+
+  static hostgl::Context* context_;
+  static hostgl::Context* other_;
+  brandtest::TempTree files_{"gl"};
+};
+hostgl::Context* LogoGl::context_ = nullptr;
+hostgl::Context* LogoGl::other_ = nullptr;
+
+TEST_F(LogoGl, UploadsShrunkPremultipliedMipmappedAndRestoresState) {
+  struct Case {
+    int w, h, texW, texH;
+    float aspect;
+    uint8_t alpha;
+    std::vector<uint8_t> texel;
+  };
+  const Case cases[] = {{4096, 1024, 2048, 512, 4.0f, 255, {40, 80, 120, 255}},
+                        {5000, 100, 1666, 33, 50.0f, 255, {40, 80, 120, 255}},
+                        {16, 8, 16, 8, 2.0f, 0, kNone}};  // transparent: zeros whatever the colour
+  for (const Case& c : cases) {
+    const std::string path = WriteLogo(files_.Root() / "pic.png", brandtest::SolidPng(c.w, c.h, 40, 80, 120, c.alpha));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    glActiveTexture(GL_TEXTURE5);
+    brand::LogoEntry* entry = brand::AcquireLogo(path, brand::LogoSignature(path));
+    GLint unit = 0, alignment = 0, bound13 = -1;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(unit, GL_TEXTURE1);
+    EXPECT_EQ(alignment, 8);
+    glActiveTexture(GL_TEXTURE13);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound13);
+    EXPECT_EQ(bound13, 0);
+    ASSERT_TRUE(entry->loaded) << c.w << "x" << c.h;
+    EXPECT_EQ(entry->textureHeight, c.texH);
+    EXPECT_FLOAT_EQ(entry->aspect, c.aspect);
+    const Texels level0 = ReadBack(entry->texture.Get());
+    EXPECT_EQ(level0.width, c.texW);
+    EXPECT_EQ(level0.height, c.texH);
+    if (c.alpha == 0) {
+      EXPECT_EQ(level0.rgba, std::vector<uint8_t>(level0.rgba.size(), 0));
+    } else {
+      EXPECT_EQ(std::vector<uint8_t>(level0.rgba.end() - 4, level0.rgba.end()), c.texel);
+    }
+    const Texels level1 = ReadBack(entry->texture.Get(), 1);
+    EXPECT_EQ(level1.width, std::max(1, c.texW / 2));
+    brand::ReleaseLogo(entry);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(LogoGl, BadFilesGiveOneTransparentTexel) {
+  std::vector<uint8_t> truncated = brandtest::SolidPng(64, 64, 255, 0, 0, 255);
+  truncated.resize(truncated.size() / 2);
+  std::vector<uint8_t> huge = brandtest::SolidPng(4, 4, 255, 0, 0, 255);
+  const uint8_t claim[8] = {0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60};  // 60000 x 60000
+  std::copy(claim, claim + 8, huge.begin() + 16);
+  const std::string truncatedPath = WriteLogo(files_.Root() / "truncated.png", truncated);
+  const std::string hugePath = WriteLogo(files_.Root() / "huge.png", huge);
+  const fs::path oversized = files_.Root() / "oversized.png";
+  { std::ofstream make(oversized, std::ios::binary); }
+  fs::resize_file(oversized, static_cast<uintmax_t>(brand::kMaxLogoFileBytes) + 1);
+  struct Case {
+    std::string path;
+    brand::LogoStatus status;
+  };
+  for (const Case& c : {Case{truncatedPath, brand::LogoStatus::DecodeFailed}, Case{hugePath, brand::LogoStatus::TooLarge},
+                        Case{Utf8(oversized), brand::LogoStatus::Unreadable},
+                        Case{Utf8(files_.Root() / "missing.png"), brand::LogoStatus::NoFile}}) {
+    brand::BrandLogo logo;
+    logo.RefreshLogo(c.path, 1.0);
+    ASSERT_NE(logo.Held(), nullptr);
+    EXPECT_EQ(logo.Held()->status, c.status) << c.path;
+    EXPECT_FALSE(logo.Loaded());
+    EXPECT_EQ(logo.TextureHeight(), 1);
+    EXPECT_FLOAT_EQ(logo.Aspect(), 1.0f);
+    const Texels t = ReadBack(logo.Texture());
+    EXPECT_EQ(t.width * t.height, 1);
+    EXPECT_EQ(t.rgba, kNone);
+    logo.Release();
+  }
+}
+
+TEST_F(LogoGl, InstancesInOneContextShareOneTexture) {
+  const std::string path = WriteLogo(files_.Root() / "shared.png", brandtest::SolidPng(8, 8, 255, 0, 0, 255));
+  brand::BrandLogo first, second;
+  first.RefreshLogo(path, 10.0);
+  second.RefreshLogo("\"" + path + "\"\n", 10.0);
+  ASSERT_TRUE(first.Loaded());
+  EXPECT_EQ(first.Texture(), second.Texture());
+  EXPECT_EQ(first.Held()->references, 2);
+  EXPECT_EQ(brand::LogoListSize(), 1u);
+  const GLuint texture = first.Texture();
+  first.Release();
+  EXPECT_EQ(first.Texture(), 0u);
+  EXPECT_TRUE(glIsTexture(texture));
+  EXPECT_EQ(FirstTexel(second.Texture()), kRed);
+  // Another context never reuses this context's texture.
+  {
+    std::string error;
+    // Kept to the end of the suite: a context's teardown ends the display
+    // the other one shares.
+    other_ = hostgl::Context::Create(&error).release();
+    ASSERT_NE(other_, nullptr) << error;
+    brand::BrandLogo elsewhere;
+    elsewhere.RefreshLogo(path, 10.0);
+    EXPECT_EQ(brand::LogoListSize(), 2u);
+    EXPECT_EQ(elsewhere.Held()->references, 1);
+    elsewhere.Release();
+  }
+  context_->MakeCurrent();
+  second.Release();
+  EXPECT_FALSE(glIsTexture(texture));
+}
+
+TEST_F(LogoGl, FirstPerUserFolderWinsAndItsLogoPngBeforeLogoPng) {
+  const std::vector<std::string> folders = brand::PerUserFolders();
+  const fs::path first = FirstWritableBrandFolder();
+#if defined(_WIN32)
+  // The real Documents folder comes first; it must hold no logo of its own.
+  ASSERT_EQ(brand::FindLogoInFolders({folders.front()}), "");
+  EXPECT_EQ(folders.front(), platform::DocumentsFolder() + "\\OstrelFX\\");
+#endif
+  WriteLogo(first / "Logo.png", brandtest::SolidPng(8, 8, 0, 0, 255, 255));
+  const std::string expected = WriteLogo(first / "logo.png", brandtest::SolidPng(8, 8, 255, 0, 0, 255));
+  WriteLogo(Folders().PublicBrand() / "logo.png", brandtest::SolidPng(8, 8, 0, 0, 255, 255));
+  brand::BrandLogo logo;
+  logo.RefreshLogo("", 5.0);
+  EXPECT_EQ(fs::path(logo.LoadedPath()), fs::path(expected));
+  ASSERT_TRUE(logo.Loaded());
+  EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
+  logo.Release();
+}
+
+TEST_F(LogoGl, ReplacedFileReloadsWithinTwoSecondsAndADeletedOneVanishes) {
+  const fs::path file = FirstWritableBrandFolder() / "logo.png";
+  WriteLogo(file, brandtest::PaddedPng(8, 8, 255, 0, 0, 255, 200));
+  brandtest::SetModifiedSeconds(file, 1700000000);
+  brand::BrandLogo logo;
+  logo.RefreshLogo("", 100.0);
+  ASSERT_TRUE(logo.Loaded());
+  EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
+
+  // Same size, newer time.
+  const std::vector<uint8_t> blue = brandtest::PaddedPng(8, 8, 0, 0, 255, 255, 200);
+  ASSERT_EQ(blue.size(), static_cast<size_t>(fs::file_size(file)));
+  WriteLogo(file, blue);
+  brandtest::SetModifiedSeconds(file, 1700000003);
+  logo.RefreshLogo("", 101.99);
+  EXPECT_EQ(FirstTexel(logo.Texture()), kRed) << "looked again before the 2 s were up";
+  logo.RefreshLogo("", 102.0);
+  EXPECT_EQ(FirstTexel(logo.Texture()), kBlue);
+  EXPECT_EQ(logo.LoadedSignature(), brand::LogoSignature(Utf8(file)));
+
+  fs::remove(file);
+  logo.RefreshLogo("", 103.0);
+  EXPECT_TRUE(logo.Loaded());
+  logo.RefreshLogo("", 104.0);
+  EXPECT_FALSE(logo.Loaded());
+  EXPECT_EQ(logo.LoadedPath(), "");
+  EXPECT_EQ(FirstTexel(logo.Texture()), kNone);
+
+  // A logo dropped into a later folder shows up at the next look-up.
+  WriteLogo(Folders().ProfileBrand() / "logo.jpeg", blue);  // a PNG under a .jpeg name decodes all the same
+  logo.RefreshLogo("", 105.0);
+  EXPECT_FALSE(logo.Loaded());
+  logo.RefreshLogo("", 106.0);
+  EXPECT_TRUE(logo.Loaded());
+  logo.Release();
+}
+
+TEST_F(LogoGl, AChangedLogoValueIsLookedUpAtOnce) {
+  const std::string red = WriteLogo(files_.Root() / "a b" / "red.png", brandtest::SolidPng(8, 8, 255, 0, 0, 255));
+  const std::string blue = WriteLogo(files_.Root() / "blue.png", brandtest::SolidPng(4, 8, 0, 0, 255, 255));
+  brand::BrandLogo logo;
+  logo.RefreshLogo("\"file://" + red + "\"\n", 50.0);
+  EXPECT_EQ(logo.LoadedPath(), red);
+  EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
+  logo.RefreshLogo(blue, 50.1);
+  EXPECT_EQ(logo.LoadedPath(), blue);
+  EXPECT_FLOAT_EQ(logo.Aspect(), 0.5f);
+  EXPECT_EQ(logo.TextureHeight(), 8);
+  EXPECT_EQ(FirstTexel(logo.Texture()), kBlue);
+  EXPECT_EQ(brand::LogoListSize(), 1u);  // the red entry went with its last holder
+  // After a release the next refresh looks up at once, whatever the clock says.
+  logo.Release();
+  EXPECT_FALSE(logo.Loaded());
+  logo.RefreshLogo(blue, 50.2);
+  EXPECT_TRUE(logo.Loaded());
+  logo.Release();
+}
+
+}  // namespace
