@@ -15,44 +15,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "detector/decode.h"
 #include "detector/facedetect.h"
+#include "detector/refine.h"
 #include "detector/tflite_reader.h"
+#include "detector/workspace.h"
 
 extern "C" const unsigned char ov_model_face_short[], ov_model_face_short_end[];
 extern "C" const unsigned char ov_model_face_full[], ov_model_face_full_end[];
 
 namespace ov::detector {
-
-class Workspace {
- public:
-  struct CachedPlan {
-    const Network* net;
-    int h, w;
-    bool ok;
-    Plan plan;
-  };
-  // The plan for an input size, made on first use; null if impossible.
-  const Plan* PlanFor(const Network& net, int h, int w) {
-    for (const CachedPlan& c : plans)
-      if (c.net == &net && c.h == h && c.w == w) return c.ok ? &c.plan : nullptr;
-    if (plans.size() >= 8) plans.clear();   // sizes changed a lot: start over
-    plans.push_back(CachedPlan{&net, h, w, false, Plan{}});
-    CachedPlan& c = plans.back();
-    c.ok = net.MakePlan(h, w, &c.plan);
-    if (!c.ok) return nullptr;
-    if (arena.size() < c.plan.arenaFloats) arena.resize(c.plan.arenaFloats);
-    return &c.plan;
-  }
-
-  std::vector<float> arena;
-  std::vector<CachedPlan> plans;
-  std::vector<unsigned char> shrunk;
-  std::vector<Face> candidates, merged;   // one pass's raw and merged faces
-  std::vector<Face> pooled;               // every pass's merged faces
-  std::vector<int> pooledShrink;          // the pass of each (its shrink factor)
-  std::vector<int> order;
-  std::vector<char> used;
-};
 
 namespace {
 
@@ -66,19 +38,6 @@ BuiltNetwork BuildEmbedded(const unsigned char* begin, const unsigned char* end)
   TfModel model;
   if (ParseModel(begin, size_t(end - begin), &model) && b.net.Build(model, nullptr)) b.ok = true;
   return b;
-}
-
-float Sigmoid(float x) {
-  x = std::min(std::max(x, -100.0f), 100.0f);
-  return 1.0f / (1.0f + std::exp(-x));
-}
-
-float IoU(const Face& a, const Face& b) {
-  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  float inter = std::max(0.0f, x1 - x0) * std::max(0.0f, y1 - y0);
-  float uni = a.w * a.h + b.w * b.h - inter;
-  return uni > 0 ? inter / uni : 0.0f;
 }
 
 // Writes the frame (optionally shrunk) into the network input, RGB scaled to
@@ -131,66 +90,15 @@ void RunPass(Workspace& ws, const Network& net, const unsigned char* bgr, int wi
   float* arena = ws.arena.data();
   FillInput(bgr, width, height, step, net.View(plan, arena, net.input()).data, netH, netW);
   net.Run(plan, arena, kernels);
-
-  const float minLogit = std::log(kMinScore / (1.0f - kMinScore));
-  for (const Head& h : net.heads()) {
-    const TensorView cls = net.View(plan, arena, h.cls);
-    const TensorView reg = net.View(plan, arena, h.reg);
-    for (int y = 0; y < cls.h; ++y)
-      for (int x = 0; x < cls.w; ++x)
-        for (int a = 0; a < h.anchors; ++a) {
-          const size_t cell = size_t(y) * cls.w + x;
-          const float raw = cls.data[cell * cls.cs + a];
-          if (!(raw >= minLogit)) continue;
-          const float* r = reg.data + cell * reg.cs + 16 * a;
-          const float ax = (float(x) + 0.5f) * float(h.stride);
-          const float ay = (float(y) + 0.5f) * float(h.stride);
-          Face f;
-          f.score = Sigmoid(raw);
-          f.w = r[2] * scale;
-          f.h = r[3] * scale;
-          f.x = (ax + r[0]) * scale - 0.5f * f.w;
-          f.y = (ay + r[1]) * scale - 0.5f * f.h;
-          for (int k = 0; k < 6; ++k) {
-            f.kp[2 * k] = (ax + r[4 + 2 * k]) * scale;
-            f.kp[2 * k + 1] = (ay + r[5 + 2 * k]) * scale;
-          }
-          if (!(f.w > 0 && f.h > 0) || !std::isfinite(f.x) || !std::isfinite(f.y)) continue;
-          ws.candidates.push_back(f);
-        }
-  }
-}
-
-// MediaPipe's weighted non-maximum suppression: the best remaining candidate
-// and every other one overlapping it by IoU > 0.3 are averaged, weighted by
-// score; the result keeps the best score.
-void MergeCandidates(Workspace& ws) {
-  auto& c = ws.candidates;
-  std::sort(c.begin(), c.end(), [](const Face& a, const Face& b) { return a.score > b.score; });
-  ws.merged.clear();
-  ws.used.assign(c.size(), 0);
-  for (size_t i = 0; i < c.size(); ++i) {
-    if (ws.used[i]) continue;
-    float total = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0, kp[12] = {};
-    for (size_t j = i; j < c.size(); ++j) {
-      if (ws.used[j] || (j != i && IoU(c[i], c[j]) <= 0.3f)) continue;
-      ws.used[j] = 1;
-      const float s = c[j].score;
-      total += s;
-      x0 += s * c[j].x;
-      y0 += s * c[j].y;
-      x1 += s * (c[j].x + c[j].w);
-      y1 += s * (c[j].y + c[j].h);
-      for (int k = 0; k < 12; ++k) kp[k] += s * c[j].kp[k];
-    }
-    Face f;
-    f.score = c[i].score;
-    f.x = x0 / total;
-    f.y = y0 / total;
-    f.w = x1 / total - f.x;
-    f.h = y1 / total - f.y;
-    for (int k = 0; k < 12; ++k) f.kp[k] = kp[k] / total;
-    ws.merged.push_back(f);
+  const size_t first = ws.candidates.size();
+  DecodeHeads(net, plan, arena, kMinScore, &ws.candidates);
+  for (size_t i = first; i < ws.candidates.size(); ++i) {
+    Face& f = ws.candidates[i];
+    f.x *= scale;
+    f.y *= scale;
+    f.w *= scale;
+    f.h *= scale;
+    for (float& v : f.kp) v *= scale;
   }
 }
 
@@ -269,12 +177,21 @@ std::vector<Pass> DefaultPasses() {
   return {Pass{full, 1}, Pass{full, 4}};
 }
 
+DetectorSetup DefaultSetup() {
+  DetectorSetup s;
+  s.passes = DefaultPasses();
+  // The crop pass (refine.cpp): the full-range network again, on a 96 x 96
+  // crop where the face is 64 px wide, the middle of its comfortable range.
+  s.crop.net = FullRangeNetwork();
+  return s;
+}
+
 const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
                                      int height, int step, const KernelSet& kernels,
-                                     const std::vector<Pass>& passes) {
+                                     const DetectorSetup& setup) {
   ws.pooled.clear();
   ws.pooledShrink.clear();
-  for (const Pass& p : passes) {
+  for (const Pass& p : setup.passes) {
     ws.candidates.clear();
     if (p.shrink <= 1) {
       RunPass(ws, *p.net, bgr, width, height, step, 1.0f, kernels);
@@ -284,20 +201,21 @@ const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, in
       Shrink(bgr, width, height, step, p.shrink, &ws.shrunk, &sw, &sh);
       RunPass(ws, *p.net, ws.shrunk.data(), sw, sh, sw * 3, float(p.shrink), kernels);
     }
-    MergeCandidates(ws);
+    MergeCandidates(ws.candidates, &ws.merged, &ws.used);
     for (const Face& f : ws.merged) {
       ws.pooled.push_back(f);
       ws.pooledShrink.push_back(std::max(p.shrink, 1));
     }
   }
   ChooseAcrossPasses(ws);
+  RefineFaces(ws, bgr, width, height, step, kernels, setup.crop, &ws.merged);
   return ws.merged;
 }
 
 const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
                                      int height, int step) {
-  thread_local const std::vector<Pass> passes = DefaultPasses();
-  return DetectFaces(ws, bgr, width, height, step, BestKernels(), passes);
+  thread_local const DetectorSetup setup = DefaultSetup();
+  return DetectFaces(ws, bgr, width, height, step, BestKernels(), setup);
 }
 
 int WriteResults(const std::vector<Face>& faces, unsigned char* buffer, size_t bufferBytes) {

@@ -39,14 +39,32 @@ struct Pass {
   const Network* net;
   int shrink;
 };
-// The passes facedetect_cnn runs (see detector.cpp for the reasoning).
+// The second stage: every face found is run again through `net` on a
+// square crop (see refine.cpp). A null net turns it off.
+struct CropPass {
+  const Network* net = nullptr;
+  int size = 96;            // crop side in network pixels (a size multiple)
+  float context = 1.5f;     // crop side / face box side
+  bool upright = true;      // turn the crop so that the eye line is level
+  bool mirror = true;       // look at the face mirrored (see refine.cpp)
+  float confirm = 0.5f;     // the crop's score needed to keep a face
+  int maxFaces = 24;        // faces refined per frame, best first
+};
+
+// What facedetect_cnn runs: whole-frame passes, then the crop pass.
+struct DetectorSetup {
+  std::vector<Pass> passes;
+  CropPass crop;
+};
+// (See detector.cpp and refine.cpp for the reasoning.)
+DetectorSetup DefaultSetup();
 std::vector<Pass> DefaultPasses();
 
 // Runs the passes on a BGR frame and returns the merged faces, best first.
 // The returned list lives in the workspace until its next use.
 const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
                                      int height, int step, const KernelSet& kernels,
-                                     const std::vector<Pass>& passes);
+                                     const DetectorSetup& setup);
 const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
                                      int height, int step);
 

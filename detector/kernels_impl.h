@@ -114,18 +114,18 @@ struct Kernels {
       }
   }
 
+  // Output channels in blocks of 8 * GM; wider pixel blocks take narrower
+  // channel blocks so that the accumulators stay in registers (6 x 2 or
+  // 2 x 4 vectors, plus the weights and one broadcast input).
   template <int P>
   static void ConvGroups(const TensorView& in, const ConvParams& cp, int oy, int ox,
                          const float* res, int rcs, float* out, int ocs, bool checkX) {
+    constexpr int kGM = P > 2 ? 2 : 4;
     int co = 0;
-    for (; co + 32 <= cp.coutPad; co += 32)
-      ConvPixels<P, 4>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
-    switch ((cp.coutPad - co) / 8) {
-      case 3: ConvPixels<P, 3>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX); break;
-      case 2: ConvPixels<P, 2>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX); break;
-      case 1: ConvPixels<P, 1>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX); break;
-      default: break;
-    }
+    for (; co + 8 * kGM <= cp.coutPad; co += 8 * kGM)
+      ConvPixels<P, kGM>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+    for (; co < cp.coutPad; co += 8)
+      ConvPixels<P, 1>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
   }
 
   static void Conv(const TensorView& in, const TensorView& out, const ConvParams& cp,
@@ -149,6 +149,10 @@ struct Kernels {
       int ox = 0;
       for (; ox < std::min(x0, out.w); ++ox)
         ConvGroups<1>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
+      // Six output pixels share each weight load (the first layer has only
+      // three input channels, so the weights are most of the loads).
+      for (; ox + 6 <= x1; ox += 6)
+        ConvGroups<6>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
       for (; ox + 2 <= x1; ox += 2)
         ConvGroups<2>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
       for (; ox < out.w; ++ox)
@@ -223,14 +227,26 @@ struct Kernels {
     for (int oy = 0; oy < out.h; ++oy)
       for (int ox = 0; ox < out.w; ++ox) {
         float* o = out.data + (size_t(oy) * out.w + ox) * out.cs;
+        const int iy0 = oy * s - padTop, ix0 = ox * s - padLeft;
+        if (k == 2 && iy0 >= 0 && ix0 >= 0 && iy0 + 1 < in.h && ix0 + 1 < in.w) {
+          // The usual case: a whole 2 x 2 window inside, no branches.
+          const float* a = in.data + (size_t(iy0) * in.w + ix0) * in.cs;
+          const float* b = a + size_t(in.w) * in.cs;
+          int c = 0;
+          for (; c < std::min(in.cs, out.cs); c += 8)
+            O::Store(o + c, O::Max(O::Max(O::Load(a + c), O::Load(a + in.cs + c)),
+                                   O::Max(O::Load(b + c), O::Load(b + in.cs + c))));
+          for (; c < out.cs; c += 8) O::Store(o + c, O::Zero());
+          continue;
+        }
         for (int c = 0; c < out.cs; c += 8) {
           V m = O::Set1(-3.0e38f);
           bool any = false;
           for (int ky = 0; ky < k; ++ky) {
-            int iy = oy * s - padTop + ky;
+            int iy = iy0 + ky;
             if (iy < 0 || iy >= in.h) continue;
             for (int kx = 0; kx < k; ++kx) {
-              int ix = ox * s - padLeft + kx;
+              int ix = ix0 + kx;
               if (ix < 0 || ix >= in.w) continue;
               any = true;
               V x = c < in.cs ? O::Load(in.data + (size_t(iy) * in.w + ix) * in.cs + c) : O::Zero();

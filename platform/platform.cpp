@@ -31,6 +31,14 @@ std::optional<std::string> GetEnv(const char* name) {
   return std::string(v);
 }
 
+void SetEnv(const char* name, const char* value) {
+#if defined(_WIN32)
+  _putenv_s(name, value);
+#else
+  ::setenv(name, value, 1);
+#endif
+}
+
 bool EnvFlag(const char* name) {
   auto v = GetEnv(name);
   return v && !v->empty() && *v != "0";

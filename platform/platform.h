@@ -14,6 +14,8 @@ namespace platform {
 
 // The value of an environment variable, or nullopt when it is not set.
 std::optional<std::string> GetEnv(const char* name);
+// Sets an environment variable of this process (_putenv_s / setenv).
+void SetEnv(const char* name, const char* value);
 // True when the variable is set to anything but "" or "0".
 bool EnvFlag(const char* name);
 

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "ffgl/plugin_registry.h"
-#include "plugin/effect.h"
+#include "plugin/face.h"
 
 namespace {
 
-std::unique_ptr<ffglqs::Plugin> MakeEffect() { return std::make_unique<visagrid::ModuleEffect>(); }
+std::unique_ptr<ffglqs::Plugin> MakeEffect() { return std::make_unique<visagrid::Face>(); }
 
 ffglqs::PluginIdentity Identity() {
   ffglqs::PluginIdentity identity;

@@ -42,7 +42,7 @@ std::vector<std::vector<unsigned char>> Frames(int w, int h) {
   return frames;
 }
 
-void Detect(benchmark::State& state, bool portable) {
+void Detect(benchmark::State& state, bool portable, bool crop = true) {
   const int w = int(state.range(0)), h = int(state.range(1));
   const auto frames = Frames(w, h);
   if (frames.empty()) {
@@ -50,16 +50,17 @@ void Detect(benchmark::State& state, bool portable) {
     return;
   }
   const KernelSet& k = portable ? PortableKernels() : BestKernels();
-  const std::vector<Pass> passes = DefaultPasses();
+  DetectorSetup setup = DefaultSetup();
+  if (!crop) setup.crop.net = nullptr;
   Workspace& ws = ThreadWorkspace();
   size_t i = 0;
-  DetectFaces(ws, frames[0].data(), w, h, w * 3, k, passes);   // grow the buffers
+  DetectFaces(ws, frames[0].data(), w, h, w * 3, k, setup);   // grow the buffers
   for (auto _ : state) {
-    const auto& faces = DetectFaces(ws, frames[i].data(), w, h, w * 3, k, passes);
+    const auto& faces = DetectFaces(ws, frames[i].data(), w, h, w * 3, k, setup);
     benchmark::DoNotOptimize(faces.data());
     i = (i + 1) % frames.size();
   }
-  const double macs = PassMultiplyAdds(passes, w, h);
+  const double macs = PassMultiplyAdds(setup.passes, w, h);
   state.counters["GMAC/s"] =
       benchmark::Counter(macs * double(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
   state.counters["MMAC"] = macs / 1e6;
@@ -76,7 +77,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 void BM_Detect(benchmark::State& state) { Detect(state, false); }
 void BM_DetectPortable(benchmark::State& state) { Detect(state, true); }
+// The whole-frame passes alone: the difference to BM_Detect is the crop pass.
+void BM_DetectWithoutCrops(benchmark::State& state) { Detect(state, false, false); }
 BENCHMARK(BM_Detect)->Apply(Sizes);
+BENCHMARK(BM_DetectWithoutCrops)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DetectPortable)->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace

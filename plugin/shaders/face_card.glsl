@@ -2,6 +2,7 @@
 // brackets, the label across the top and a rule under it. Cards tilt with the
 // eye line and are slid apart by the CPU layout (cardOff). cardRect comes
 // from the card geometry text that the plug-in puts ahead of the looks.
+// Cards stay where the layout puts them: no inertia sway moves them.
 
 // Atlas coverage of the label rectangle luv at text coordinates tt (0..1 from
 // the text's lower-left corner); nothing outside the text rectangle.

@@ -262,13 +262,16 @@ void ExpectPassThrough(const HostLayer& layer) {
   EXPECT_LE(worst, 1);
 }
 
-TEST_F(Protocol, InstancesLoopAndSideBySideHandBackTheDefaultState) {
-  PluginModule module(OV_MODULE_PATH);
+// Instantiates two layers side by side, runs a few frames, resizes and
+// releases, several times over; the host's state must come back after every
+// call. With checkPixels the effect passes its input through.
+void LoopInstances(const char* path, int rounds, bool checkPixels) {
+  PluginModule module(path);
   ASSERT_TRUE(module.Loaded()) << module.Error();
   ASSERT_EQ(module.CallUInt(ffgl::INITIALISE_V2), ffgl::kSuccess);
   HostLayer first(40, 30, 64, 32);  // picture smaller than its texture: maxUV below 1
   HostLayer second(33, 17, 33, 17);
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE(round);
     void* a = Instantiate(module, first);
     EXPECT_EQ(first.StateAfterCall(), "");
@@ -282,10 +285,12 @@ TEST_F(Protocol, InstancesLoopAndSideBySideHandBackTheDefaultState) {
       EXPECT_EQ(second.Process(module, b, frame / 60.0), ffgl::kSuccess);
       EXPECT_EQ(second.StateAfterCall(), "");
     }
-    first.Bind();
-    ExpectPassThrough(first);
-    second.Bind();
-    ExpectPassThrough(second);
+    if (checkPixels) {
+      first.Bind();
+      ExpectPassThrough(first);
+      second.Bind();
+      ExpectPassThrough(second);
+    }
     ffgl::ProcessOpenGLRecord noInput{0, nullptr, first.output.Fbo()};
     first.Bind();
     EXPECT_EQ(module.CallPtr(ffgl::PROCESS_OPENGL, &noInput, a), ffgl::kFail);
@@ -300,6 +305,10 @@ TEST_F(Protocol, InstancesLoopAndSideBySideHandBackTheDefaultState) {
   }
   EXPECT_EQ(module.CallUInt(ffgl::DEINITIALISE), ffgl::kSuccess);
 }
+
+TEST_F(Protocol, InstancesLoopAndSideBySidePassTheirInputThrough) { LoopInstances(OV_KINDS_PLUGIN_PATH, 4, true); }
+
+TEST_F(Protocol, ShippedModuleInstancesHandBackTheDefaultState) { LoopInstances(OV_MODULE_PATH, 2, false); }
 
 TEST_F(Protocol, ParameterUniformsReachTheShader) {
   PluginModule module(OV_KINDS_PLUGIN_PATH);

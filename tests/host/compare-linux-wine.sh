@@ -23,6 +23,9 @@ for f in "$@" "$linux_host" "$windows_host" "$png_diff" "$picture"; do
   [ -f "$f" ] || { echo "FAIL: $f is missing (build both platforms first)"; exit 1; }
 done
 
+# The Linux side scans no system fonts, like the empty Windows font folders
+# of a fresh Wine prefix, so both offer the same Font list.
+export FX_FONT_SYSTEM_FOLDERS=0
 . scripts/wine-env
 wine_start
 trap wine_stop EXIT
@@ -53,9 +56,16 @@ compare_pair() {
     "pot|--size 300x200 --pot"
     "frames|--size 96x64 --frames 3 --instances 2"
   )
+  # Our module also finds and draws the faces: the detector's floating point
+  # may place an edge a pixel apart between the two compilers.
+  if [ "$(basename "$linux_plugin")" = libOstrelVisagrid.so ]; then
+    cases+=("faces|--size 320x320 --sync --frames 6 --set Style=Surveillance --set Grain=0|--max-share 0.01")
+  fi
   for entry in "${cases[@]}"; do
     name="${entry%%|*}"
     options="${entry#*|}"
+    diff_options=""
+    case "$options" in *"|"*) diff_options="${options#*|}"; options="${options%%|*}" ;; esac
     # shellcheck disable=SC2086
     "$linux_host" render "$linux_plugin" --input "$picture" $options --output "$work/$name-linux.png" \
       2>"$work/$name-linux.err" >/dev/null || { fail "linux render $name: $(cat "$work/$name-linux.err")"; continue; }
@@ -63,7 +73,7 @@ compare_pair() {
     "$WINE" "$windows_host" render "$windows_plugin" --input "$picture" $options --output "$work/$name-wine.png" \
       2>"$work/$name-wine.err" >/dev/null || { fail "wine render $name: $(cat "$work/$name-wine.err")"; continue; }
     printf '%-28s %-8s ' "$(basename "$linux_plugin")" "$name"
-    "$png_diff" "$work/$name-linux.png" "$work/$name-wine.png" --tolerance 1 || fail "render $name differs between Linux and Wine"
+    "$png_diff" "$work/$name-linux.png" "$work/$name-wine.png" --tolerance 1 $diff_options || fail "render $name differs between Linux and Wine"
   done
 }
 

@@ -1,6 +1,8 @@
-// png_diff A B [--tolerance N]: the largest per-channel difference between
-// two pictures of the same size. Exit 0 when it is at most N (default 0),
-// 1 when larger, 2 when a file cannot be read or the sizes differ.
+// png_diff A B [--tolerance N] [--max-share F]: the largest per-channel
+// difference between two pictures of the same size. Exit 0 when it is at
+// most N (default 0), or when at most the share F of all channels is above N
+// (for renders whose edges may move by a pixel); 1 otherwise, 2 when a file
+// cannot be read or the sizes differ.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,11 +11,18 @@
 #include "tools/visagrid/picture_io.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--tolerance") == 0)) {
-    std::fprintf(stderr, "usage: png_diff A B [--tolerance N]\n");
+  int tolerance = 0;
+  double maxShare = 0.0;
+  bool usage = argc < 3 || argc % 2 == 0;
+  for (int i = 3; !usage && i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--tolerance") == 0) tolerance = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--max-share") == 0) maxShare = std::atof(argv[i + 1]);
+    else usage = true;
+  }
+  if (usage) {
+    std::fprintf(stderr, "usage: png_diff A B [--tolerance N] [--max-share F]\n");
     return 2;
   }
-  const int tolerance = argc == 5 ? std::atoi(argv[4]) : 0;
   visagrid::Picture a, b;
   std::string error;
   if (!visagrid::LoadPicture(argv[1], &a, &error) || !visagrid::LoadPicture(argv[2], &b, &error)) {
@@ -32,5 +41,6 @@ int main(int argc, char** argv) {
     if (d > tolerance) ++over;
   }
   std::printf("max difference %d over %dx%d, %zu channels above %d\n", largest, a.width, a.height, over, tolerance);
-  return largest <= tolerance ? 0 : 1;
+  if (largest <= tolerance) return 0;
+  return static_cast<double>(over) <= maxShare * static_cast<double>(a.rgba.size()) && maxShare > 0.0 ? 0 : 1;
 }

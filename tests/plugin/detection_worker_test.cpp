@@ -8,14 +8,13 @@
 #include <thread>
 #include <vector>
 
+#define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 
+#include "detector/facedetect.h"
 #include "plugin/core/detection_worker.h"
-
-int* facedetect_cnn(unsigned char* result_buffer, unsigned char* rgb_image_data, int width,
-                    int height, int step);
 
 namespace visagrid {
 namespace {

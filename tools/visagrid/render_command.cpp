@@ -75,6 +75,8 @@ void WriteOutput(const std::string& path, GLuint framebuffer, int width, int hei
 
 int RunRenderCommand(int argc, char** argv) {
   const RenderOptions options = ParseRenderOptions(argc, argv);
+  // The plug-in reads the switch once, when it first needs it: set it before loading.
+  if (options.sync) platform::SetEnv("FX_FACE_SYNC", "1");
   const InputList inputs = ListInputs(options.input);
   const bool folderOutput = IsFolderOutput(options.output);
   if (folderOutput && !platform::MakeFolder(options.output))

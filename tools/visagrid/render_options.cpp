@@ -11,7 +11,7 @@ namespace {
 
 const char* kUsage =
     "usage: visagrid render PLUGIN --input PATH [--output PATH] [--size WxH] [--frames N] [--fps F]\n"
-    "                       [--set NAME=VALUE]... [--instances K] [--pot] [--json] [--no-check-state]";
+    "                       [--set NAME=VALUE]... [--instances K] [--pot] [--sync] [--json] [--no-check-state]";
 
 long ParseInteger(const char* text, const char* option, long low, long high) {
   errno = 0;
@@ -59,6 +59,8 @@ RenderOptions ParseRenderOptions(int argc, char** argv) {
       options.powerOfTwo = true;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--sync") {
+      options.sync = true;
     } else if (arg == "--check-state") {
       options.checkState = true;
     } else if (arg == "--no-check-state") {

@@ -17,6 +17,7 @@ struct RenderOptions {
   bool powerOfTwo = false;
   bool json = false;
   bool checkState = true;
+  bool sync = false;  // FX_FACE_SYNC for the plug-in: detections within the frame
 };
 
 // Throws HostError with a usage message on a bad command line.

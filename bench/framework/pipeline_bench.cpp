@@ -1,0 +1,170 @@
+// Frame cost of the effect framework on the GL implementation at hand
+// (llvmpipe on CI): a plain quick-start pass-through, the framework's
+// pipeline with its fixed-cost fields, person scope with the stabilise
+// pass, Studio 3D, and the main pass at 50% scale. Prints each frame time
+// and its ratio to the plain pass-through, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/fx_base.h"
+#include "gl/objects.h"
+#include "tools/glcontext/gl_context.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr const char* kPassThrough = "void main()\n{\n  fragColor = texture(inputTexture, i_uv);\n}\n";
+
+class PlainEffect : public ffglqs::Effect {
+ public:
+  PlainEffect() { SetFragmentShader(kPassThrough); }
+};
+
+class FrameworkEffect : public fx::FXBase {
+ public:
+  // genericInertia: the source mentions neither bodyVel nor inertia, so the
+  // wrapper sways it by the spring (9 physics-field taps per pixel).
+  FrameworkEffect(int scopePreset, bool genericInertia) {
+    SetupEffect(std::string(kPassThrough) + (genericInertia ? "" : "// the body's inertia acts elsewhere\n"), true,
+                6, scopePreset);
+  }
+  void Set(const std::string& name, float value) {
+    for (uint32_t i = 0; i < ParamCount(); ++i)
+      if (ParamAt(i)->Name() == name) ParamAt(i)->SetFloat(value);
+  }
+};
+
+struct Scene {
+  std::unique_ptr<hostgl::Context> context;
+  ovgl::Texture input;
+  ovgl::RenderTarget output;
+  ffgl::TextureInfo info{};
+  ffgl::TextureInfo* list[1] = {&info};
+
+  Scene() {
+    std::string error;
+    context = hostgl::Context::Create(&error);
+    if (!context) {
+      std::fprintf(stderr, "no GL context: %s\n", error.c_str());
+      return;
+    }
+    ovgl::Load();
+    // A keyed figure: an opaque ellipse on a transparent background.
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const float dx = (x - kWidth / 2) / (kWidth * 0.2f), dy = (y - kHeight / 2) / (kHeight * 0.4f);
+        if (dx * dx + dy * dy > 1.f) continue;
+        uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
+        p[0] = static_cast<uint8_t>(x * 255 / kWidth);
+        p[1] = static_cast<uint8_t>(y * 255 / kHeight);
+        p[2] = 90;
+        p[3] = 255;
+      }
+    input = ovgl::MakeTexture();
+    glBindTexture(GL_TEXTURE_2D, input.Get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    output.Create(kWidth, kHeight, ovgl::TargetFormat::RGBA8);
+    info = {kWidth, kHeight, kWidth, kHeight, input.Get()};
+  }
+};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+std::map<std::string, double>& FrameMillis() {
+  static std::map<std::string, double> millis;
+  return millis;
+}
+
+void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::string& name) {
+  Scene& scene = TheScene();
+  if (!scene.context) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const ffgl::Viewport viewport{0, 0, kWidth, kHeight};
+  glBindFramebuffer(GL_FRAMEBUFFER, scene.output.Fbo());
+  glViewport(0, 0, kWidth, kHeight);
+  if (effect.InitGL(viewport) != ffglqs::FF_SUCCESS) {
+    state.SkipWithError("GL initialisation failed");
+    return;
+  }
+  ffgl::ProcessOpenGLRecord record{1, scene.list, scene.output.Fbo()};
+  double seconds = 0.0;
+  effect.ProcessOpenGL(&record);  // first frame creates the targets
+  glFinish();
+  int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    seconds += 1.0 / 60.0;
+    effect.SetHostTime(seconds);
+    effect.ProcessOpenGL(&record);
+    glFinish();
+    ++frames;
+  }
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  FrameMillis()[name] = 1000.0 * elapsed / static_cast<double>(std::max<int64_t>(frames, 1));
+  effect.DeInitGL();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void PlainPassThrough(benchmark::State& state) {
+  PlainEffect effect;
+  RunFrames(state, effect, "plain quick-start pass-through");
+}
+void FrameworkFullFrame(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  RunFrames(state, effect, "framework, full frame");
+}
+void FrameworkGenericInertia(benchmark::State& state) {
+  FrameworkEffect effect(2, true);
+  RunFrames(state, effect, "framework, full frame, generic inertia");
+}
+void FrameworkPersonStabilised(benchmark::State& state) {
+  FrameworkEffect effect(0, false);
+  RunFrames(state, effect, "framework, person scope (stabilise)");
+}
+void FrameworkStudio3D(benchmark::State& state) {
+  FrameworkEffect effect(0, false);
+  effect.Set("Studio_3D", 1.f);
+  RunFrames(state, effect, "framework, person scope, Studio 3D 1");
+}
+void FrameworkStudio3DHalfScale(benchmark::State& state) {
+  FrameworkEffect effect(0, false);
+  effect.Set("Studio_3D", 1.f);
+  effect.Set("Render_Scale", 3.f);
+  RunFrames(state, effect, "framework, person scope, Studio 3D 1, 50%");
+}
+
+BENCHMARK(PlainPassThrough)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkPersonStabilised)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkStudio3DHalfScale)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const auto& millis = FrameMillis();
+  const auto base = millis.find("plain quick-start pass-through");
+  if (base == millis.end() || base->second <= 0.0) return 0;
+  std::printf("\n%dx%d frame times, ratio to the plain pass-through (same run):\n", kWidth, kHeight);
+  for (const auto& [name, ms] : millis) std::printf("  %-45s %8.2f ms  x%.2f\n", name.c_str(), ms, ms / base->second);
+  return 0;
+}

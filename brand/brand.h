@@ -1,0 +1,107 @@
+// Branded<Base>: the branding layer between FXBase and an effect. SetupBrand
+// marks the framework as branded (the assembled shader then draws the screen
+// logo and the pipeline calls the brand hooks) and adds the brand
+// parameters. Per frame it looks up the logo (at most every 2 s), fills the
+// brand text rows and hands the brand kit its textures and uniforms.
+// Render thread only.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brand/assets/brand_logo.h"
+#include "brand/assets/brand_text.h"
+#include "brand/assets/brand_uniforms.h"
+#include "brand/brand_setup.h"
+#include "framework/gl_pass.h"
+#include "labels/font_catalogue.h"
+#include "labels/label_atlas.h"
+#include "platform/platform.h"
+
+namespace brand {
+
+template <class Base>
+class Branded : public Base {
+ public:
+  const std::string& BrandTextParamName() const { return textParamName_; }
+
+ protected:
+  // Once, from the effect's constructor: after its own parameters, before
+  // EnablePre and SetupEffect.
+  void SetupBrand(const std::string& textParamName, const std::string& defaultText, bool addFont,
+                  int defaultPlacement, int defaultFontIndex) {
+    this->SetBrandFlag();
+    textParamName_ = textParamName;
+    BrandSetupArgs args{textParamName, defaultText, addFont, defaultPlacement, defaultFontIndex};
+    AddBrandParameters(*this, args);
+  }
+
+  // The brand text lines; effects without brand text return none.
+  virtual void GetBrandLines(std::vector<std::string>* lines) {
+    *lines = DefaultBrandLines(textParamName_, {}, [this](const std::string& name) -> std::optional<std::string> {
+      const ffglqs::Param* p = this->FindParam(name);
+      if (!p || !p->IsTextual()) return std::nullopt;
+      return p->Text();
+    });
+  }
+
+  void SetBrandUniforms(GLuint programId) override {
+    auto location = [programId](const char* name) { return glGetUniformLocation(programId, name); };
+    std::vector<std::string> raw;
+    GetBrandLines(&raw);
+    const std::vector<std::string> lines = PrepareBrandLines(raw, LocalClockTexts());
+    float rows[kBrandRows][4] = {};
+    const labels::FontCatalogue& catalogue = labels::GetFontCatalogue();
+    if (!lines.empty() && !catalogue.empty()) {
+      brandAtlas_.Create(kBrandAtlasWidth, kBrandRowHeight, kBrandRows);
+      const int font = BrandFontEntry(static_cast<int>(std::lround(this->GetFloat("Font", 0.f))), catalogue.size());
+      for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(kBrandRows); ++i) {
+        const auto value = BrandRowValue(static_cast<int>(i),
+                                         brandAtlas_.SetRow(static_cast<int>(i), catalogue[static_cast<size_t>(font)], lines[i]));
+        std::copy(value.begin(), value.end(), rows[i]);
+      }
+    }
+    logo_.RefreshLogo(this->GetText("Logo"), static_cast<double>(platform::SteadyNanoseconds()) * 1e-9);
+    glActiveTexture(GL_TEXTURE14);
+    glBindTexture(GL_TEXTURE_2D, lines.empty() ? 0 : brandAtlas_.Texture());
+    glActiveTexture(GL_TEXTURE13);
+    glBindTexture(GL_TEXTURE_2D, logo_.Texture());
+    glActiveTexture(GL_TEXTURE1);
+    glUniform1i(location("brandTex"), 14);
+    glUniform1i(location("brandLogo"), 13);
+    glUniform4fv(location("brandRow"), kBrandRows, &rows[0][0]);
+    glUniform1i(location("brandLines"), static_cast<int>(lines.size()));
+    auto optional = [this](const char* name) -> std::optional<float> {
+      if (!this->FindParam(name)) return std::nullopt;
+      return this->GetFloat(name, 0.f);
+    };
+    const LogoUniforms u = ComputeLogoUniforms(
+        logo_.Loaded(), logo_.Aspect(), logo_.TextureHeight(),
+        {optional("Logo_Place"), optional("Logo_Size"), optional("Logo_X"), optional("Logo_Y"), optional("Logo_Opacity")});
+    glUniform4fv(location("brandLogoInfo"), 1, u.info.data());
+    glUniform4fv(location("brandLogoPos"), 1, u.pos.data());
+  }
+
+  void AfterBrandDraw() override {
+    glActiveTexture(GL_TEXTURE14);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE13);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE1);
+  }
+
+  void ReleaseGL() override {
+    brandAtlas_.Release();
+    logo_.Release();
+    Base::ReleaseGL();
+  }
+
+ private:
+  std::string textParamName_;
+  labels::LabelAtlas brandAtlas_;
+  BrandLogo logo_;
+};
+
+}  // namespace brand

@@ -1,0 +1,176 @@
+// The crop pass. Why a second look at each face:
+//
+// Over the whole frame the network sees a face at whatever size it happens
+// to have (12 px to a few hundred) and at whatever tilt, and its keypoints
+// come from anchors up to a cell away: small, tilted and looking-down faces
+// get eye points off by a fifth of the eye distance, and now and then a
+// face-like texture (a railing, a pattern) scores just above the threshold.
+// Running the network again on a crop centred on the candidate, turned
+// upright by the candidate's eye line and resampled so that the face is
+// 64 px wide (the middle of the full-range network's 12 to 95 px range) puts
+// the face where the network sees best: centred, level, at a favourable
+// scale, whatever its size in the frame. Its score is a second, independent
+// judgement: a candidate the crop does not confirm is dropped.
+//
+// The crop is also mirrored. The network's keypoint errors on one face are
+// not symmetric (a head turned or bent one way pulls them one way); in the
+// mirror image they pull the other way, so the mean of the whole-frame
+// estimate and the mirrored crop's estimate has less of both errors than
+// either, and less than the unmirrored crop's (measured on the marked test
+// photos: mean eye error 0.088 -> 0.081 eye distances, worst 0.26 -> 0.20).
+// The short-range network, made for 128 x 128 face crops, was tried too: its
+// eye points were worse than the whole-frame full-range ones.
+//
+// The crop is sampled from the frame facedetect_cnn receives (bilinear,
+// clamped at the edges; several samples per crop pixel when the face is
+// larger than the crop needs, so that large faces are not aliased). The
+// full-range network on 96 x 96 costs about 26 million multiply-adds, about
+// a millisecond per face. Only the best crop.maxFaces faces are refined,
+// which bounds the cost of a crowded frame.
+#include "detector/refine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "detector/decode.h"
+#include "detector/workspace.h"
+
+namespace ov::detector {
+namespace {
+
+// The square crop: centre (cx, cy) and unit vectors of its axes in frame
+// pixels, `scale` frame pixels per crop pixel, `size` crop pixels a side.
+struct CropFrame {
+  float cx, cy, cosA, sinA, scale;
+  int size;
+  bool mirror;
+  // Crop (network input) pixels to frame pixels.
+  void ToFrame(float u, float v, float* x, float* y) const {
+    const float du = (mirror ? 0.5f * float(size) - u : u - 0.5f * float(size)) * scale, dv = (v - 0.5f * float(size)) * scale;
+    *x = cx + cosA * du - sinA * dv;
+    *y = cy + sinA * du + cosA * dv;
+  }
+};
+
+// Fills the network input (size x size x 3, RGB in [-1, 1]) from the frame.
+void SampleCrop(const unsigned char* bgr, int width, int height, int step, const CropFrame& c,
+                float* dst) {
+  const int n = std::min(4, std::max(1, int(std::ceil(c.scale - 0.25f))));   // samples per axis
+  const float k = 1.0f / (127.5f * float(n * n));
+  for (int v = 0; v < c.size; ++v)
+    for (int u = 0; u < c.size; ++u) {
+      float sum[3] = {0, 0, 0};
+      for (int sv = 0; sv < n; ++sv)
+        for (int su = 0; su < n; ++su) {
+          float x, y;
+          c.ToFrame(float(u) + (float(su) + 0.5f) / float(n), float(v) + (float(sv) + 0.5f) / float(n),
+                    &x, &y);
+          // Pixel centres are at i + 0.5.
+          x = std::min(std::max(x - 0.5f, 0.0f), float(width - 1));
+          y = std::min(std::max(y - 0.5f, 0.0f), float(height - 1));
+          const int x0 = std::min(int(x), width - 1), y0 = std::min(int(y), height - 1);
+          const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+          const float tx = x - float(x0), ty = y - float(y0);
+          const unsigned char* r0 = bgr + size_t(y0) * size_t(step);
+          const unsigned char* r1 = bgr + size_t(y1) * size_t(step);
+          for (int ch = 0; ch < 3; ++ch) {
+            const float a = float(r0[3 * x0 + ch]), b = float(r0[3 * x1 + ch]);
+            const float cc = float(r1[3 * x0 + ch]), d = float(r1[3 * x1 + ch]);
+            sum[ch] += (a + (b - a) * tx) + ((cc + (d - cc) * tx) - (a + (b - a) * tx)) * ty;
+          }
+        }
+      float* o = dst + (size_t(v) * size_t(c.size) + size_t(u)) * 3;
+      o[0] = sum[2] * k - 1.0f;   // BGR to RGB
+      o[1] = sum[1] * k - 1.0f;
+      o[2] = sum[0] * k - 1.0f;
+    }
+}
+
+// A crop-pixel face to frame pixels: keypoints through the crop's rotation;
+// the box keeps its size (scaled) around its mapped centre, since a face's
+// box is drawn in the face's own frame.
+Face ToFrame(const Face& f, const CropFrame& c) {
+  Face out = f;
+  for (int k = 0; k < 6; ++k) {
+    // In a mirrored crop the image-left eye (and ear) is the frame's right one.
+    static const int kSwap[6] = {1, 0, 2, 3, 5, 4};
+    const int d = c.mirror ? kSwap[k] : k;
+    c.ToFrame(f.kp[2 * k], f.kp[2 * k + 1], &out.kp[2 * d], &out.kp[2 * d + 1]);
+  }
+  float mx, my;
+  c.ToFrame(f.x + 0.5f * f.w, f.y + 0.5f * f.h, &mx, &my);
+  out.w = f.w * c.scale;
+  out.h = f.h * c.scale;
+  out.x = mx - 0.5f * out.w;
+  out.y = my - 0.5f * out.h;
+  return out;
+}
+
+}  // namespace
+
+void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height, int step,
+                 const KernelSet& kernels, const CropPass& crop, std::vector<Face>* faces) {
+  if (!crop.net || faces->empty()) return;
+  const Network& net = *crop.net;
+  const int size = std::max(net.sizeMultiple(), crop.size / net.sizeMultiple() * net.sizeMultiple());
+  ws.refined.clear();
+  for (size_t i = 0; i < faces->size(); ++i) {
+    const Face& f = (*faces)[i];
+    if (int(i) >= crop.maxFaces) {
+      ws.refined.push_back(f);
+      continue;
+    }
+    const Plan* plan = ws.PlanFor(net, size, size);
+    if (!plan) return;   // never expected: leave the faces as found
+    CropFrame c;
+    c.cx = f.x + 0.5f * f.w;
+    c.cy = f.y + 0.5f * f.h;
+    const float angle = crop.upright ? std::atan2(f.kp[3] - f.kp[1], f.kp[2] - f.kp[0]) : 0.0f;
+    c.cosA = std::cos(angle);
+    c.sinA = std::sin(angle);
+    c.size = size;
+    c.mirror = crop.mirror;
+    c.scale = crop.context * std::max(f.w, f.h) / float(size);
+    if (!(c.scale > 0) || !std::isfinite(c.scale)) continue;
+    float* arena = ws.arena.data();
+    SampleCrop(bgr, width, height, step, c, net.View(*plan, arena, net.input()).data);
+    net.Run(*plan, arena, kernels);
+    ws.cropFaces.clear();
+    DecodeHeads(net, *plan, arena, kMinScore, &ws.cropFaces);
+    MergeCandidates(ws.cropFaces, &ws.cropMerged, &ws.used);
+    // The candidate's face in the crop: centred, 1 / context of the side.
+    Face expected;
+    expected.w = expected.h = float(size) / crop.context;
+    expected.x = expected.y = 0.5f * (float(size) - expected.w);
+    const Face* best = nullptr;
+    for (const Face& m : ws.cropMerged)   // best first
+      if (IoU(m, expected) >= 0.3f) {
+        best = &m;
+        break;
+      }
+    if (!best || best->score < crop.confirm) continue;
+    // The crop's view and the whole-frame view are two estimates of the same
+    // face with errors of their own (another scale, another anchor grid,
+    // mirrored): their mean has less of both.
+    const Face g = ToFrame(*best, c);
+    Face out;
+    out.score = 0.5f * (f.score + g.score);
+    out.x = 0.5f * (f.x + g.x);
+    out.y = 0.5f * (f.y + g.y);
+    out.w = 0.5f * (f.w + g.w);
+    out.h = 0.5f * (f.h + g.h);
+    for (int k = 0; k < 12; ++k) out.kp[k] = 0.5f * (f.kp[k] + g.kp[k]);
+    ws.refined.push_back(out);
+  }
+  // Two candidates may have settled on the same face: keep the better one.
+  std::stable_sort(ws.refined.begin(), ws.refined.end(),
+                   [](const Face& a, const Face& b) { return a.score > b.score; });
+  faces->clear();
+  for (const Face& f : ws.refined) {
+    bool dup = false;
+    for (const Face& g : *faces) dup = dup || IoU(f, g) > 0.3f;
+    if (!dup) faces->push_back(f);
+  }
+}
+
+}  // namespace ov::detector

@@ -1,0 +1,46 @@
+// detector/workspace: one thread's scratch memory for the detector (arena,
+// cached plans, shrunk copies, candidate lists). Grows to the largest sizes
+// seen, then is reused, so a steady-state detection allocates nothing large.
+#pragma once
+
+#include <vector>
+
+#include "detector/detector.h"
+#include "detector/network.h"
+
+namespace ov::detector {
+
+class Workspace {
+ public:
+  struct CachedPlan {
+    const Network* net;
+    int h, w;
+    bool ok;
+    Plan plan;
+  };
+  // The plan for an input size, made on first use; null if impossible.
+  // The pointer is valid until the next call.
+  const Plan* PlanFor(const Network& net, int h, int w) {
+    for (const CachedPlan& c : plans)
+      if (c.net == &net && c.h == h && c.w == w) return c.ok ? &c.plan : nullptr;
+    if (plans.size() >= 8) plans.clear();   // sizes changed a lot: start over
+    plans.push_back(CachedPlan{&net, h, w, false, Plan{}});
+    CachedPlan& c = plans.back();
+    c.ok = net.MakePlan(h, w, &c.plan);
+    if (!c.ok) return nullptr;
+    if (arena.size() < c.plan.arenaFloats) arena.resize(c.plan.arenaFloats);
+    return &c.plan;
+  }
+
+  std::vector<float> arena;
+  std::vector<CachedPlan> plans;
+  std::vector<unsigned char> shrunk;
+  std::vector<Face> candidates, merged;   // one pass's raw and merged faces
+  std::vector<Face> pooled;               // every pass's merged faces
+  std::vector<int> pooledShrink;          // the pass of each (its shrink factor)
+  std::vector<int> order;
+  std::vector<char> used;
+  std::vector<Face> cropFaces, cropMerged, refined;   // the crop pass's lists
+};
+
+}  // namespace ov::detector

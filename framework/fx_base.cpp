@@ -1,0 +1,95 @@
+// FXBase set-up (parameters, flags, shader texts) and the GL lifecycle.
+#include "framework/fx_base.h"
+
+#include <algorithm>
+
+#include "framework/shader_assembly.h"
+
+namespace fx {
+
+FXBase::~FXBase() = default;
+
+void FXBase::EnablePre(int fixedWidth, int fixedHeight) {
+  preFlag_ = true;
+  if (fixedWidth > 0) preFixed_ = {fixedWidth, std::max(1, fixedHeight)};
+}
+
+void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int autoMaterial, int scopePreset) {
+  motionFlag_ = FindParam("Motion_Sens") == nullptr;
+  if (motionFlag_) {
+    AddOptionParam("Motion_Mode", {"No Motion", "Motion"}, 0);
+    AddRangeParam("Motion", 0.f, 1.f, 1.f);
+    AddRangeParam("Motion_Sens", 0.f, 1.f, 0.6f);
+    AddRangeParam("Motion_Decay", 0.f, 0.99f, 0.92f);
+  }
+  genericInertia_ = WantsGenericInertia(fragmentSource);
+  studio3D_ = studio3D;
+  autoMaterial_ = std::clamp(autoMaterial, 0, 9);
+  if (studio3D) AddRangeParam("Studio_3D", 0.f, 1.f, 0.f);
+  AddRangeParam("Debris", 0.f, 1.f, 0.35f);
+  AddRangeParam("Collide", 0.f, 1.f, 1.f);
+  AddRangeParam("Ground", 0.f, 1.f, 1.f);
+  AddOptionParam("Material",
+                 {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks",
+                  "Sand Dust", "Digital"},
+                 0);
+  AddRangeParam("Edge_Smooth", 0.f, 1.f, 0.8f);
+  AddRangeParam("Inertia", 0.f, 2.f, 1.f);
+  AddOptionParam("Scope", {"Full Frame", "Person"}, scopePreset == 2 ? 0 : 1);
+  AddOptionParam("Mask_Source", {"Alpha (OstrelAlpha)", "Luma Key"}, scopePreset == 1 ? 1 : 0);
+  AddRangeParam("Luma_Key", 0.f, 1.f, 0.12f);
+  AddOptionParam("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0);
+
+  // Hosts show every name with spaces for the underscores.
+  for (uint32_t i = 0; i < ParamCount(); ++i) {
+    std::string display = ParamAt(i)->Name();
+    std::replace(display.begin(), display.end(), '_', ' ');
+    SetParamDisplayName(i, display);
+  }
+
+  AssemblyFlags flags;
+  flags.genericInertia = genericInertia_;
+  flags.make3D = studio3D;
+  flags.motionReveal = motionFlag_;
+  flags.brand = brandFlag_;
+  SetFragmentShader(AssembleMainText(fragmentSource, flags));
+  if (preFlag_) preText_ = AssemblePreText(fragmentSource);
+}
+
+ffglqs::FFResult FXBase::Init() {
+  if (!maskField_.Compile()) return ffglqs::FF_FAIL;
+  if (preFlag_ && !preProgram_.Compile(EffectVertexShader(), StandardDeclarations() + preText_))
+    return ffglqs::FF_FAIL;
+  return ffglqs::FF_SUCCESS;
+}
+
+void FXBase::ReleaseFieldTargets() {
+  maskField_.ReleaseTargets();
+  motionField_.Reset();
+  physField_.Reset();
+  physVelocity_.Reset();
+  inertiaField_.Reset();
+}
+
+void FXBase::ReleaseGL() {
+  maskField_.Release();
+  ReleaseFieldTargets();
+  reveal_.Reset();
+  revealSize_ = Size{};
+  revealWasActive_ = false;
+  preTarget_.Reset();
+  preSize_ = Size{};
+  scaledMain_.Drop();
+  debrisMain_.Drop();
+  preProgram_.Reset();
+  copyProgram_.Reset();
+  copyFailed_ = false;
+  revealWarmUp_ = 2;
+  timeStep_ = 1.0 / 60.0;
+  previousHostTime_ = -1.0;
+  barCounter_ = 0.f;
+  previousPhase_ = 0.f;
+  figures_ = FrameFigures{};
+}
+
+}  // namespace fx

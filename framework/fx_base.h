@@ -1,0 +1,129 @@
+// FXBase: the maker's effect framework on top of the quick-start layer.
+// An effect hands it one fragment source with an ordinary main(); the
+// framework adds its 15 parameters, assembles the shader (safe maths, common
+// library, wrapper main) and runs every frame through a fixed pipeline:
+// fields on a 480-column grid, the optional pre pass, the main pass into the
+// host framebuffer or a scaled offscreen target, and the up-scaling blit.
+// Everything runs on the host's render thread; fields cost a fixed amount
+// whatever the output size.
+#pragma once
+#include <string>
+
+#include "ffgl/program_cache.h"
+#include "ffgl/quickstart.h"
+#include "framework/gl_pass.h"
+#include "framework/mask_field.h"
+#include "framework/pipeline_math.h"
+#include "framework/target_pool.h"
+#include "gl/objects.h"
+
+namespace fx {
+
+// Where the last main pass drew.
+enum class MainTarget { None, Host, Scaled, Debris };
+
+// What the last frame decided, for tests and the performance log.
+struct FrameFigures {
+  Size viewport;       // GL viewport at the start of the frame
+  double scale = 1.0;  // render scale
+  Size scaled;         // sw, sh
+  Size grid;           // field grid
+  Size pre;            // pre target size (0 when none)
+  double timeStep = 1.0 / 60.0;
+  float beatClock = 0.f;
+  bool stabilised = false;
+  MainTarget mainTarget = MainTarget::None;
+};
+
+class FXBase : public ffglqs::Effect {
+ public:
+  FXBase() = default;
+  ~FXBase() override;
+
+  // ---- set-up, read back (fixed after construction) ----
+  bool BrandFlag() const { return brandFlag_; }
+  bool MotionFlag() const { return motionFlag_; }
+  bool GenericInertiaFlag() const { return genericInertia_; }
+  bool Studio3DFlag() const { return studio3D_; }
+  bool PreFlag() const { return preFlag_; }
+  int AutoMaterial() const { return autoMaterial_; }
+  const std::string& MainText() const { return FragmentShaderText(); }
+  const std::string& PreText() const { return preText_; }
+
+  const FrameFigures& LastFrame() const { return figures_; }
+  GLuint MaskFieldTexture() const { return maskField_.Texture(); }
+  GLuint PreTexture() const { return preTarget_.ColorTexture(); }
+
+ protected:
+  // Called once, last, from the effect's constructor.
+  void SetupEffect(const std::string& fragmentSource, bool studio3D, int autoMaterial, int scopePreset);
+  // Before SetupEffect: the effect defines vec4 fxPre(vec2 uv), evaluated
+  // once per frame into a small target (fixed size when fixedWidth > 0).
+  void EnablePre(int fixedWidth, int fixedHeight);
+  // Set by the brand layer before SetupEffect.
+  void SetBrandFlag() { brandFlag_ = true; }
+
+  // ---- SDK hooks ----
+  ffglqs::FFResult Init() override;
+  ffglqs::FFResult Render(const ffgl::ProcessOpenGLRecord* record) final { return RenderFrame(record); }
+  void Clean() final { ReleaseGL(); }
+
+  // The per-frame pipeline; effects override to do their own work first.
+  virtual ffglqs::FFResult RenderFrame(const ffgl::ProcessOpenGLRecord* frameData);
+  // Frees every program and target; effects release theirs first, then call this.
+  virtual void ReleaseGL();
+
+  // ---- hooks for subclasses, empty here ----
+  virtual void SetEffectUniforms() {}             // main pass, just before the draw
+  virtual void AfterEffectDraw() {}               // main pass, right after the draw
+  virtual void AfterFields() {}                   // after the field stage
+  virtual void SetBrandUniforms(GLuint programId) { (void)programId; }  // brand flag only
+  virtual void AfterBrandDraw() {}                // brand flag only
+
+  // Stage marks of the performance log.
+  void StageMark(const char* stage) { (void)stage; }
+
+ private:
+  bool EnsureFieldTargets(Size grid);
+  void ReleaseFieldTargets();
+  void RunPrePass(GLuint input, float maxU, float maxV, Size scaled);
+  const ovgl::RenderTarget* ChooseMainTarget(Size scaled, double scale);
+  void RunMainPass(GLuint input, float maxU, float maxV, const ovgl::RenderTarget* offscreen);
+  void Blit(const ovgl::RenderTarget& source);
+  float BarClock();
+
+  // set-up
+  bool brandFlag_ = false, motionFlag_ = false, genericInertia_ = false, studio3D_ = false;
+  bool preFlag_ = false;
+  Size preFixed_;
+  int autoMaterial_ = 0;
+  std::string preText_;
+
+  // programs
+  ffglqs::SharedProgram preProgram_, copyProgram_;
+  bool copyFailed_ = false;  // not retried until ReleaseGL
+
+  // fields
+  MaskField maskField_;
+  TargetPair motionField_, physField_, physVelocity_, reveal_;
+  ovgl::RenderTarget inertiaField_;
+  Size revealSize_;
+  // Read by the reveal pass: restarted with the stabilise pass.
+  bool revealWasActive_ = false;
+  int revealWarmUp_ = 2;
+
+  // pre pass and offscreen main targets
+  ovgl::RenderTarget preTarget_;
+  Size preSize_;
+  PoolHandle scaledMain_, debrisMain_;
+
+  // clocks
+  double timeStep_ = 1.0 / 60.0;
+  double previousHostTime_ = -1.0;
+  float barCounter_ = 0.f, previousPhase_ = 0.f;
+  bool inertiaPre_ = false;
+
+  FrameFigures figures_;
+};
+
+}  // namespace fx

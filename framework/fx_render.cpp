@@ -1,0 +1,244 @@
+// FXBase's per-frame pipeline: fields, pre pass, main pass, blit.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/fx_base.h"
+#include "framework/shader_texts.h"
+
+namespace fx {
+namespace {
+
+// Framework parameters always exist; these are only the readings of a
+// parameter that some effect removed.
+constexpr float kDefaultLumaKey = 0.12f;
+constexpr float kDefaultEdgeSmooth = 0.8f;
+
+// Restores a unit's 2D binding and leaves the active unit as it was.
+using KeepUnit = ovgl::ScopedUnitTextureBinding;
+
+GLenum Unit(int n) { return static_cast<GLenum>(GL_TEXTURE0 + n); }
+
+}  // namespace
+
+bool FXBase::EnsureFieldTargets(Size grid) {
+  const bool ready = maskField_.Grid() == grid && physField_.Valid() && physVelocity_.Valid() &&
+                     (!motionFlag_ || motionField_.Valid()) && (!genericInertia_ || inertiaField_.Valid());
+  if (ready) return true;
+  ReleaseFieldTargets();
+  bool ok = maskField_.CreateTargets(grid);
+  // Motion and physics are written by their own passes; until a pass has
+  // run, their targets hold transparent black: no motion, no velocity, no
+  // spring displacement.
+  if (ok && motionFlag_) ok = motionField_.Create(grid, ovgl::TargetFormat::RGBA16F);
+  ok = ok && physField_.Create(grid, ovgl::TargetFormat::RGBA16F) &&
+       physVelocity_.Create(grid, ovgl::TargetFormat::RGBA16F);
+  if (ok && genericInertia_) ok = inertiaField_.Create(grid.width, grid.height, ovgl::TargetFormat::RGBA16F);
+  if (!ok) {
+    ReleaseFieldTargets();
+    return false;
+  }
+  motionField_.Clear();
+  physField_.Clear();
+  physVelocity_.Clear();
+  ClearTarget(inertiaField_);
+  previousHostTime_ = -1.0;  // the next time step is 1/60 s
+  return true;
+}
+
+ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData) {
+  if (!frameData || frameData->numInputTextures < 1 || !frameData->inputTextures || !frameData->inputTextures[0])
+    return ffglqs::FF_FAIL;
+  const ffgl::TextureInfo& host = *frameData->inputTextures[0];
+  const ffgl::Viewport& pluginViewport = CurrentViewport();
+  const Size grid = FieldGrid(static_cast<int>(pluginViewport.width), static_cast<int>(pluginViewport.height));
+  if (!EnsureFieldTargets(grid)) return ffglqs::FF_FAIL;
+
+  // 2. Settings, viewport, scale.
+  const float scope = GetFloat("Scope", 0.f);
+  const float edgeSmooth = GetFloat("Edge_Smooth", kDefaultEdgeSmooth);
+  const bool person = scope >= 0.5f;
+  MaskSettings mask;
+  mask.maskMode = scope < 0.5f ? 2.f : GetFloat("Mask_Source", 0.f);
+  mask.lumaKey = GetFloat("Luma_Key", kDefaultLumaKey);
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const int scaleOption = std::clamp(Nearest(GetFloat("Render_Scale", 0.f)), 0, 3);
+  const double scale = RenderScale(scaleOption, viewport[2], viewport[3]);
+  const Size scaled = ScaledSize(viewport[2], viewport[3], scale);
+  inertiaPre_ = genericInertia_ && static_cast<double>(scaled.width) * scaled.height > 4000000.0;
+  float maxU = 1.f, maxV = 1.f;
+  ffglqs::InputMaxUV(host, &maxU, &maxV);
+  // Smoothing strength per frame from the previous frame's time step.
+  const float amin = edgeSmooth > 0.001f
+                         ? 1.f - std::pow(0.9f * edgeSmooth, static_cast<float>(60.0 * timeStep_))
+                         : 1.f;
+
+  // 3. Stabilise (and the reveal field's targets).
+  StageMark("stab");
+  GLuint input = host.Handle;
+  const bool motionOn =
+      motionFlag_ && GetFloat("Motion_Mode", 0.f) > 0.5f && GetFloat("Motion", 1.f) > 0.001f;
+  figures_.stabilised = false;
+  if ((person && edgeSmooth > 0.001f) || motionOn) {
+    Size size{std::max(1, static_cast<int>(host.HardwareWidth ? host.HardwareWidth : host.Width)),
+              std::max(1, static_cast<int>(host.HardwareHeight ? host.HardwareHeight : host.Height))};
+    if (scale < 0.999) size = {std::min(size.width, scaled.width), std::min(size.height, scaled.height)};
+    bool restarted = false;
+    if (const GLuint steady = maskField_.Stabilise(Quad(), host.Handle, size, amin, &restarted)) {
+      input = steady;
+      figures_.stabilised = true;
+    }
+    if (restarted) revealWarmUp_ = 2;
+    if (motionOn && maskField_.StabilisedSize() != revealSize_) {
+      // The reveal pass draws into these; until it exists they stay
+      // transparent, so motion reveal shows the untouched input.
+      reveal_.Reset();
+      revealSize_ = Size{};
+      if (maskField_.StabilisedSize().width > 0 && reveal_.Create(maskField_.StabilisedSize(), ovgl::TargetFormat::RGBA8)) {
+        reveal_.Clear();
+        revealSize_ = maskField_.StabilisedSize();
+        revealWarmUp_ = 2;
+      }
+    }
+    revealWasActive_ = motionOn;
+  } else {
+    maskField_.StopStabilising();
+    revealWasActive_ = false;
+  }
+
+  // 4. Fields.
+  StageMark("fields");
+  maskField_.Update(Quad(), input, maxU, maxV, mask, amin);
+  timeStep_ = TimeStep(previousHostTime_, HostTime());
+  previousHostTime_ = HostTime();
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+
+  // 5 to 8.
+  AfterFields();
+  StageMark("hist");
+  StageMark("pre");
+  if (preFlag_) RunPrePass(input, maxU, maxV, scaled);
+  StageMark("state");
+
+  // 9. Main pass.
+  StageMark("main");
+  const ovgl::RenderTarget* offscreen = ChooseMainTarget(scaled, scale);
+  RunMainPass(input, maxU, maxV, offscreen);
+
+  // 10. Blit.
+  StageMark("blit");
+  if (offscreen) {
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    Blit(*offscreen);
+  }
+  StageMark("debris");
+
+  figures_.viewport = {viewport[2], viewport[3]};
+  figures_.scale = scale;
+  figures_.scaled = scaled;
+  figures_.grid = grid;
+  figures_.pre = preSize_;
+  figures_.timeStep = timeStep_;
+  figures_.mainTarget = offscreen ? MainTarget::Scaled : MainTarget::Host;
+  return ffglqs::FF_SUCCESS;
+}
+
+void FXBase::RunPrePass(GLuint input, float maxU, float maxV, Size scaled) {
+  const Size size = PreTargetSize(preFixed_, scaled);
+  if (size != preSize_ || !preTarget_.Valid()) {
+    preTarget_.Reset();
+    preSize_ = Size{};
+    const auto format = preFixed_.width > 0 ? ovgl::TargetFormat::RGBA32F : ovgl::TargetFormat::RGBA16F;
+    if (!preTarget_.Create(size.width, size.height, format)) return;
+    preSize_ = size;
+  }
+  const GLuint program = preProgram_.Id();
+  if (!program) return;
+  KeepUnit keep3(Unit(3)), keep5(Unit(5));
+  ScopedPass pass(preTarget_, program);
+  SendStandardUniforms(program);
+  SendParamUniforms(program);
+  const Size grid = maskField_.Grid();
+  SetUniform(program, "resolution", static_cast<float>(scaled.width), static_cast<float>(scaled.height));
+  BindSampler(program, "inputTexture", 0, input);
+  SetUniform(program, "maxUV", maxU, maxV);
+  BindSampler(program, "maskField", 1, maskField_.Texture());
+  SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
+  // The bar counter as it stands before this frame's main pass.
+  SetUniform(program, "beatClock", barCounter_ + BarPhase());
+  SetUniform(program, "preTexel", 1.f / static_cast<float>(preSize_.width), 1.f / static_cast<float>(preSize_.height));
+  if (motionFlag_) BindSampler(program, "motionField", 3, motionField_.Current().ColorTexture());
+  BindSampler(program, "physField", 5, physField_.Current().ColorTexture());
+  Quad().Draw();
+}
+
+const ovgl::RenderTarget* FXBase::ChooseMainTarget(Size scaled, double scale) {
+  // The debris path joins here with the particle system.
+  if (scale >= 0.999) return nullptr;
+  if (!copyProgram_.Valid() && !copyFailed_ && !copyProgram_.Compile(PassVertexText(), CopyFragmentText()))
+    copyFailed_ = true;
+  if (copyFailed_) return nullptr;
+  return scaledMain_.Acquire(scaled.width, scaled.height, ovgl::TargetFormat::RGBA8);
+}
+
+float FXBase::BarClock() {
+  const float phase = BarPhase();
+  if (phase < previousPhase_ - 0.5f) barCounter_ += 1.f;
+  previousPhase_ = phase;
+  return barCounter_ + phase;
+}
+
+void FXBase::RunMainPass(GLuint input, float maxU, float maxV, const ovgl::RenderTarget* offscreen) {
+  const GLuint program = MainProgram();
+  ovgl::ScopedFramebufferBinding keepFramebuffer;
+  ovgl::ScopedViewport keepViewport;
+  ovgl::ScopedProgram keepProgram;
+  ovgl::ScopedActiveTexture keepActive;
+  KeepUnit keep0(Unit(0)), keep1(Unit(1)), keep3(Unit(3)), keep4(Unit(4)), keep5(Unit(5)), keep6(Unit(6)),
+      keep15(Unit(15));
+  if (offscreen) {
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen->Fbo());
+    glViewport(0, 0, offscreen->Width(), offscreen->Height());
+    const GLfloat transparent[4] = {0.f, 0.f, 0.f, 0.f};
+    glClearBufferfv(GL_COLOR, 0, transparent);
+  }
+  glUseProgram(program);
+  const Size grid = maskField_.Grid();
+  BindSampler(program, "inputTexture", 0, input);
+  SetUniform(program, "maxUV", maxU, maxV);
+  SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
+  if (offscreen)
+    SetUniform(program, "resolution", static_cast<float>(offscreen->Width()), static_cast<float>(offscreen->Height()));
+  BindSampler(program, "maskField", 1, maskField_.Texture());
+  figures_.beatClock = BarClock();
+  SetUniform(program, "beatClock", figures_.beatClock);
+  if (motionFlag_) BindSampler(program, "motionField", 3, motionField_.Current().ColorTexture());
+  BindSampler(program, "physField", 5, physField_.Current().ColorTexture());
+  if (genericInertia_) {
+    BindSampler(program, "inertiaField", 15, inertiaField_.ColorTexture());
+    SetUniform(program, "fxInertiaPre", inertiaPre_ ? 1.f : 0.f);
+  }
+  if (motionFlag_ && reveal_.Valid()) BindSampler(program, "revealField", 6, reveal_.Current().ColorTexture());
+  if (preFlag_ && preSize_.width > 0) {
+    BindSampler(program, "preTex", 4, preTarget_.ColorTexture());
+    SetUniform(program, "preTexel", 1.f / static_cast<float>(preSize_.width),
+               1.f / static_cast<float>(preSize_.height));
+  }
+  glActiveTexture(GL_TEXTURE0);
+  if (brandFlag_) SetBrandUniforms(program);
+  SetEffectUniforms();
+  Quad().Draw();
+  AfterEffectDraw();
+  if (brandFlag_) AfterBrandDraw();
+}
+
+void FXBase::Blit(const ovgl::RenderTarget& source) {
+  const GLuint program = copyProgram_.Id();
+  ovgl::ScopedProgram keepProgram(program);
+  ovgl::ScopedActiveTexture keepActive;
+  KeepUnit keep0(Unit(0));
+  BindSampler(program, "src", 0, source.ColorTexture());
+  Quad().Draw();
+}
+
+}  // namespace fx

@@ -1,0 +1,54 @@
+#include "framework/gl_pass.h"
+
+namespace fx {
+
+bool TargetPair::Create(Size size, ovgl::TargetFormat format) {
+  index_ = 0;
+  if (targets_[0].Create(size.width, size.height, format) && targets_[1].Create(size.width, size.height, format))
+    return true;
+  Reset();
+  return false;
+}
+
+void TargetPair::Reset() {
+  targets_[0].Reset();
+  targets_[1].Reset();
+  index_ = 0;
+}
+
+void TargetPair::Clear() const {
+  ClearTarget(targets_[0]);
+  ClearTarget(targets_[1]);
+}
+
+void ClearTarget(const ovgl::RenderTarget& target) {
+  if (!target.Valid()) return;
+  ovgl::ScopedFramebufferBinding keep;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.Fbo());
+  const GLfloat transparent[4] = {0.f, 0.f, 0.f, 0.f};
+  glClearBufferfv(GL_COLOR, 0, transparent);
+}
+
+void SetUniform(GLuint program, const char* name, int value) {
+  glUniform1i(glGetUniformLocation(program, name), value);
+}
+void SetUniform(GLuint program, const char* name, float value) {
+  glUniform1f(glGetUniformLocation(program, name), value);
+}
+void SetUniform(GLuint program, const char* name, float x, float y) {
+  glUniform2f(glGetUniformLocation(program, name), x, y);
+}
+void BindSampler(GLuint program, const char* name, int unit, GLuint texture) {
+  glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glUniform1i(glGetUniformLocation(program, name), unit);
+}
+
+ScopedPass::ScopedPass(const ovgl::RenderTarget& target, GLuint program) {
+  glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
+  glViewport(0, 0, target.Width(), target.Height());
+  glUseProgram(program);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace fx

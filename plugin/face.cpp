@@ -1,0 +1,129 @@
+// Face: construction, GL lifecycle and the per-frame sequence.
+#include "plugin/face.h"
+
+#include <cmath>
+
+#include "detector/facedetect.h"
+#include "ffgl/host_log.h"
+#include "labels/font_catalogue.h"
+#include "platform/platform.h"
+#include "plugin/core/face_uniforms.h"
+#include "plugin/core/sync_mode.h"
+#include "plugin/core/tracker_update.h"
+#include "plugin/face_parameters.h"
+#include "plugin/face_shader.h"
+
+namespace visagrid {
+
+namespace {
+
+// Label rows go into the atlas through the font catalogue.
+class AtlasRowWriter : public LabelRowWriter {
+ public:
+  explicit AtlasRowWriter(labels::LabelAtlas* atlas) : atlas_(atlas) {}
+  void Create(int width, int rowHeight, int rows) override { atlas_->Create(width, rowHeight, rows); }
+  int SetRow(int row, int fontIndex, const std::string& text) override {
+    const labels::FontCatalogue& catalogue = labels::GetFontCatalogue();
+    if (fontIndex < 0 || static_cast<size_t>(fontIndex) >= catalogue.size()) return 0;
+    return static_cast<int>(std::lround(atlas_->SetRow(row, catalogue[static_cast<size_t>(fontIndex)], text)));
+  }
+
+ private:
+  labels::LabelAtlas* atlas_;
+};
+
+double SteadySeconds() { return static_cast<double>(platform::SteadyNanoseconds()) * 1e-9; }
+
+}  // namespace
+
+Face::Face() : worker_(detection_, facedetect_cnn, FaceSyncMode()) {
+  AddFaceParameters(*this);
+  SetupBrand("", "", false, 1, 0);
+  EnablePre(40, 24);
+  SetupEffect(FaceShaderSource(), true, 6, 2);
+}
+
+Face::~Face() { worker_.Stop(); }
+
+ffglqs::FFResult Face::Init() {
+  if (Branded::Init() != ffglqs::FF_SUCCESS) return ffglqs::FF_FAIL;
+  std::string log;
+  if (!capture_.Init(&log)) {
+    ffglqs::HostLog(log);
+    return ffglqs::FF_FAIL;
+  }
+  worker_.Start();  // stops and joins a worker that is still running first
+  return ffglqs::FF_SUCCESS;
+}
+
+void Face::ReleaseGL() {
+  worker_.Stop();
+  capture_.Release();
+  labelAtlas_.Release();
+  Branded::ReleaseGL();
+}
+
+ffglqs::FFResult Face::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData) {
+  if (frameData && frameData->numInputTextures >= 1 && frameData->inputTextures &&
+      frameData->inputTextures[0]) {
+    const ffgl::TextureInfo& t = *frameData->inputTextures[0];
+    const CaptureInput input{t.Handle, static_cast<int>(t.Width), static_cast<int>(t.Height),
+                             static_cast<int>(t.HardwareWidth), static_cast<int>(t.HardwareHeight)};
+    capture_.Step(&detection_, input, static_cast<int>(CurrentViewport().width),
+                  static_cast<int>(CurrentViewport().height), GetFloat("Detection", 1.f), FaceSyncMode(),
+                  platform::SteadyNanoseconds());
+    TrackerSettings settings;
+    settings.strictFaces = GetFloat("Strict_Faces", 1.f) > 0.5f;
+    settings.minConfidence = GetFloat("Min_Confidence", 0.45f);
+    settings.maxBoxSize = GetFloat("Max_Box_Size", 0.6f);
+    settings.smooth = GetFloat("Smooth", 0.6f);
+    UpdateTracker(&detection_, &tracker_, settings);
+  }
+  return Branded::RenderFrame(frameData);
+}
+
+void Face::SetEffectUniforms() {
+  const GLuint program = MainProgram();
+  FaceUniformArrays u = PackFaceUniforms(tracker_.Tracks(), GetFloat("Box_Pad", 0.25f));
+  const auto texts = labels_.Compose(&tracker_.MutableTracks(), GetFloat("Label_Mode", 0.f), SteadySeconds());
+  LabelSettings labelSettings;
+  labelSettings.labelMode = GetFloat("Label_Mode", 0.f);
+  labelSettings.font = GetFloat("Font", 0.f);
+  labelSettings.style = GetFloat("Style", 4.f);
+  labelSettings.catalogueSize = static_cast<int>(labels::GetFontCatalogue().size());
+  labelSettings.namesText = GetText("Names");
+  AtlasRowWriter writer(&labelAtlas_);
+  const LabelAtlasChoice atlas = labels_.Finish(texts, labelSettings, &writer, &u);
+
+  CardLayoutSettings cardSettings;
+  cardSettings.style = labelSettings.style;
+  cardSettings.cardSpacing = GetFloat("Card_Spacing", 1.f);
+  cardSettings.cardSize = GetFloat("Card_Size", 1.f);
+  cardSettings.cardAspect = GetFloat("Card_Aspect", 0.72f);
+  cardSettings.boxPad = GetFloat("Box_Pad", 0.25f);
+  cardSettings.viewportWidth = static_cast<int>(CurrentViewport().width);
+  cardSettings.viewportHeight = static_cast<int>(CurrentViewport().height);
+  cards_.Apply(tracker_.Tracks(), cardSettings, &u);
+
+  auto location = [program](const char* name) { return glGetUniformLocation(program, name); };
+  glUniform4fv(location("faceBox"), kMaxFaces, u.faceBox.data());
+  glUniform4fv(location("faceInfo"), kMaxFaces, u.faceInfo.data());
+  glUniform4fv(location("faceEyes"), kMaxFaces, u.faceEyes.data());
+  glUniform4fv(location("faceNM"), kMaxFaces, u.faceNM.data());
+  glUniform4fv(location("labelUV"), kMaxFaces, u.labelUV.data());
+  glUniform2fv(location("cardOff"), kMaxFaces, u.cardOff.data());
+  glUniform1i(location("faceCount"), u.faceCount);
+  glUniform1f(location("fontLabels"), u.fontLabels);
+  glUniform1i(location("labelTex"), 7);
+  glActiveTexture(GL_TEXTURE7);
+  glBindTexture(GL_TEXTURE_2D, atlas.useAtlas ? labelAtlas_.Texture() : 0);
+  glActiveTexture(GL_TEXTURE1);
+}
+
+void Face::AfterEffectDraw() {
+  glActiveTexture(GL_TEXTURE7);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE1);
+}
+
+}  // namespace visagrid

@@ -1,0 +1,47 @@
+// Face: the module's effect. Finds the faces in the picture on a worker
+// thread, tracks them and draws them in the chosen look. Owns its capture
+// path (render thread), its worker (one thread, below normal priority), the
+// tracker, the label texts and atlas and the card layout. All GL work and
+// every hook run on the host's render thread.
+#pragma once
+#include <string>
+
+#include "brand/brand.h"
+#include "framework/fx_base.h"
+#include "labels/label_atlas.h"
+#include "plugin/core/capture_gl.h"
+#include "plugin/core/card_layout.h"
+#include "plugin/core/detection_handoff.h"
+#include "plugin/core/detection_worker.h"
+#include "plugin/core/face_labels.h"
+#include "plugin/core/face_tracker.h"
+
+namespace visagrid {
+
+class Face : public brand::Branded<fx::FXBase> {
+ public:
+  Face();
+  ~Face() override;
+
+  const FaceTracker& Tracker() const { return tracker_; }
+
+ protected:
+  ffglqs::FFResult Init() override;
+  ffglqs::FFResult RenderFrame(const ffgl::ProcessOpenGLRecord* frameData) override;
+  void ReleaseGL() override;
+  void SetEffectUniforms() override;
+  void AfterEffectDraw() override;
+  void GetBrandLines(std::vector<std::string>* lines) override { lines->clear(); }
+
+ private:
+  // Declared before the worker: the worker refers to it to the end.
+  DetectionHandoff detection_;
+  DetectionWorker worker_;
+  FrameCapture capture_;
+  FaceTracker tracker_;
+  FaceLabels labels_;
+  CardLayout cards_;
+  labels::LabelAtlas labelAtlas_;
+};
+
+}  // namespace visagrid

@@ -1,0 +1,36 @@
+// Joins the embedded face shader files once per process.
+#include "plugin/face_shader.h"
+
+#include "plugin/core/card_geometry.h"
+
+#define FACE_GLSL(symbol) extern "C" const unsigned char symbol[], symbol##_end[];
+#include "plugin/face_shader_files.inc"
+#undef FACE_GLSL
+
+namespace visagrid {
+
+namespace {
+std::string Join() {
+  // The declarations come first; every look may use the card geometry.
+  std::string text;
+  bool first = true;
+#define FACE_GLSL(symbol)                                                                       \
+  text.append(reinterpret_cast<const char*>(symbol), static_cast<size_t>(symbol##_end - symbol)); \
+  text += '\n';                                                                                 \
+  if (first) {                                                                                  \
+    text += CardGeometryGlsl();                                                                 \
+    text += '\n';                                                                               \
+    first = false;                                                                              \
+  }
+#include "plugin/face_shader_files.inc"
+#undef FACE_GLSL
+  return text;
+}
+}  // namespace
+
+const std::string& FaceShaderSource() {
+  static const std::string text = Join();
+  return text;
+}
+
+}  // namespace visagrid

@@ -1,0 +1,188 @@
+// The mask field: luma key thresholds, alpha key, full frame, temporal
+// smoothing by Edge_Smooth, and the stabilise pass for keyed input, read
+// back from the field texture and compared with the formulas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "gl_host.h"
+#include "test_effect.h"
+
+namespace {
+
+using fxtest::Rgba;
+
+class MaskField : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
+  }
+  // The field texel at a field column, on the middle row.
+  static Rgba FieldAt(const fxtest::TestEffect& effect, int column) {
+    int w = 0, h = 0;
+    const std::vector<Rgba> texels = fxtest::ReadTexture(effect.MaskFieldTexture(), &w, &h);
+    return texels[static_cast<size_t>(h / 2) * w + column];
+  }
+};
+
+float Grey(int level) { return level / 255.f; }
+
+float SmoothStep(float a, float b, float x) {
+  const float t = std::clamp((x - a) / (b - a), 0.f, 1.f);
+  return t * t * (3.f - 2.f * t);
+}
+
+// Four bands of 16 pixels; the field grid of a 64-pixel-wide output has 120
+// columns per band, centred on 60, 180, 300 and 420.
+Rgba Bands(int x, int) {
+  switch (x / 16) {
+    case 0: return {Grey(20), Grey(20), Grey(20), 1.f};  // luma 0.078
+    case 1: return {Grey(41), Grey(41), Grey(41), 1.f};  // luma 0.161
+    case 2: return {0.9f, 0.9f, 0.9f, 0.f};              // bright but fully transparent
+    default: return {Grey(31), Grey(31), Grey(31), 1.f};  // luma 0.122
+  }
+}
+Rgba AlphaBands(int x, int) {
+  const float alpha[] = {Grey(77), 1.f, 0.f, Grey(128)};
+  const float a = alpha[x / 16];
+  return {0.5f * a, 0.5f * a, 0.5f * a, a};
+}
+
+TEST_F(MaskField, LumaKeyAlphaKeyAndFullFrame) {
+  fxtest::TestEffect effect(fxtest::EffectConfig{});
+  fxtest::Host host(64, 16, Bands);
+  ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+  struct Case {
+    const char* name;
+    float scope, source, edgeSmooth;
+    bool alphaPicture;
+    float expected[4];
+  };
+  const float keyed = SmoothStep(0.08f, 0.16f, Grey(31));
+  const Case cases[] = {
+      {"luma key", 1, 1, 0.f, false, {0.f, 1.f, 0.f, keyed}},
+      {"alpha", 1, 0, 0.f, true, {Grey(77), 1.f, 0.f, Grey(128)}},
+      {"alpha, stabilised", 1, 0, 0.8f, true, {Grey(77), 1.f, 0.f, Grey(128)}},
+      {"full frame ignores the source", 0, 1, 0.8f, false, {1.f, 1.f, 1.f, 1.f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.SetPicture(c.alphaPicture ? AlphaBands : Bands);
+    effect.Set("Scope", c.scope);
+    effect.Set("Mask_Source", c.source);
+    effect.Set("Edge_Smooth", c.edgeSmooth);
+    ASSERT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);  // restart the warm-up: take the field as it is
+    ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+    ASSERT_EQ(host.Frame(effect, 0.0), ffglqs::FF_SUCCESS);
+    EXPECT_EQ(effect.LastFrame().stabilised, c.scope > 0.5f && c.edgeSmooth > 0.001f);
+    EXPECT_EQ(effect.LastFrame().grid, (fx::Size{480, 120}));
+    for (int band = 0; band < 4; ++band) {
+      const Rgba f = FieldAt(effect, 60 + 120 * band);
+      EXPECT_NEAR(f.r, c.expected[band], 2e-3) << "band " << band;
+      EXPECT_NEAR(f.g, c.expected[band], 2e-3) << "small blur, band " << band;
+      EXPECT_NEAR(f.b, c.expected[band], 2e-2) << "large blur, band " << band;
+      const Rgba in = (c.alphaPicture ? AlphaBands : Bands)(band * 16 + 8, 0);
+      const float luma = in.a > 0.f ? in.r / in.a : 0.f;
+      EXPECT_NEAR(f.a, luma * in.a, 2e-3) << "luma times alpha, band " << band;
+    }
+    if (c.scope < 0.5f) {
+      EXPECT_NEAR(FieldAt(effect, 0).b, 1.f, 1e-3) << "clamped edges stay 1";
+    }
+  }
+  EXPECT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
+}
+
+// The field smoothing of one channel over frames at 60 fps, as the formula
+// gives it: the first two frames after creation take the new value.
+std::vector<float> ExpectedSmoothing(const std::vector<float>& input, float edgeSmooth) {
+  const float amin = edgeSmooth > 0.001f ? 1.f - 0.9f * edgeSmooth : 1.f;
+  std::vector<float> out;
+  float previous = 0.f;
+  for (size_t i = 0; i < input.size(); ++i) {
+    float value = input[i];
+    if (i >= 2) {
+      const float a = std::clamp(amin + SmoothStep(0.06f, 0.35f, std::abs(value - previous)), 0.f, 1.f);
+      value = previous + (value - previous) * a;
+    }
+    out.push_back(value);
+    previous = value;
+  }
+  return out;
+}
+
+TEST_F(MaskField, TemporalSmoothingFollowsEdgeSmooth) {
+  fxtest::TestEffect effect(fxtest::EffectConfig{});  // full frame: no stabilise, the luma channel shows the smoothing
+  int level = 51;
+  fxtest::Host host(32, 16, [&](int, int) { return Rgba{Grey(level), Grey(level), Grey(level), 1.f}; });
+  struct Case {
+    float edgeSmooth;
+    int from, to;
+  };
+  for (const Case& c : {Case{0.8f, 51, 77}, Case{0.4f, 51, 77}, Case{0.f, 51, 77}, Case{0.8f, 26, 153}}) {
+    SCOPED_TRACE(testing::Message() << "Edge_Smooth " << c.edgeSmooth << ", " << c.from << " to " << c.to);
+    effect.Set("Edge_Smooth", c.edgeSmooth);
+    ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+    std::vector<float> input;
+    for (int frame = 0; frame < 8; ++frame) input.push_back(Grey(frame < 3 ? c.from : c.to));
+    const std::vector<float> expected = ExpectedSmoothing(input, c.edgeSmooth);
+    for (int frame = 0; frame < 8; ++frame) {
+      level = frame < 3 ? c.from : c.to;
+      host.SetPicture([&](int, int) { return Rgba{Grey(level), Grey(level), Grey(level), 1.f}; });
+      ASSERT_EQ(host.Frame(effect, 100.0 + frame / 60.0), ffglqs::FF_SUCCESS);
+      EXPECT_NEAR(FieldAt(effect, 240).a, expected[static_cast<size_t>(frame)], 2e-3) << "frame " << frame;
+    }
+    if (c.edgeSmooth == 0.8f && c.to == 77) {
+      EXPECT_LT(FieldAt(effect, 240).a, Grey(77) - 0.01f) << "still on its way";
+    }
+    ASSERT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
+  }
+}
+
+Rgba Quantised(float r, float g, float b, float a) {
+  auto q = [](float v) { return std::round(std::clamp(v, 0.f, 1.f) * 255.f) / 255.f; };
+  return {q(r), q(g), q(b), q(a)};
+}
+
+TEST_F(MaskField, StabiliseSmoothsTheKeyAndKeepsColourWhereItDropsOut) {
+  fxtest::EffectConfig config;
+  config.scopePreset = 0;  // person keyed by alpha
+  fxtest::TestEffect effect(config);
+  EXPECT_EQ(effect.FindParam("Scope")->DefaultFloat(), 1.f);
+  Rgba pixel{0.2f, 0.f, 0.f, Grey(51)};
+  fxtest::Host host(32, 16, [&](int, int) { return pixel; });
+  ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+  // Expected alpha through the stabilise pass (8-bit) and the field smoothing.
+  const float amin = 1.f - 0.9f * 0.8f;
+  float stabilised = 0.f, field = 0.f;
+  for (int frame = 0; frame < 7; ++frame) {
+    const float alpha = Grey(frame < 3 ? 51 : 77);
+    pixel = Quantised(alpha, 0.f, 0.f, alpha);  // opaque red behind the key
+    host.SetPicture([&](int, int) { return pixel; });
+    const float k = std::clamp(amin + SmoothStep(0.1f, 0.45f, std::abs(alpha - stabilised)), 0.f, 1.f);
+    stabilised = Quantised(0, 0, 0, frame >= 2 ? stabilised + (alpha - stabilised) * k : alpha).a;
+    if (frame >= 2)
+      field += (stabilised - field) * std::clamp(amin + SmoothStep(0.06f, 0.35f, std::abs(stabilised - field)), 0.f, 1.f);
+    else
+      field = stabilised;
+    ASSERT_EQ(host.Frame(effect, 5.0 + frame / 60.0), ffglqs::FF_SUCCESS);
+    EXPECT_TRUE(effect.LastFrame().stabilised);
+    EXPECT_NEAR(FieldAt(effect, 240).r, field, 1.f / 255.f + 2e-3f) << "frame " << frame;
+    EXPECT_NEAR(host.At(16, 8).a, stabilised, 1.f / 255.f + 1e-3f) << "frame " << frame;
+  }
+  EXPECT_LT(FieldAt(effect, 240).r, Grey(77) - 0.02f);
+
+  // The key drops to almost nothing and turns green: the smoothed alpha keeps
+  // the previous (red) colour, so no dark or foreign fringe appears.
+  host.SetPicture([](int, int) { return Quantised(0.f, Grey(3), 0.f, Grey(3)); });
+  ASSERT_EQ(host.Frame(effect, 5.0 + 7 / 60.0), ffglqs::FF_SUCCESS);
+  const Rgba out = host.At(16, 8);
+  EXPECT_GT(out.r, 0.f);
+  EXPECT_EQ(out.g, 0.f);
+  EXPECT_NEAR(out.r, out.a, 1.f / 255.f);
+  EXPECT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
+}
+
+}  // namespace
