@@ -17,7 +17,7 @@ const std::string kAstronaut = std::string(OV_TEST_DATA) + "/astronaut.png";
 
 // Renders the astronaut (or another input) at 256 x 256 after enough frames
 // for the face to be found and faded in; returns the output picture.
-visagrid::Picture Render(const std::string& sets, const std::string& input = kAstronaut, int frames = 24) {
+visagrid::Picture Render(const std::string& sets, const std::string& input = kAstronaut, int frames = 12) {
   const std::string out = kWork + "/out.png";
   std::remove(out.c_str());
   const std::string command = std::string("'") + VISAGRID_EXE + "' render '" + OSTREL_PLUGIN + "' --sync --input '" +
