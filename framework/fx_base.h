@@ -105,6 +105,7 @@ class FXBase : public ffglqs::Effect {
   // set-up
   bool brandFlag_ = false, motionFlag_ = false, genericInertia_ = false, studio3D_ = false;
   bool preFlag_ = false;
+  bool physicsRead_ = false;  // the wrapper or the effect reads the physics field
   Size preFixed_;
   int autoMaterial_ = 0;
   std::string preText_;

@@ -98,8 +98,8 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   if (motionFlag_) motion_.Update(Quad(), input, maxU, maxV, grid, motion, timeStep_);
   timeStep_ = TimeStep(previousHostTime_, HostTime());
   previousHostTime_ = HostTime();
-  physics_.Update(Quad(), maskField_.Texture(), grid, timeStep_, GetFloat("Inertia", 1.f));
-  if (inertiaPre_ && GetFloat("Inertia", 1.f) > 0.f)
+  if (physicsRead_) physics_.Update(Quad(), maskField_.Texture(), grid, timeStep_, GetFloat("Inertia", 1.f));
+  if (physicsRead_ && inertiaPre_ && GetFloat("Inertia", 1.f) > 0.f)
     physics_.LowPass(Quad(), static_cast<float>(viewport[3]) / static_cast<float>(std::max(1, viewport[2])));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
