@@ -265,6 +265,26 @@ struct Kernels {
   }
 
   // ---- depthwise KxK ----
+  // n output pixels whose windows lie inside: r[ky] walks the window's row ky
+  // (`step` floats per output pixel), o the output (`ocs` apart).
+  template <int KT, bool kRelu>
+  OV_KERNEL_INLINE static void DepthwiseRun(const float* const* rows, int kDyn, int step, int ics,
+                                            const V* wv, V b, float* o, int ocs, int n) {
+    constexpr int kMax = KT > 0 ? KT : 7;
+    const int k = KT > 0 ? KT : kDyn;
+    const float* r[kMax];
+    for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky];
+    for (int i = 0; i < n; ++i, o += ocs) {
+      V acc = b;
+      for (int ky = 0; ky < k; ++ky) {
+        for (int kx = 0; kx < k; ++kx) acc = O::Fma(O::Load(r[ky] + kx * ics), wv[ky * k + kx], acc);
+        r[ky] += step;
+      }
+      if (kRelu) acc = O::Max(acc, O::Zero());
+      O::Store(o, acc);
+    }
+  }
+
   template <int KT>
   static void DepthwiseK(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
                          const float* zeroRow) {
@@ -303,15 +323,12 @@ struct Kernels {
           O::Store(orow + size_t(ox) * cs + c, acc);
         };
         for (int ox = 0; ox < x0; ++ox) edge(ox);
-        for (int ox = x0; ox < x1; ++ox) {
-          V acc = b;
-          const size_t ix = size_t(ox * s - dp.padLeft) * ics + c;
-          for (int ky = 0; ky < k; ++ky) {
-            const float* r = rows[ky] + ix;
-            for (int kx = 0; kx < k; ++kx) acc = O::Fma(O::Load(r + kx * ics), wv[ky * k + kx], acc);
-          }
-          if (dp.relu) acc = O::Max(acc, O::Zero());
-          O::Store(orow + size_t(ox) * cs + c, acc);
+        if (x0 < x1) {
+          const float* r[kMax];
+          for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky] + size_t(x0 * s - dp.padLeft) * ics + c;
+          float* o = orow + size_t(x0) * cs + c;
+          if (dp.relu) DepthwiseRun<KT, true>(r, k, s * ics, ics, wv, b, o, cs, x1 - x0);
+          else DepthwiseRun<KT, false>(r, k, s * ics, ics, wv, b, o, cs, x1 - x0);
         }
         for (int ox = x1; ox < out.w; ++ox) edge(ox);
       }
