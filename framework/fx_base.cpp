@@ -58,6 +58,8 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int a
 
 ffglqs::FFResult FXBase::Init() {
   if (!maskField_.Compile()) return ffglqs::FF_FAIL;
+  if (motionFlag_ && !motion_.Compile()) return ffglqs::FF_FAIL;
+  if (!physics_.Compile(genericInertia_)) return ffglqs::FF_FAIL;
   if (preFlag_ && !preProgram_.Compile(EffectVertexShader(), StandardDeclarations() + preText_))
     return ffglqs::FF_FAIL;
   return ffglqs::FF_SUCCESS;
@@ -65,18 +67,15 @@ ffglqs::FFResult FXBase::Init() {
 
 void FXBase::ReleaseFieldTargets() {
   maskField_.ReleaseTargets();
-  motionField_.Reset();
-  physField_.Reset();
-  physVelocity_.Reset();
-  inertiaField_.Reset();
+  motion_.ReleaseTargets();
+  physics_.ReleaseTargets();
 }
 
 void FXBase::ReleaseGL() {
   maskField_.Release();
+  motion_.Release();
+  physics_.Release();
   ReleaseFieldTargets();
-  reveal_.Reset();
-  revealSize_ = Size{};
-  revealWasActive_ = false;
   preTarget_.Reset();
   preSize_ = Size{};
   scaledMain_.Drop();
@@ -84,11 +83,11 @@ void FXBase::ReleaseGL() {
   preProgram_.Reset();
   copyProgram_.Reset();
   copyFailed_ = false;
-  revealWarmUp_ = 2;
   timeStep_ = 1.0 / 60.0;
   previousHostTime_ = -1.0;
   barCounter_ = 0.f;
   previousPhase_ = 0.f;
+  perfLog_.ReleaseGL();
   figures_ = FrameFigures{};
 }
 
