@@ -8,11 +8,10 @@
 //
 // Two kernel sets with the same layout and the same algorithms: a portable
 // one (plain C++, 8-lane arrays the compiler vectorises with SSE2) and one
-// compiled for AVX2 + FMA through function target attributes (and a third,
-// the same with AVX-512VL), so the module still loads and runs on a CPU
-// without AVX2. BestKernels() picks one from the CPU's features once; the
-// choice is immutable after that. Kernels are pure functions of their
-// arguments: no state, no allocation, any thread.
+// compiled for AVX2 + FMA through function target attributes, so the module
+// still loads and runs on a CPU without AVX2. BestKernels() picks one from the
+// CPU's features once; the choice is immutable after that. Kernels are pure
+// functions of their arguments: no state, no allocation, any thread.
 #pragma once
 
 namespace ov::detector {
@@ -62,9 +61,6 @@ struct KernelSet {
 const KernelSet& PortableKernels();
 // Null when the CPU lacks AVX2 or FMA.
 const KernelSet* Avx2Kernels();
-// The same 8-float vectors with AVX-512VL: 32 registers (wider 1 x 1 tiles)
-// and broadcasts folded into the multiply-adds. Null without AVX-512F/VL.
-const KernelSet* Avx512Kernels();
 // The fastest set this CPU runs.
 const KernelSet& BestKernels();
 

@@ -20,10 +20,6 @@ namespace {
 
 struct Avx2Ops {
   using V = __m256;
-  // Pixels per 1 x 1 tile: 6 x 2 accumulators, 2 weights and a broadcast
-  // fill the 16 vector registers.
-  static constexpr int kTilePixels = 6;
-  static constexpr bool kWideTiles = false;
   static V Load(const float* p) { return _mm256_loadu_ps(p); }
   static void Store(float* p, V a) { _mm256_storeu_ps(p, a); }
   static V Set1(float x) { return _mm256_set1_ps(x); }
@@ -59,7 +55,6 @@ const KernelSet* Avx2Kernels() {
 }
 
 const KernelSet& BestKernels() {
-  if (const KernelSet* avx512 = Avx512Kernels()) return *avx512;
   const KernelSet* avx2 = Avx2Kernels();
   return avx2 ? *avx2 : PortableKernels();
 }

@@ -89,14 +89,6 @@ struct Kernels {
                          const float* bias, bool relu, float* out, int ocs, const float* res,
                          int rcs) {
     int co = 0;
-    if constexpr (O::kWideTiles && P % 6 == 0) {
-      // 32 registers: 6 pixels x 32 channels, each broadcast feeding four
-      // multiply-adds.
-      for (; co + 32 <= coutPad; co += 32)
-        for (int h = 0; h < P; h += 6)
-          GemmTileAt<6, 4>(in + h * ics, ics, cin, w, coutPad, bias, out + h * ocs, ocs,
-                           res ? res + h * rcs : nullptr, rcs, relu, co);
-    }
     for (; co + 16 <= coutPad; co += 16)
       GemmTileAt<P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co);
     if (co < coutPad) GemmTileAt<P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co);
@@ -108,7 +100,7 @@ struct Kernels {
     const int cin = std::min(in.c, cp.cinW);
     const float* res = residual ? residual->data : nullptr;
     const int rcs = residual ? residual->cs : 0;
-    constexpr int kP = O::kTilePixels;
+    constexpr int kP = 6;
     int p = 0;
     for (; p + kP <= n; p += kP)
       GemmPixels<kP>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
@@ -126,8 +118,8 @@ struct Kernels {
   // weights [ky][kx][cinW], so the patch times the weights is the 1x1 matrix
   // product above with k * k * cinW inputs. The first layer (3 input
   // channels) gets its whole window in registers this way.
-  static constexpr int kMaxPatch = 512;   // floats per pixel; wider windows go direct
-  static constexpr int kPatchPixels = O::kTilePixels;
+  static constexpr int kMaxPatch = 1024;   // floats per pixel; wider windows go direct
+  static constexpr int kPatchPixels = 6;
 
   static void GatherPatch(const TensorView& in, const ConvParams& cp, int oy, int ox, int cin,
                           float* patch) {

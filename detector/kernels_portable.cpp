@@ -9,8 +9,6 @@ struct PortableOps {
   struct V {
     float v[8];
   };
-  static constexpr int kTilePixels = 6;   // pixels per 1 x 1 tile
-  static constexpr bool kWideTiles = false;
   static V Load(const float* p) {
     V r;
     for (int i = 0; i < 8; ++i) r.v[i] = p[i];

@@ -55,7 +55,6 @@ void ExpectMatches(const std::vector<float>& got, int cs, const reference::Tenso
 std::vector<const KernelSet*> Sets() {
   std::vector<const KernelSet*> s = {&PortableKernels()};
   if (Avx2Kernels()) s.push_back(Avx2Kernels());
-  if (Avx512Kernels()) s.push_back(Avx512Kernels());
   return s;
 }
 

@@ -91,7 +91,6 @@ TEST_P(NetworkVsReference, FusedNetworkMatchesPlainOperators) {
 
   std::vector<const KernelSet*> sets = {&PortableKernels()};
   if (Avx2Kernels()) sets.push_back(Avx2Kernels());
-  if (Avx512Kernels()) sets.push_back(Avx512Kernels());
   for (const KernelSet* k : sets) {
     SCOPED_TRACE(k->name);
     std::vector<float> scores, boxes;
