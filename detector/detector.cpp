@@ -44,17 +44,19 @@ BuiltNetwork BuildEmbedded(const unsigned char* begin, const unsigned char* end)
 // [-1, 1], zero beyond the picture up to the padded size.
 void FillInput(const unsigned char* bgr, int width, int height, int step, float* dst, int netH,
                int netW) {
-  std::fill(dst, dst + size_t(netH) * netW * 3, 0.0f);
   const float k = 1.0f / 127.5f;
-  for (int y = 0; y < std::min(height, netH); ++y) {
+  const int rows = std::min(height, netH), cols = std::min(width, netW);
+  for (int y = 0; y < rows; ++y) {
     const unsigned char* s = bgr + size_t(y) * size_t(step);
     float* d = dst + size_t(y) * netW * 3;
-    for (int x = 0; x < std::min(width, netW); ++x) {
+    for (int x = 0; x < cols; ++x) {
       d[3 * x + 0] = float(s[3 * x + 2]) * k - 1.0f;
       d[3 * x + 1] = float(s[3 * x + 1]) * k - 1.0f;
       d[3 * x + 2] = float(s[3 * x + 0]) * k - 1.0f;
     }
+    std::fill(d + size_t(cols) * 3, d + size_t(netW) * 3, 0.0f);   // padding columns
   }
+  std::fill(dst + size_t(rows) * netW * 3, dst + size_t(netH) * netW * 3, 0.0f);   // padding rows
 }
 
 // Area average over f x f blocks (the remainder columns and rows are dropped).

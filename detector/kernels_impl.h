@@ -10,6 +10,14 @@
 
 #include "detector/kernels.h"
 
+// The innermost tiles are inlined into their callers so that their
+// accumulators stay in registers across the epilogue.
+#if defined(__GNUC__)
+#define OV_KERNEL_INLINE inline __attribute__((always_inline))
+#else
+#define OV_KERNEL_INLINE inline
+#endif
+
 namespace ov::detector {
 namespace {
 
@@ -18,45 +26,72 @@ struct Kernels {
   using V = typename O::V;
 
   // ---- 1x1 convolution, stride 1: a matrix product over all pixels ----
-  template <int P, int G>
-  static void Gemm1x1Block(const float* in, int ics, int cin, const float* w, int coutPad,
-                           const float* bias, float* out, int ocs, const float* res, int rcs,
-                           bool relu, int co0) {
+  // P pixels x G groups of 8 output channels, accumulated in registers. The
+  // epilogue's options are template arguments, so that the accumulators never
+  // leave the registers for a branch.
+  template <int P, int G, bool kRes, bool kRelu>
+  OV_KERNEL_INLINE static void GemmTile(const float* in, int ics, int cin, const float* w,
+                                        int coutPad, const float* bias, float* out, int ocs,
+                                        const float* res, int rcs) {
     V acc[P][G];
     for (int g = 0; g < G; ++g) {
-      V b = O::Load(bias + co0 + 8 * g);
+      const V b = O::Load(bias + 8 * g);
       for (int p = 0; p < P; ++p) acc[p][g] = b;
     }
-    const float* wp = w + co0;
-    for (int ci = 0; ci < cin; ++ci, wp += coutPad) {
+    for (int ci = 0; ci < cin; ++ci, w += coutPad) {
       V wv[G];
-      for (int g = 0; g < G; ++g) wv[g] = O::Load(wp + 8 * g);
+      for (int g = 0; g < G; ++g) wv[g] = O::Load(w + 8 * g);
       for (int p = 0; p < P; ++p) {
-        V x = O::Set1(in[p * ics + ci]);
+        const V x = O::Set1(in[p * ics + ci]);
         for (int g = 0; g < G; ++g) acc[p][g] = O::Fma(x, wv[g], acc[p][g]);
       }
     }
-    for (int p = 0; p < P; ++p) {
+    for (int p = 0; p < P; ++p)
       for (int g = 0; g < G; ++g) {
         V v = acc[p][g];
-        int co = co0 + 8 * g;
-        if (res && co < rcs) v = O::Add(v, O::Load(res + p * rcs + co));
-        if (relu) v = O::Max(v, O::Zero());
-        O::Store(out + p * ocs + co, v);
+        if (kRes) v = O::Add(v, O::Load(res + p * rcs + 8 * g));
+        if (kRelu) v = O::Max(v, O::Zero());
+        O::Store(out + p * ocs + 8 * g, v);
       }
+  }
+
+  // One tile at output channel co: picks the epilogue. `res` points at the
+  // pixel's residual (channel 0), which may have fewer channels than out.
+  template <int P, int G>
+  OV_KERNEL_INLINE static void GemmTileAt(const float* in, int ics, int cin, const float* w,
+                                          int coutPad, const float* bias, float* out, int ocs,
+                                          const float* res, int rcs, bool relu, int co) {
+    w += co;
+    bias += co;
+    out += co;
+    if constexpr (G > 1) {
+      if (res && co < rcs && co + 8 * G > rcs) {   // residual ends inside: group by group
+        for (int g = 0; g < G; ++g)
+          GemmTileAt<P, 1>(in, ics, cin, w - co, coutPad, bias - co, out - co, ocs, res, rcs,
+                           relu, co + 8 * g);
+        return;
+      }
+    }
+    if (res && co < rcs) {
+      res += co;
+      if (relu) GemmTile<P, G, true, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
+      else GemmTile<P, G, true, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
+    } else {
+      if (relu) GemmTile<P, G, false, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
+      else GemmTile<P, G, false, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
     }
   }
 
+  // P pixels (inputs `ics` floats apart, `cin` of them used) times all output
+  // channels; weights [cin][coutPad].
   template <int P>
-  static void Gemm1x1Pixels(const float* in, int ics, int cin, const ConvParams& cp, float* out,
-                            int ocs, const float* res, int rcs) {
+  static void GemmPixels(const float* in, int ics, int cin, const float* w, int coutPad,
+                         const float* bias, bool relu, float* out, int ocs, const float* res,
+                         int rcs) {
     int co = 0;
-    for (; co + 16 <= cp.coutPad; co += 16)
-      Gemm1x1Block<P, 2>(in, ics, cin, cp.weights, cp.coutPad, cp.bias, out, ocs, res, rcs,
-                         cp.relu, co);
-    if (co < cp.coutPad)
-      Gemm1x1Block<P, 1>(in, ics, cin, cp.weights, cp.coutPad, cp.bias, out, ocs, res, rcs,
-                         cp.relu, co);
+    for (; co + 16 <= coutPad; co += 16)
+      GemmTileAt<P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co);
+    if (co < coutPad) GemmTileAt<P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co);
   }
 
   static void Conv1x1(const TensorView& in, const TensorView& out, const ConvParams& cp,
@@ -68,14 +103,79 @@ struct Kernels {
     constexpr int kP = 6;
     int p = 0;
     for (; p + kP <= n; p += kP)
-      Gemm1x1Pixels<kP>(in.data + size_t(p) * in.cs, in.cs, cin, cp, out.data + size_t(p) * out.cs,
-                        out.cs, res ? res + size_t(p) * rcs : nullptr, rcs);
+      GemmPixels<kP>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
+                     cp.relu, out.data + size_t(p) * out.cs, out.cs,
+                     res ? res + size_t(p) * rcs : nullptr, rcs);
     for (; p < n; ++p)
-      Gemm1x1Pixels<1>(in.data + size_t(p) * in.cs, in.cs, cin, cp, out.data + size_t(p) * out.cs,
-                       out.cs, res ? res + size_t(p) * rcs : nullptr, rcs);
+      GemmPixels<1>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
+                    cp.relu, out.data + size_t(p) * out.cs, out.cs,
+                    res ? res + size_t(p) * rcs : nullptr, rcs);
   }
 
-  // ---- general KxK convolution (the first layer: 3 input channels) ----
+  // ---- KxK convolution through patches ----
+  // The window of each output pixel is gathered into a small patch (zero
+  // outside the picture and for channels the input lacks), laid out like the
+  // weights [ky][kx][cinW], so the patch times the weights is the 1x1 matrix
+  // product above with k * k * cinW inputs. The first layer (3 input
+  // channels) gets its whole window in registers this way.
+  static constexpr int kMaxPatch = 1024;   // floats per pixel; wider windows go direct
+  static constexpr int kPatchPixels = 6;
+
+  static void GatherPatch(const TensorView& in, const ConvParams& cp, int oy, int ox, int cin,
+                          float* patch) {
+    const int k = cp.k, cinW = cp.cinW;
+    const int iy0 = oy * cp.stride - cp.padTop, ix0 = ox * cp.stride - cp.padLeft;
+    for (int ky = 0; ky < k; ++ky) {
+      const int iy = iy0 + ky;
+      float* d = patch + size_t(ky) * k * cinW;
+      if (iy < 0 || iy >= in.h) {
+        std::fill(d, d + size_t(k) * cinW, 0.0f);
+        continue;
+      }
+      const float* row = in.data + size_t(iy) * in.w * in.cs;
+      if (ix0 >= 0 && ix0 + k <= in.w && cin == cinW && in.cs == cin) {
+        std::copy(row + size_t(ix0) * cin, row + size_t(ix0 + k) * cin, d);   // one run
+        continue;
+      }
+      for (int kx = 0; kx < k; ++kx, d += cinW) {
+        const int ix = ix0 + kx;
+        if (ix < 0 || ix >= in.w) {
+          std::fill(d, d + cinW, 0.0f);
+          continue;
+        }
+        std::copy(row + size_t(ix) * in.cs, row + size_t(ix) * in.cs + cin, d);
+        std::fill(d + cin, d + cinW, 0.0f);
+      }
+    }
+  }
+
+  static void ConvPatches(const TensorView& in, const TensorView& out, const ConvParams& cp,
+                          const TensorView* residual) {
+    const int kk = cp.k * cp.k * cp.cinW, cin = std::min(in.c, cp.cinW);
+    const int rcs = residual ? residual->cs : 0;
+    float patch[kPatchPixels * kMaxPatch];
+    for (int oy = 0; oy < out.h; ++oy) {
+      float* orow = out.data + size_t(oy) * out.w * out.cs;
+      const float* rrow = residual ? residual->data + size_t(oy) * residual->w * rcs : nullptr;
+      for (int ox = 0; ox < out.w; ox += kPatchPixels) {
+        const int np = std::min(kPatchPixels, out.w - ox);
+        for (int p = 0; p < np; ++p) GatherPatch(in, cp, oy, ox + p, cin, patch + size_t(p) * kk);
+        float* o = orow + size_t(ox) * out.cs;
+        const float* r = rrow ? rrow + size_t(ox) * rcs : nullptr;
+        if (np == kPatchPixels) {
+          GemmPixels<kPatchPixels>(patch, kk, kk, cp.weights, cp.coutPad, cp.bias, cp.relu, o,
+                                   out.cs, r, rcs);
+        } else {
+          for (int p = 0; p < np; ++p)
+            GemmPixels<1>(patch + size_t(p) * kk, kk, kk, cp.weights, cp.coutPad, cp.bias,
+                          cp.relu, o + size_t(p) * out.cs, out.cs,
+                          r ? r + size_t(p) * rcs : nullptr, rcs);
+        }
+      }
+    }
+  }
+
+  // ---- KxK convolution, direct (windows too wide for a patch) ----
   // P adjacent output pixels that are all inside horizontally; G groups.
   template <int P, int G>
   static void ConvPixels(const TensorView& in, const ConvParams& cp, int oy, int ox, int co0,
@@ -135,6 +235,10 @@ struct Kernels {
       Conv1x1(in, out, cp, residual);
       return;
     }
+    if (cp.k * cp.k * cp.cinW <= kMaxPatch) {
+      ConvPatches(in, out, cp, residual);
+      return;
+    }
     const int s = cp.stride, k = cp.k;
     // Output columns whose whole window lies inside horizontally.
     int x0 = (cp.padLeft + s - 1) / s;
@@ -161,6 +265,26 @@ struct Kernels {
   }
 
   // ---- depthwise KxK ----
+  // n output pixels whose windows lie inside: r[ky] walks the window's row ky
+  // (`step` floats per output pixel), o the output (`ocs` apart).
+  template <int KT, bool kRelu>
+  OV_KERNEL_INLINE static void DepthwiseRun(const float* const* rows, int kDyn, int step, int ics,
+                                            const V* wv, V b, float* o, int ocs, int n) {
+    constexpr int kMax = KT > 0 ? KT : 7;
+    const int k = KT > 0 ? KT : kDyn;
+    const float* r[kMax];
+    for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky];
+    for (int i = 0; i < n; ++i, o += ocs) {
+      V acc = b;
+      for (int ky = 0; ky < k; ++ky) {
+        for (int kx = 0; kx < k; ++kx) acc = O::Fma(O::Load(r[ky] + kx * ics), wv[ky * k + kx], acc);
+        r[ky] += step;
+      }
+      if (kRelu) acc = O::Max(acc, O::Zero());
+      O::Store(o, acc);
+    }
+  }
+
   template <int KT>
   static void DepthwiseK(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
                          const float* zeroRow) {
@@ -199,15 +323,12 @@ struct Kernels {
           O::Store(orow + size_t(ox) * cs + c, acc);
         };
         for (int ox = 0; ox < x0; ++ox) edge(ox);
-        for (int ox = x0; ox < x1; ++ox) {
-          V acc = b;
-          const size_t ix = size_t(ox * s - dp.padLeft) * ics + c;
-          for (int ky = 0; ky < k; ++ky) {
-            const float* r = rows[ky] + ix;
-            for (int kx = 0; kx < k; ++kx) acc = O::Fma(O::Load(r + kx * ics), wv[ky * k + kx], acc);
-          }
-          if (dp.relu) acc = O::Max(acc, O::Zero());
-          O::Store(orow + size_t(ox) * cs + c, acc);
+        if (x0 < x1) {
+          const float* r[kMax];
+          for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky] + size_t(x0 * s - dp.padLeft) * ics + c;
+          float* o = orow + size_t(x0) * cs + c;
+          if (dp.relu) DepthwiseRun<KT, true>(r, k, s * ics, ics, wv, b, o, cs, x1 - x0);
+          else DepthwiseRun<KT, false>(r, k, s * ics, ics, wv, b, o, cs, x1 - x0);
         }
         for (int ox = x1; ox < out.w; ++ox) edge(ox);
       }

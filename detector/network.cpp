@@ -47,14 +47,14 @@ void ResizeBilinear(const TensorView& in, const TensorView& out, bool alignCorne
       const float* c = in.data + (size_t(y1) * in.w + x0) * in.cs;
       const float* d = in.data + (size_t(y1) * in.w + x1) * in.cs;
       float* o = out.data + (size_t(y) * out.w + x) * out.cs;
-      for (int ch = 0; ch < out.cs; ++ch) {
-        if (ch >= in.cs) {
-          o[ch] = 0.0f;
-          continue;
-        }
-        o[ch] = a[ch] * (1 - ty) * (1 - tx) + c[ch] * ty * (1 - tx) + b[ch] * (1 - ty) * tx +
-                d[ch] * ty * tx;
-      }
+      // The four taps' weights once per pixel; the channel loop is plain
+      // arithmetic the compiler vectorises.
+      const float w00 = (1 - ty) * (1 - tx), w10 = ty * (1 - tx), w01 = (1 - ty) * tx,
+                  w11 = ty * tx;
+      const int n = std::min(in.cs, out.cs);
+      for (int ch = 0; ch < n; ++ch)
+        o[ch] = a[ch] * w00 + c[ch] * w10 + b[ch] * w01 + d[ch] * w11;
+      std::fill(o + n, o + out.cs, 0.0f);
     }
   }
 }

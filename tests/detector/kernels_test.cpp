@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvCase{16, 16, 3, 24, 5, 2, false, false},
                       ConvCase{15, 10, 3, 32, 3, 2, false, true},
                       ConvCase{6, 7, 12, 20, 3, 1, true, false},
-                      ConvCase{11, 5, 8, 36, 3, 2, false, false}));
+                      ConvCase{11, 5, 8, 36, 3, 2, false, false},
+                      ConvCase{6, 5, 48, 16, 5, 1, true, true}));   // too wide for a patch
 
 struct DwCase {
   int h, w, c, k, stride;
