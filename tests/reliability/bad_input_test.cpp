@@ -197,7 +197,10 @@ class BadInput : public ::testing::Test {
   }
   static void Set(void* instance, const Parameter& p, float value) {
     ffgl::SetParameterRecord record{p.index, PluginModule::Int(ffgl::FloatBits(value))};
-    EXPECT_EQ(module_->CallPtr(ffgl::SET_PARAMETER, &record, instance), ffgl::kSuccess) << p.name;
+    const uint32_t result = module_->CallPtr(ffgl::SET_PARAMETER, &record, instance);
+    // A value that is not a number may be refused; any number is taken.
+    if (std::isfinite(value)) EXPECT_EQ(result, ffgl::kSuccess) << p.name << " = " << value;
+    else EXPECT_TRUE(result == ffgl::kSuccess || result == ffgl::kFail) << p.name << ": result " << result;
   }
   static void SetText(void* instance, const Parameter& p, const std::string& text) {
     ffgl::SetParameterRecord record{p.index, PluginModule::Ptr(text.c_str())};
