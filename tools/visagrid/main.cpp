@@ -32,7 +32,8 @@ const char* kUsage =
     "       visagrid render PLUGIN --input PATH [--output PATH] [--size WxH] [--frames N] [--fps F]\n"
     "                       [--set NAME=VALUE]... [--instances K] [--pot] [--json] [--no-check-state]\n"
     "       visagrid soak PLUGIN --input PATH... [--frames N] [--size WxH] [--instances K]\n"
-    "                     [--release-every N] [--resize-every N] [--scene-frames N] [--max-growth-mb M] [--json]\n"
+    "                     [--release-every N] [--resize-every N] [--scene-frames N] [--warmup N]\n"
+    "                     [--max-growth-mb M] [--json]\n"
 #if defined(OV_HAVE_DETECT_COMMAND)
     "       visagrid detect ...\n"
 #endif

@@ -24,7 +24,8 @@ namespace {
 
 const char* kUsage =
     "usage: visagrid soak PLUGIN --input PATH... [--frames N] [--size WxH] [--instances K]\n"
-    "                     [--release-every N] [--resize-every N] [--scene-frames N] [--max-growth-mb M] [--json]";
+    "                     [--release-every N] [--resize-every N] [--scene-frames N] [--warmup N]\n"
+    "                     [--max-growth-mb M] [--json]";
 
 struct SoakOptions {
   std::string plugin;
@@ -35,6 +36,7 @@ struct SoakOptions {
   int releaseEvery = 2000;
   int resizeEvery = 3000;
   int sceneFrames = 150;
+  int warmup = -1;  // -1: a quarter of the frames
   double maxGrowthMb = 24.0;
   bool json = false;
 };
@@ -75,6 +77,8 @@ SoakOptions ParseSoakOptions(int argc, char** argv) {
       options.resizeEvery = static_cast<int>(ParseInteger(next(), arg, 1, 10000000));
     } else if (arg == "--scene-frames") {
       options.sceneFrames = static_cast<int>(ParseInteger(next(), arg, 2, 100000));
+    } else if (arg == "--warmup") {
+      options.warmup = static_cast<int>(ParseInteger(next(), arg, 0, 10000000));
     } else if (arg == "--max-growth-mb") {
       options.maxGrowthMb = static_cast<double>(ParseInteger(next(), arg, 0, 100000));
     } else if (arg == "--json") {
@@ -241,6 +245,9 @@ int RunSoakCommand(int argc, char** argv) {
     if (frame > 0 && frame % options.releaseEvery == 0) {
       session.Deinstantiate();
       memory.emplace_back(frame, ResidentBytes());
+      std::printf("frame %d: resident %.1f MB, slowest call so far %.1f ms\n", frame, Mb(memory.back().second),
+                  slowest.callMs);
+      std::fflush(stdout);
       session.Instantiate(options.instances, sizes[sizeIndex][0], sizes[sizeIndex][1]);
     }
     if (frame > 0 && frame % options.resizeEvery == 0) {
@@ -284,12 +291,16 @@ int RunSoakCommand(int argc, char** argv) {
   session.Deinstantiate();
   memory.emplace_back(options.frames, ResidentBytes());
 
-  // Warm-up ends with the first release: caches, the font catalogue and the
-  // driver's shader cache are full by then.
-  const uint64_t warm = memory.size() > 2 ? memory[1].second : memory.front().second;
+  // Warm-up ends at the first release after the warm-up frames: by then
+  // every font has been drawn and the glyph, logo and driver caches are full.
+  const int warmup = options.warmup >= 0 ? options.warmup : options.frames / 4;
+  size_t warmIndex = 0;
+  while (warmIndex + 1 < memory.size() && (memory[warmIndex].first < warmup || warmIndex == 0)) ++warmIndex;
+  const bool measured = warmIndex + 1 < memory.size();
+  const uint64_t warm = memory[warmIndex].second;
   const uint64_t end = memory.back().second;
   const double growthMb = Mb(end) - Mb(warm);
-  const bool leaked = memory.size() > 2 && growthMb > options.maxGrowthMb;
+  const bool leaked = measured && growthMb > options.maxGrowthMb;
 
   const double medianPass = Percentile(passMs, 0.5);
   std::printf("soak: %d frames x %d instances (%zu render calls) in %.1f s\n", options.frames, options.instances,
@@ -303,8 +314,10 @@ int RunSoakCommand(int argc, char** argv) {
               slowestFrame.instance);
   std::printf("pass-through ms: median %.3f, worst %.3f\n", medianPass,
               passMs.empty() ? 0.0 : *std::max_element(passMs.begin(), passMs.end()));
-  std::printf("resident MB: start %.1f, after warm-up %.1f, end %.1f (growth after warm-up %.1f, allowed %.0f)\n",
-              Mb(memory.front().second), Mb(warm), Mb(end), growthMb, options.maxGrowthMb);
+  std::printf("resident MB: start %.1f, after warm-up (frame %d) %.1f, end %.1f (growth after warm-up %.1f, "
+              "allowed %.0f%s)\n",
+              Mb(memory.front().second), memory[warmIndex].first, Mb(warm), Mb(end), growthMb, options.maxGrowthMb,
+              measured ? "" : "; too few releases to judge");
   std::printf("resident MB at each release:");
   for (const auto& sample : memory) std::printf(" %d:%.1f", sample.first, Mb(sample.second));
   std::printf("\n");
