@@ -23,6 +23,9 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int a
     AddRangeParam("Motion_Decay", 0.f, 0.99f, 0.92f);
   }
   genericInertia_ = WantsGenericInertia(fragmentSource);
+  // The two physics passes are the costliest of the field stage: run them
+  // only when something reads their result.
+  physicsRead_ = genericInertia_ || ReadsPhysicsField(fragmentSource);
   studio3D_ = studio3D;
   autoMaterial_ = std::clamp(autoMaterial, 0, 9);
   if (studio3D) AddRangeParam("Studio_3D", 0.f, 1.f, 0.f);
@@ -58,6 +61,8 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int a
 
 ffglqs::FFResult FXBase::Init() {
   if (!maskField_.Compile()) return ffglqs::FF_FAIL;
+  if (motionFlag_ && !motion_.Compile()) return ffglqs::FF_FAIL;
+  if (!physics_.Compile(genericInertia_)) return ffglqs::FF_FAIL;
   if (preFlag_ && !preProgram_.Compile(EffectVertexShader(), StandardDeclarations() + preText_))
     return ffglqs::FF_FAIL;
   return ffglqs::FF_SUCCESS;
@@ -65,18 +70,15 @@ ffglqs::FFResult FXBase::Init() {
 
 void FXBase::ReleaseFieldTargets() {
   maskField_.ReleaseTargets();
-  motionField_.Reset();
-  physField_.Reset();
-  physVelocity_.Reset();
-  inertiaField_.Reset();
+  motion_.ReleaseTargets();
+  physics_.ReleaseTargets();
 }
 
 void FXBase::ReleaseGL() {
   maskField_.Release();
+  motion_.Release();
+  physics_.Release();
   ReleaseFieldTargets();
-  reveal_.Reset();
-  revealSize_ = Size{};
-  revealWasActive_ = false;
   preTarget_.Reset();
   preSize_ = Size{};
   scaledMain_.Drop();
@@ -84,11 +86,11 @@ void FXBase::ReleaseGL() {
   preProgram_.Reset();
   copyProgram_.Reset();
   copyFailed_ = false;
-  revealWarmUp_ = 2;
   timeStep_ = 1.0 / 60.0;
   previousHostTime_ = -1.0;
   barCounter_ = 0.f;
   previousPhase_ = 0.f;
+  perfLog_.ReleaseGL();
   figures_ = FrameFigures{};
 }
 

@@ -13,6 +13,9 @@
 #include "ffgl/quickstart.h"
 #include "framework/gl_pass.h"
 #include "framework/mask_field.h"
+#include "framework/motion_field.h"
+#include "framework/perf_log.h"
+#include "framework/physics_field.h"
 #include "framework/pipeline_math.h"
 #include "framework/target_pool.h"
 #include "gl/objects.h"
@@ -52,7 +55,14 @@ class FXBase : public ffglqs::Effect {
 
   const FrameFigures& LastFrame() const { return figures_; }
   GLuint MaskFieldTexture() const { return maskField_.Texture(); }
+  GLuint MotionFieldTexture() const { return motion_.Texture(); }
+  GLuint RevealFieldTexture() const { return motion_.RevealTexture(); }
+  GLuint PhysicsFieldTexture() const { return physics_.Texture(); }
+  GLuint PhysicsVelocityTexture() const { return physics_.VelocityTexture(); }
   GLuint PreTexture() const { return preTarget_.ColorTexture(); }
+  // The performance log's clock (a steady clock unless a test sets one).
+  void SetMeasureClock(SecondsClock clock) { perfLog_.SetClock(std::move(clock)); }
+  const PerfLog& Performance() const { return perfLog_; }
 
  protected:
   // Called once, last, from the effect's constructor.
@@ -80,8 +90,8 @@ class FXBase : public ffglqs::Effect {
   virtual void SetBrandUniforms(GLuint programId) { (void)programId; }  // brand flag only
   virtual void AfterBrandDraw() {}                // brand flag only
 
-  // Stage marks of the performance log.
-  void StageMark(const char* stage) { (void)stage; }
+  // Stage marks of the pass timer.
+  void StageMark(Stage stage) { PassTimerMark(stage); }
 
  private:
   bool EnsureFieldTargets(Size grid);
@@ -95,6 +105,7 @@ class FXBase : public ffglqs::Effect {
   // set-up
   bool brandFlag_ = false, motionFlag_ = false, genericInertia_ = false, studio3D_ = false;
   bool preFlag_ = false;
+  bool physicsRead_ = false;  // the wrapper or the effect reads the physics field
   Size preFixed_;
   int autoMaterial_ = 0;
   std::string preText_;
@@ -105,12 +116,8 @@ class FXBase : public ffglqs::Effect {
 
   // fields
   MaskField maskField_;
-  TargetPair motionField_, physField_, physVelocity_, reveal_;
-  ovgl::RenderTarget inertiaField_;
-  Size revealSize_;
-  // Read by the reveal pass: restarted with the stabilise pass.
-  bool revealWasActive_ = false;
-  int revealWarmUp_ = 2;
+  MotionField motion_;
+  PhysicsField physics_;
 
   // pre pass and offscreen main targets
   ovgl::RenderTarget preTarget_;
@@ -123,6 +130,7 @@ class FXBase : public ffglqs::Effect {
   float barCounter_ = 0.f, previousPhase_ = 0.f;
   bool inertiaPre_ = false;
 
+  PerfLog perfLog_;
   FrameFigures figures_;
 };
 

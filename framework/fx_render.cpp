@@ -21,26 +21,15 @@ GLenum Unit(int n) { return static_cast<GLenum>(GL_TEXTURE0 + n); }
 }  // namespace
 
 bool FXBase::EnsureFieldTargets(Size grid) {
-  const bool ready = maskField_.Grid() == grid && physField_.Valid() && physVelocity_.Valid() &&
-                     (!motionFlag_ || motionField_.Valid()) && (!genericInertia_ || inertiaField_.Valid());
+  const bool ready = maskField_.Grid() == grid && physics_.Valid() && (!motionFlag_ || motion_.Valid());
   if (ready) return true;
   ReleaseFieldTargets();
-  bool ok = maskField_.CreateTargets(grid);
-  // Motion and physics are written by their own passes; until a pass has
-  // run, their targets hold transparent black: no motion, no velocity, no
-  // spring displacement.
-  if (ok && motionFlag_) ok = motionField_.Create(grid, ovgl::TargetFormat::RGBA16F);
-  ok = ok && physField_.Create(grid, ovgl::TargetFormat::RGBA16F) &&
-       physVelocity_.Create(grid, ovgl::TargetFormat::RGBA16F);
-  if (ok && genericInertia_) ok = inertiaField_.Create(grid.width, grid.height, ovgl::TargetFormat::RGBA16F);
+  const bool ok = maskField_.CreateTargets(grid) && (!motionFlag_ || motion_.CreateTargets(grid)) &&
+                  physics_.CreateTargets(grid, genericInertia_);
   if (!ok) {
     ReleaseFieldTargets();
     return false;
   }
-  motionField_.Clear();
-  physField_.Clear();
-  physVelocity_.Clear();
-  ClearTarget(inertiaField_);
   previousHostTime_ = -1.0;  // the next time step is 1/60 s
   return true;
 }
@@ -62,6 +51,7 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   mask.lumaKey = GetFloat("Luma_Key", kDefaultLumaKey);
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
+  perfLog_.BeginFrame();
   const int scaleOption = std::clamp(Nearest(GetFloat("Render_Scale", 0.f)), 0, 3);
   const double scale = RenderScale(scaleOption, viewport[2], viewport[3]);
   const Size scaled = ScaledSize(viewport[2], viewport[3], scale);
@@ -74,11 +64,14 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
                          : 1.f;
 
   // 3. Stabilise (and the reveal field's targets).
-  StageMark("stab");
+  StageMark(Stage::Stab);
   GLuint input = host.Handle;
   const bool motionOn =
       motionFlag_ && GetFloat("Motion_Mode", 0.f) > 0.5f && GetFloat("Motion", 1.f) > 0.001f;
   figures_.stabilised = false;
+  MotionSettings motion;
+  motion.sens = GetFloat("Motion_Sens", 0.6f);
+  motion.decay = GetFloat("Motion_Decay", 0.92f);
   if ((person && edgeSmooth > 0.001f) || motionOn) {
     Size size{std::max(1, static_cast<int>(host.HardwareWidth ? host.HardwareWidth : host.Width)),
               std::max(1, static_cast<int>(host.HardwareHeight ? host.HardwareHeight : host.Height))};
@@ -88,50 +81,48 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
       input = steady;
       figures_.stabilised = true;
     }
-    if (restarted) revealWarmUp_ = 2;
-    if (motionOn && maskField_.StabilisedSize() != revealSize_) {
-      // The reveal pass draws into these; until it exists they stay
-      // transparent, so motion reveal shows the untouched input.
-      reveal_.Reset();
-      revealSize_ = Size{};
-      if (maskField_.StabilisedSize().width > 0 && reveal_.Create(maskField_.StabilisedSize(), ovgl::TargetFormat::RGBA8)) {
-        reveal_.Clear();
-        revealSize_ = maskField_.StabilisedSize();
-        revealWarmUp_ = 2;
-      }
-    }
-    revealWasActive_ = motionOn;
+    if (restarted) motion_.RestartReveal();
+    if (motionFlag_ && figures_.stabilised)
+      motion_.Reveal(Quad(), motionOn, input, maskField_.PreviousStabilised(), maskField_.StabilisedSize(),
+                     maskField_.StabiliseWarm(), motion, timeStep_);
+    else if (motionFlag_)
+      motion_.StopReveal();
   } else {
     maskField_.StopStabilising();
-    revealWasActive_ = false;
+    motion_.StopReveal();
   }
 
   // 4. Fields.
-  StageMark("fields");
+  StageMark(Stage::Fields);
   maskField_.Update(Quad(), input, maxU, maxV, mask, amin);
+  if (motionFlag_) motion_.Update(Quad(), input, maxU, maxV, grid, motion, timeStep_);
   timeStep_ = TimeStep(previousHostTime_, HostTime());
   previousHostTime_ = HostTime();
+  if (physicsRead_) physics_.Update(Quad(), maskField_.Texture(), grid, timeStep_, GetFloat("Inertia", 1.f));
+  if (physicsRead_ && inertiaPre_ && GetFloat("Inertia", 1.f) > 0.f)
+    physics_.LowPass(Quad(), static_cast<float>(viewport[3]) / static_cast<float>(std::max(1, viewport[2])));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
   // 5 to 8.
   AfterFields();
-  StageMark("hist");
-  StageMark("pre");
-  if (preFlag_) RunPrePass(input, maxU, maxV, scaled);
-  StageMark("state");
+  // History and state stages never run here, so they take no mark and
+  // the pass timer reports 0 for them.
+  if (preFlag_) {
+    StageMark(Stage::Pre);
+    RunPrePass(input, maxU, maxV, scaled);
+  }
 
   // 9. Main pass.
-  StageMark("main");
+  StageMark(Stage::Main);
   const ovgl::RenderTarget* offscreen = ChooseMainTarget(scaled, scale);
   RunMainPass(input, maxU, maxV, offscreen);
 
   // 10. Blit.
-  StageMark("blit");
   if (offscreen) {
+    StageMark(Stage::Blit);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     Blit(*offscreen);
   }
-  StageMark("debris");
 
   figures_.viewport = {viewport[2], viewport[3]};
   figures_.scale = scale;
@@ -140,6 +131,8 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   figures_.pre = preSize_;
   figures_.timeStep = timeStep_;
   figures_.mainTarget = offscreen ? MainTarget::Scaled : MainTarget::Host;
+  PassTimerEndFrame();
+  perfLog_.EndFrame(viewport[2], viewport[3], scale);
   return ffglqs::FF_SUCCESS;
 }
 
@@ -167,8 +160,8 @@ void FXBase::RunPrePass(GLuint input, float maxU, float maxV, Size scaled) {
   // The bar counter as it stands before this frame's main pass.
   SetUniform(program, "beatClock", barCounter_ + BarPhase());
   SetUniform(program, "preTexel", 1.f / static_cast<float>(preSize_.width), 1.f / static_cast<float>(preSize_.height));
-  if (motionFlag_) BindSampler(program, "motionField", 3, motionField_.Current().ColorTexture());
-  BindSampler(program, "physField", 5, physField_.Current().ColorTexture());
+  if (motionFlag_) BindSampler(program, "motionField", 3, motion_.Texture());
+  BindSampler(program, "physField", 5, physics_.Texture());
   Quad().Draw();
 }
 
@@ -212,13 +205,13 @@ void FXBase::RunMainPass(GLuint input, float maxU, float maxV, const ovgl::Rende
   BindSampler(program, "maskField", 1, maskField_.Texture());
   figures_.beatClock = BarClock();
   SetUniform(program, "beatClock", figures_.beatClock);
-  if (motionFlag_) BindSampler(program, "motionField", 3, motionField_.Current().ColorTexture());
-  BindSampler(program, "physField", 5, physField_.Current().ColorTexture());
+  if (motionFlag_) BindSampler(program, "motionField", 3, motion_.Texture());
+  BindSampler(program, "physField", 5, physics_.Texture());
   if (genericInertia_) {
-    BindSampler(program, "inertiaField", 15, inertiaField_.ColorTexture());
+    BindSampler(program, "inertiaField", 15, physics_.InertiaTexture());
     SetUniform(program, "fxInertiaPre", inertiaPre_ ? 1.f : 0.f);
   }
-  if (motionFlag_ && reveal_.Valid()) BindSampler(program, "revealField", 6, reveal_.Current().ColorTexture());
+  if (motionFlag_ && motion_.RevealTexture()) BindSampler(program, "revealField", 6, motion_.RevealTexture());
   if (preFlag_ && preSize_.width > 0) {
     BindSampler(program, "preTex", 4, preTarget_.ColorTexture());
     SetUniform(program, "preTexel", 1.f / static_cast<float>(preSize_.width),

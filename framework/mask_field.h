@@ -34,6 +34,10 @@ class MaskField {
   void StopStabilising() { stabiliseActive_ = false; }
   bool StabiliseActive() const { return stabiliseActive_; }
   Size StabilisedSize() const { return stabilisedSize_; }
+  // After a stabilise pass: the frame before the current one, and whether
+  // the pair is past its warm-up.
+  GLuint PreviousStabilised() const { return stabilised_.Next().ColorTexture(); }
+  bool StabiliseWarm() const { return stabiliseWarmUp_ <= 0; }
 
   // Mask, two blurs and temporal smoothing; amin is the smoothing strength
   // (1 for none).

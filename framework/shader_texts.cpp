@@ -24,6 +24,10 @@ FX_EMBEDDED(fx_blur_frag)
 FX_EMBEDDED(fx_field_smooth_frag)
 FX_EMBEDDED(fx_stabilise_frag)
 FX_EMBEDDED(fx_copy_frag)
+FX_EMBEDDED(fx_motion_frag)
+FX_EMBEDDED(fx_reveal_frag)
+FX_EMBEDDED(fx_physics_frag)
+FX_EMBEDDED(fx_inertia_frag)
 
 namespace fx {
 
@@ -45,5 +49,9 @@ const std::string& BlurFragmentText() { return fx_blur_frag_text(); }
 const std::string& FieldSmoothFragmentText() { return fx_field_smooth_frag_text(); }
 const std::string& StabiliseFragmentText() { return fx_stabilise_frag_text(); }
 const std::string& CopyFragmentText() { return fx_copy_frag_text(); }
+const std::string& MotionFragmentText() { return fx_motion_frag_text(); }
+const std::string& RevealFragmentText() { return fx_reveal_frag_text(); }
+const std::string& PhysicsFragmentText() { return fx_physics_frag_text(); }
+const std::string& InertiaFragmentText() { return fx_inertia_frag_text(); }
 
 }  // namespace fx

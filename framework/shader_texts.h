@@ -20,5 +20,9 @@ const std::string& BlurFragmentText();
 const std::string& FieldSmoothFragmentText();
 const std::string& StabiliseFragmentText();
 const std::string& CopyFragmentText();
+const std::string& MotionFragmentText();
+const std::string& RevealFragmentText();
+const std::string& PhysicsFragmentText();
+const std::string& InertiaFragmentText();
 
 }  // namespace fx

@@ -1,8 +1,11 @@
 // Frame cost of the effect framework on the GL implementation at hand
 // (llvmpipe on CI): a plain quick-start pass-through, the framework's
 // pipeline with its fixed-cost fields, person scope with the stabilise
-// pass, Studio 3D, and the main pass at 50% scale. Prints each frame time
-// and its ratio to the plain pass-through, measured in the same run.
+// pass, Studio 3D, the main pass at 50% scale, and motion reveal on a
+// moving figure. Prints each frame time and its ratio to the plain
+// pass-through, measured in the same run. The fields always run, so the
+// field stage's share (mask, blurs, smoothing, motion, two physics passes)
+// is printed as the full-frame framework less the plain pass-through.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -40,9 +43,30 @@ class FrameworkEffect : public fx::FXBase {
   }
 };
 
+ovgl::Texture Figure(int shift) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const float dx = (x - shift - kWidth / 2) / (kWidth * 0.2f), dy = (y - kHeight / 2) / (kHeight * 0.4f);
+      if (dx * dx + dy * dy > 1.f) continue;
+      uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
+      p[0] = static_cast<uint8_t>(x * 255 / kWidth);
+      p[1] = static_cast<uint8_t>(y * 255 / kHeight);
+      p[2] = 90;
+      p[3] = 255;
+    }
+  ovgl::Texture texture = ovgl::MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, texture.Get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
+}
+
 struct Scene {
   std::unique_ptr<hostgl::Context> context;
-  ovgl::Texture input;
+  ovgl::Texture input, moved;
   ovgl::RenderTarget output;
   ffgl::TextureInfo info{};
   ffgl::TextureInfo* list[1] = {&info};
@@ -55,24 +79,10 @@ struct Scene {
       return;
     }
     ovgl::Load();
-    // A keyed figure: an opaque ellipse on a transparent background.
-    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4, 0);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const float dx = (x - kWidth / 2) / (kWidth * 0.2f), dy = (y - kHeight / 2) / (kHeight * 0.4f);
-        if (dx * dx + dy * dy > 1.f) continue;
-        uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
-        p[0] = static_cast<uint8_t>(x * 255 / kWidth);
-        p[1] = static_cast<uint8_t>(y * 255 / kHeight);
-        p[2] = 90;
-        p[3] = 255;
-      }
-    input = ovgl::MakeTexture();
-    glBindTexture(GL_TEXTURE_2D, input.Get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    // A keyed figure: an opaque ellipse on a transparent background; a
+    // second copy 12 pixels to the right makes a moving input.
+    input = Figure(0);
+    moved = Figure(12);
     output.Create(kWidth, kHeight, ovgl::TargetFormat::RGBA8);
     info = {kWidth, kHeight, kWidth, kHeight, input.Get()};
   }
@@ -88,7 +98,7 @@ std::map<std::string, double>& FrameMillis() {
   return millis;
 }
 
-void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::string& name) {
+void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::string& name, bool moving = false) {
   Scene& scene = TheScene();
   if (!scene.context) {
     state.SkipWithError("no GL context");
@@ -109,6 +119,7 @@ void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::strin
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     seconds += 1.0 / 60.0;
+    if (moving) scene.info.Handle = (frames % 2 ? scene.moved : scene.input).Get();
     effect.SetHostTime(seconds);
     effect.ProcessOpenGL(&record);
     glFinish();
@@ -116,6 +127,7 @@ void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::strin
   }
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   FrameMillis()[name] = 1000.0 * elapsed / static_cast<double>(std::max<int64_t>(frames, 1));
+  scene.info.Handle = scene.input.Get();
   effect.DeInitGL();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -147,6 +159,11 @@ void FrameworkStudio3DHalfScale(benchmark::State& state) {
   effect.Set("Render_Scale", 3.f);
   RunFrames(state, effect, "framework, person scope, Studio 3D 1, 50%");
 }
+void FrameworkMotionReveal(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  effect.Set("Motion_Mode", 1.f);
+  RunFrames(state, effect, "framework, full frame, motion reveal, moving", true);
+}
 
 BENCHMARK(PlainPassThrough)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -154,6 +171,7 @@ BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkPersonStabilised)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkStudio3DHalfScale)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkMotionReveal)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
@@ -166,5 +184,9 @@ int main(int argc, char** argv) {
   if (base == millis.end() || base->second <= 0.0) return 0;
   std::printf("\n%dx%d frame times, ratio to the plain pass-through (same run):\n", kWidth, kHeight);
   for (const auto& [name, ms] : millis) std::printf("  %-45s %8.2f ms  x%.2f\n", name.c_str(), ms, ms / base->second);
+  const auto full = millis.find("framework, full frame");
+  if (full != millis.end())
+    std::printf("  %-45s %8.2f ms  x%.2f\n", "field stage (full frame less pass-through)", full->second - base->second,
+                (full->second - base->second) / base->second);
   return 0;
 }

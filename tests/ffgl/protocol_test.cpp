@@ -14,7 +14,7 @@
 #include "ffgl/abi.h"
 #include "gl/objects.h"
 #include "plugin_module.h"
-#include "tools/glcontext/gl_context.h"
+#include "gl_test.h"
 #include "tools/visagrid/gl_state_check.h"
 
 namespace {
@@ -91,20 +91,9 @@ void* Instantiate(const PluginModule& module, const HostLayer& layer) {
   return instance == reinterpret_cast<void*>(static_cast<uintptr_t>(ffgl::kFail)) ? nullptr : instance;
 }
 
-class Protocol : public ::testing::Test {
+class Protocol : public testsupport::GlTest {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    context_ = hostgl::Context::Create(&error).release();
-    ASSERT_NE(context_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete context_;
-    context_ = nullptr;
-  }
-  static hostgl::Context* context_;
 };
-hostgl::Context* Protocol::context_ = nullptr;
 
 TEST_F(Protocol, IdentityAndMetadataBeforeInitialisation) {
   PluginModule module(OV_MODULE_PATH);

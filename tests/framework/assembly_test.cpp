@@ -290,3 +290,19 @@ TEST(BrandSetup, FontParameterOffersTheFontCatalogue) {
 }
 
 }  // namespace
+
+namespace {
+// The physics passes run only for effects that read their field: an effect
+// that merely mentions inertia in a comment (as the Face looks do) does not.
+TEST(ShaderAssembly, PhysicsFieldReadersAreCallsOrTheSampler) {
+  const struct {
+    const char* source;
+    bool reads;
+  } cases[] = {{"void main() { fragColor = vec4(0.0); } // no inertia sway", false},
+               {"void main() { vec2 v = bodyVel(uv0); }", true},
+               {"void main() { vec2 d = inertiaP(uv0); }", true},
+               {"void main() { vec4 p = texture(physField, uv0); }", true},
+               {"void main() { float inertiaLike = 1.0; }", false}};
+  for (const auto& c : cases) EXPECT_EQ(fx::ReadsPhysicsField(c.source), c.reads) << c.source;
+}
+}  // namespace

@@ -2,6 +2,7 @@
 // Studio 3D, pre pass and branding are chosen per test, and it records the
 // order in which the pipeline calls its hooks.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,16 @@ class TestEffect : public brand::Branded<fx::FXBase> {
   }
 
   std::vector<std::string> hooks;
+  // Runs in the middle of the frame, after the field stage.
+  std::function<void()> afterFields;
 
  protected:
   void SetEffectUniforms() override { hooks.push_back("SetEffectUniforms"); }
   void AfterEffectDraw() override { hooks.push_back("AfterEffectDraw"); }
-  void AfterFields() override { hooks.push_back("AfterFields"); }
+  void AfterFields() override {
+    hooks.push_back("AfterFields");
+    if (afterFields) afterFields();
+  }
   void SetBrandUniforms(GLuint programId) override {
     hooks.push_back("SetBrandUniforms");
     Branded::SetBrandUniforms(programId);

@@ -4,24 +4,13 @@
 
 #include "gl/objects.h"
 #include "gl/state.h"
-#include "tools/glcontext/gl_context.h"
+#include "gl_test.h"
 
 namespace {
 
-class GlLayer : public ::testing::Test {
+class GlLayer : public testsupport::GlTest {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    context_ = hostgl::Context::Create(&error).release();
-    ASSERT_NE(context_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete context_;
-    context_ = nullptr;
-  }
-  static hostgl::Context* context_;
 };
-hostgl::Context* GlLayer::context_ = nullptr;
 
 const char* kVertex =
     "#version 410 core\nin vec4 vPosition; in vec2 vUV; out vec2 uv;\n"

@@ -4,7 +4,9 @@
 # render the same pixels (within 1 level per channel), including an input
 # texture larger than the picture (--pot). Run from the repository root after
 # both builds; starts its own Wine display. Without arguments it compares our
-# module and the host's test fixture (a parameter of every kind).
+# module and the host's test fixture (a parameter of every kind), then our
+# module's logo: a file named in Logo, and logo.png found by the Windows
+# module in the Documents folder that SHGetFolderPathW gives under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ $# -eq 0 ]; then
@@ -77,8 +79,63 @@ compare_pair() {
   done
 }
 
+# The logo: the Linux render names the file in Logo; the Windows module gets
+# it as a Windows path, or finds it as logo.png in Documents\OstrelFX\ of the
+# private Wine prefix. Each must also differ from the same render without it.
+logo_case() {  # name from_folder(1|0) render options...
+  local name="$1" from_folder="$2"
+  shift 2
+  local common=(--input "$picture" --size 320x320 --sync --frames 6 --set Grain=0 --set Text_Sway=0
+                --set Text_Zoom=0 --set Text_Noise=0 "$@")
+  local wine_logo=()
+  if [ "$from_folder" = 1 ]; then
+    cp "$logo" "$docs/OstrelFX/logo.png"
+  else
+    wine_logo=(--set "Logo=$wine_logo_path")
+  fi
+  "$linux_host" render "$linux_plugin" "${common[@]}" --set "Logo=$logo" --output "$work/$name-linux.png" \
+    2>"$work/$name-linux.err" >/dev/null || { fail "linux render logo $name: $(cat "$work/$name-linux.err")"; return; }
+  "$WINE" "$windows_host" render "$windows_plugin" "${common[@]}" "${wine_logo[@]}" --output "$work/$name-wine.png" \
+    2>"$work/$name-wine.err" >/dev/null || { fail "wine render logo $name: $(cat "$work/$name-wine.err")"; return; }
+  "$WINE" "$windows_host" render "$windows_plugin" "${common[@]}" "${wine_logo[@]}" --set "Logo_Place=Off" \
+    --output "$work/$name-wine-off.png" 2>"$work/$name-wine-off.err" >/dev/null ||
+    { fail "wine render logo $name off: $(cat "$work/$name-wine-off.err")"; return; }
+  rm -f "$docs/OstrelFX/logo.png"
+  printf '%-28s %-8s ' "logo" "$name"
+  "$png_diff" "$work/$name-linux.png" "$work/$name-wine.png" --tolerance 1 --max-share 0.01 ||
+    fail "logo $name differs between Linux and Wine"
+  if "$png_diff" "$work/$name-wine.png" "$work/$name-wine-off.png" --tolerance 1 >/dev/null 2>&1; then
+    fail "logo $name: the Windows module drew no logo"
+  fi
+}
+
+# The logo: the Linux render names the file in Logo; the Windows module gets
+# it as a Windows path, or finds it as logo.png in Documents\OstrelFX\ of the
+# private Wine prefix. Each must also differ from the same render without it.
+compare_logo() {
+  linux_plugin="$1" windows_plugin="$2"
+  work="build/compare-linux-wine/logo"
+  rm -rf "$work"
+  mkdir -p "$work"
+  convert -size 120x60 'xc:rgba(255,0,255,0.75)' "$work/logo.png"
+  logo="$PWD/$work/logo.png"
+  wine_logo_path="Z:${logo//\//\\}"
+  # The Documents folder of the prefix may link to the user's own; give the
+  # private prefix a folder of its own so nothing lands in the user's files.
+  docs="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/Documents"
+  if [ -L "$docs" ]; then rm "$docs"; fi
+  rm -rf "$docs/OstrelFX"
+  mkdir -p "$docs/OstrelFX"
+  local labels=(--set Labels=1 --set "Font=Anton (Ostrel)" --set Label_Mode=Names --set Names=Ann)
+  logo_case top-left 1 --set Style=Surveillance --set Labels=0 --set "Logo_Place=Top Left"
+  logo_case half 0 --set Style=Surveillance --set Labels=0 --set "Logo_Place=Bottom Right" --set Logo_Opacity=0.5
+  logo_case with-text 0 --set Style=Surveillance "${labels[@]}" --set "Logo_Place=With Text"
+  logo_case card 1 --set "Style=Face Card" "${labels[@]}" --set "Logo_Place=With Text"
+}
+
 while [ $# -gt 0 ]; do
   compare_pair "$1" "$2"
+  [ "$(basename "$1")" = libOstrelVisagrid.so ] && compare_logo "$1" "$2"
   shift 2
 done
 [ $status -eq 0 ] && echo "ok: Linux and Wine agree"

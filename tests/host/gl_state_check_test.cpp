@@ -5,23 +5,16 @@
 #include <functional>
 
 #include "gl/objects.h"
-#include "tools/glcontext/gl_context.h"
+#include "gl_test.h"
 #include "tools/visagrid/gl_state_check.h"
 
 namespace {
 
-class GlStateCheck : public ::testing::Test {
+class GlStateCheck : public testsupport::GlTest {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    context_ = hostgl::Context::Create(&error).release();
-    ASSERT_NE(context_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete context_;
-    context_ = nullptr;
-  }
   void SetUp() override {
+    GlTest::SetUp();
+    if (IsSkipped()) return;
     ASSERT_TRUE(target_.Create(32, 16, ovgl::TargetFormat::RGBA8));
     glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
     glViewport(0, 0, 32, 16);
@@ -49,11 +42,9 @@ class GlStateCheck : public ::testing::Test {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glViewport(0, 0, 32, 16);
   }
-  static hostgl::Context* context_;
   ovgl::RenderTarget target_;
   glstate::Expected expected_;
 };
-hostgl::Context* GlStateCheck::context_ = nullptr;
 
 TEST_F(GlStateCheck, CleanStatePassesAndEveryLeftoverIsNamed) {
   EXPECT_EQ(glstate::DescribeDifferences(expected_), "");

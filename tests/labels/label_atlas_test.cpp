@@ -9,21 +9,12 @@
 #include "labels/font_catalogue.h"
 #include "labels/label_atlas.h"
 #include "labels/text_layout.h"
-#include "tools/glcontext/gl_context.h"
+#include "gl_test.h"
 
 namespace {
 
-class Atlas : public ::testing::Test {
+class Atlas : public testsupport::GlTest {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    context_ = hostgl::Context::Create(&error).release();
-    ASSERT_NE(context_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete context_;
-    context_ = nullptr;
-  }
   static const labels::FontEntry& Entry(size_t i) {
     static const labels::FontCatalogue c = labels::FixedFontEntries();
     return c[i];
@@ -56,9 +47,7 @@ class Atlas : public ::testing::Test {
         row[size_t(y * atlas.Width() + x)] = b.pixels[size_t(y * b.width + x)];
     return row;
   }
-  static hostgl::Context* context_;
 };
-hostgl::Context* Atlas::context_ = nullptr;
 
 TEST_F(Atlas, CreateMakesAZeroFilledR8Texture) {
   labels::LabelAtlas atlas;

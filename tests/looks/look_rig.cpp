@@ -12,37 +12,13 @@
 #include "gl/gl.h"
 #include "gl/objects.h"
 #include "plugin/core/card_geometry.h"
+#include "plugin/face_shader.h"
 #include "plugin/core/card_layout.h"
 #include "plugin/core/face_uniforms.h"
 #include "tools/glcontext/gl_context.h"
 
 namespace looktest {
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// The face shader source in the plug-in's order: declarations, the card
-// geometry, the pre pass table, every look, the dispatch.
-std::string FaceShaderSource() {
-  const std::string dir = std::string(OV_SOURCE_DIR) + "/plugin/shaders/";
-  std::vector<std::string> looks;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("face_", 0) == 0 && entry.path().extension() == ".glsl" && name != "face_declarations.glsl" &&
-        name != "face_pre.glsl" && name != "face_main.glsl")
-      looks.push_back(name);
-  }
-  std::sort(looks.begin(), looks.end());
-  std::string text = ReadText(dir + "face_declarations.glsl") + "\n" + visagrid::CardGeometryGlsl() + "\n" +
-                     ReadText(dir + "face_pre.glsl") + "\n";
-  for (const auto& look : looks) text += ReadText(dir + look) + "\n";
-  return text + ReadText(dir + "face_main.glsl");
-}
 
 // The effect's parameters with their defaults (text and file parameters
 // never reach the shader).
@@ -86,7 +62,7 @@ class Rig : public LookRig {
   bool Init(std::string* error) {
     context_ = hostgl::Context::Create(error);
     if (!context_ || !ovgl::Load()) return false;
-    const std::string source = FaceShaderSource();
+    const std::string& source = visagrid::FaceShaderSource();
     const fx::AssemblyFlags flags{false, true, true, true};
     std::string log, stage;
     main_ = ovgl::LinkProgram(kVertex, StandardDeclarations() + fx::AssembleMainText(source, flags), &log, &stage);

@@ -1,0 +1,248 @@
+#include "framework/perf_log.h"
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "brand/assets/per_user_folders.h"
+#include "ffgl/plugin_registry.h"
+#include "platform/platform.h"
+
+namespace fx {
+namespace {
+
+constexpr double kCheckEvery = 3.0;
+constexpr double kWriteEvery = 5.0;
+
+// Windows cannot hold an empty variable, so empty counts as not set anywhere.
+bool IsSet(const char* name) {
+  const auto value = platform::GetEnv(name);
+  return value && !value->empty();
+}
+
+// The switch, shared by every instance so that the folders are searched at
+// most once per 3 s for the whole process.
+struct PerfSwitch {
+  double lastLookup = -1e300;
+  bool on = false;
+  std::string folder;
+};
+
+PerfSwitch& Switch() {
+  static PerfSwitch state;
+  return state;
+}
+
+void LookUpSwitch(double now) {
+  PerfSwitch& s = Switch();
+  // A clock that went back more than 10 s (another clock, or a reset) would
+  // otherwise freeze the switch.
+  if (now < s.lastLookup && s.lastLookup - now <= 10.0) return;
+  s.lastLookup = now + kCheckEvery;
+  s.on = IsSet("FX_PERF");
+  s.folder.clear();
+  const std::vector<std::string> folders = brand::PerUserFolders();
+  for (const auto& folder : folders)
+    if (platform::StatPath(folder + "perf_on").exists) {
+      s.on = true;
+      s.folder = folder;
+      break;
+    }
+  if (s.on && s.folder.empty() && !folders.empty()) s.folder = folders.front();
+}
+
+std::string LocalDateTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32] = "";
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::string PluginName() {
+  const ffglqs::PluginIdentity* identity = ffglqs::RegisteredIdentity();
+  return identity ? identity->name.substr(0, 16) : std::string();
+}
+
+// ---- pass timer ----
+
+// Four frames of stage queries in flight; a stage whose query of that frame
+// is still busy is not timed rather than waited for.
+constexpr int kTimerFrames = 4;
+constexpr int kTimerEvery = 30;
+
+struct PassTimer {
+  bool on = false;
+  std::array<std::array<ovgl::Query, kStageCount>, kTimerFrames> queries;
+  std::array<std::array<bool, kStageCount>, kTimerFrames> pending{};
+  std::array<double, kStageCount> millis{};
+  int frame = 0;      // ring slot of this frame
+  int running = -1;   // stage whose query is open
+  long frames = 0;
+  bool created = false;
+};
+
+PassTimer& Timer() {
+  // Lives for the whole process and is never destroyed: the GL context is
+  // gone by the time static objects would be.
+  static PassTimer* timer = [] {
+    auto* t = new PassTimer;
+    t->on = IsSet("FX_PASS_TIMES");
+    return t;
+  }();
+  return *timer;
+}
+
+bool ResultAvailable(GLuint query) {
+  GLint available = 0;
+  glGetQueryObjectiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
+  return available != 0;
+}
+
+GLuint64 Result(GLuint query) {
+  GLuint64 value = 0;
+  glGetQueryObjectui64v(query, GL_QUERY_RESULT, &value);
+  return value;
+}
+
+}  // namespace
+
+double SteadySeconds() { return static_cast<double>(platform::SteadyNanoseconds()) * 1e-9; }
+
+bool PassTimerOn() { return Timer().on; }
+
+void PassTimerMark(Stage stage) {
+  PassTimer& t = Timer();
+  if (!t.on) return;
+  if (!t.created) {
+    for (auto& frame : t.queries)
+      for (auto& query : frame) query = ovgl::MakeQuery();
+    t.created = true;
+  }
+  if (t.running >= 0) glEndQuery(GL_TIME_ELAPSED);
+  t.running = -1;
+  const int k = static_cast<int>(stage);
+  if (t.pending[t.frame][k]) return;
+  glBeginQuery(GL_TIME_ELAPSED, t.queries[t.frame][k].Get());
+  t.pending[t.frame][k] = true;
+  t.running = k;
+}
+
+void PassTimerEndFrame() {
+  PassTimer& t = Timer();
+  if (!t.on || !t.created) return;
+  if (t.running >= 0) glEndQuery(GL_TIME_ELAPSED);
+  t.running = -1;
+  for (int f = 0; f < kTimerFrames; ++f)
+    for (int k = 0; k < kStageCount; ++k) {
+      if (!t.pending[f][k] || !ResultAvailable(t.queries[f][k].Get())) continue;
+      t.millis[k] += static_cast<double>(Result(t.queries[f][k].Get())) / 1e6;
+      t.pending[f][k] = false;
+    }
+  t.frame = (t.frame + 1) % kTimerFrames;
+  if (++t.frames % kTimerEvery != 0) return;
+  std::fprintf(stderr,
+               "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f debris %.3f\n",
+               t.millis[0] / kTimerEvery, t.millis[1] / kTimerEvery, t.millis[2] / kTimerEvery,
+               t.millis[3] / kTimerEvery, t.millis[4] / kTimerEvery, t.millis[5] / kTimerEvery,
+               t.millis[6] / kTimerEvery, t.millis[7] / kTimerEvery);
+  std::fflush(stderr);
+  t.millis.fill(0.0);
+}
+
+std::string PerfLogLine(const std::string& pluginName, int width, int height, double scale, double fps,
+                        double gpuAverage, double gpuMax, double cpuAverage, double cpuMax) {
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "%-16s  %5dx%-5d scale %3.0f%%  %5.1f fps  gpu %6.2f ms (max %6.2f)  cpu %5.2f ms (max %5.2f)\n",
+                pluginName.c_str(), width, height, scale * 100.0, fps, gpuAverage, gpuMax, cpuAverage, cpuMax);
+  return line;
+}
+
+void PerfLog::StartWindow(double now) {
+  nextWrite_ = now + kWriteEvery;
+  windowStart_ = now;
+  cpuTotal_ = cpuMax_ = gpuTotal_ = gpuMax_ = 0.0;
+  frames_ = gpuSamples_ = 0;
+}
+
+void PerfLog::BeginFrame() {
+  const double now = clock_();
+  if (now >= nextCheck_ || nextCheck_ - now > 2 * kCheckEvery) {
+    nextCheck_ = now + kCheckEvery;
+    LookUpSwitch(now);
+    folder_ = Switch().folder;
+    if (!Switch().on) {
+      active_ = false;
+    } else if (!active_) {
+      StartWindow(now);
+      active_ = true;
+    }
+  }
+  if (!active_) return;
+  frameStart_ = now;
+  if (!queriesCreated_) {
+    for (int i = 0; i < kPairs; ++i) {
+      startQuery_[i] = ovgl::MakeQuery();
+      endQuery_[i] = ovgl::MakeQuery();
+    }
+    pending_.fill(false);
+    queriesCreated_ = true;
+  }
+  ReadFinishedPairs();
+  if (!pending_[slot_]) glQueryCounter(startQuery_[slot_].Get(), GL_TIMESTAMP);
+}
+
+void PerfLog::ReadFinishedPairs() {
+  for (int i = 0; i < kPairs; ++i) {
+    if (!pending_[i] || !ResultAvailable(endQuery_[i].Get())) continue;
+    const GLuint64 start = Result(startQuery_[i].Get()), end = Result(endQuery_[i].Get());
+    pending_[i] = false;
+    if (end <= start) continue;
+    const double ms = static_cast<double>(end - start) / 1e6;
+    gpuTotal_ += ms;
+    if (ms > gpuMax_) gpuMax_ = ms;
+    ++gpuSamples_;
+  }
+}
+
+void PerfLog::EndFrame(int width, int height, double scale) {
+  if (!active_ || !queriesCreated_) return;
+  if (!pending_[slot_]) {
+    glQueryCounter(endQuery_[slot_].Get(), GL_TIMESTAMP);
+    pending_[slot_] = true;
+    slot_ = (slot_ + 1) % kPairs;
+  }
+  const double now = clock_();
+  const double cpu = (now - frameStart_) * 1000.0;
+  cpuTotal_ += cpu;
+  if (cpu > cpuMax_) cpuMax_ = cpu;
+  ++frames_;
+  if (now < nextWrite_) return;
+  const double seconds = now - windowStart_ > 0.001 ? now - windowStart_ : 0.001;
+  const std::string line =
+      LocalDateTime() + "  " +
+      PerfLogLine(PluginName(), width, height, scale, frames_ / seconds,
+                  gpuSamples_ > 0 ? gpuTotal_ / gpuSamples_ : -1.0, gpuMax_, cpuTotal_ / (frames_ > 0 ? frames_ : 1),
+                  cpuMax_);
+  // A file that cannot be opened loses the line; the window restarts anyway.
+  platform::AppendFile(folder_ + "perf.log", line);
+  StartWindow(now);
+}
+
+void PerfLog::ReleaseGL() {
+  for (int i = 0; i < kPairs; ++i) {
+    startQuery_[i].Reset();
+    endQuery_[i].Reset();
+  }
+  pending_.fill(false);
+  slot_ = 0;
+  queriesCreated_ = false;
+}
+
+}  // namespace fx

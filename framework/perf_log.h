@@ -1,0 +1,71 @@
+// The optional measuring aids of the pipeline, both off by default and
+// switched on from outside the host:
+//  - the performance log: FX_PERF, or a "perf_on" file in one of the maker's
+//    per-user folders (looked at every 3 s), makes each instance append one
+//    line every 5 s to "perf.log" with its size, scale, frame rate and GPU
+//    and CPU time per frame;
+//  - the pass timer: FX_PASS_TIMES, read once, writes the GPU time of each
+//    pipeline stage, averaged over 30 frames, to the standard error stream.
+// GPU results are read only once they are available, so neither ever makes
+// the render wait for the GPU. Render thread only.
+#pragma once
+#include <array>
+#include <functional>
+#include <string>
+
+#include "gl/objects.h"
+
+namespace fx {
+
+// Seconds from a monotonic clock; tests hand in their own.
+using SecondsClock = std::function<double()>;
+double SteadySeconds();
+
+// The pipeline's stages, in order, as the pass timer names them.
+enum class Stage { Stab, Fields, Hist, Pre, State, Main, Blit, Debris };
+constexpr int kStageCount = 8;
+
+// Pass timer, process-wide: the on flag is read from FX_PASS_TIMES the
+// first time it is asked.
+bool PassTimerOn();
+void PassTimerMark(Stage stage);
+void PassTimerEndFrame();
+
+// One line of the log, without the date: everything after "%s  ".
+std::string PerfLogLine(const std::string& pluginName, int width, int height, double scale, double fps,
+                        double gpuAverage, double gpuMax, double cpuAverage, double cpuMax);
+
+class PerfLog {
+ public:
+  explicit PerfLog(SecondsClock clock = SteadySeconds) : clock_(std::move(clock)) {}
+  void SetClock(SecondsClock clock) { clock_ = std::move(clock); }
+
+  // Right after the frame has read the GL viewport.
+  void BeginFrame();
+  // At the end of a frame that drew; writes the line when it is due.
+  void EndFrame(int width, int height, double scale);
+  // Deletes the queries (GL release); the window and switch state stay.
+  void ReleaseGL();
+
+  bool Active() const { return active_; }
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  static constexpr int kPairs = 4;
+  void ReadFinishedPairs();
+  void StartWindow(double now);
+
+  SecondsClock clock_;
+  bool active_ = false;
+  bool queriesCreated_ = false;
+  std::array<ovgl::Query, kPairs> startQuery_, endQuery_;
+  std::array<bool, kPairs> pending_{};
+  int slot_ = 0;
+  double nextCheck_ = -1e300;
+  double nextWrite_ = 0.0, windowStart_ = 0.0, frameStart_ = 0.0;
+  double cpuTotal_ = 0.0, cpuMax_ = 0.0, gpuTotal_ = 0.0, gpuMax_ = 0.0;
+  int frames_ = 0, gpuSamples_ = 0;
+  std::string folder_;
+};
+
+}  // namespace fx

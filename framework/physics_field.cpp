@@ -1,0 +1,71 @@
+#include "framework/physics_field.h"
+
+#include "framework/shader_texts.h"
+
+namespace fx {
+
+bool PhysicsField::Compile(bool withInertia) {
+  if (!program_.Compile(PassVertexText(), PhysicsFragmentText())) return false;
+  return !withInertia || inertiaProgram_.Compile(PassVertexText(), InertiaFragmentText());
+}
+
+void PhysicsField::Release() {
+  program_.Reset();
+  inertiaProgram_.Reset();
+  ReleaseTargets();
+}
+
+bool PhysicsField::CreateTargets(Size grid, bool withInertia) {
+  ReleaseTargets();
+  bool ok = field_.Create(grid, ovgl::TargetFormat::RGBA16F) && velocity_.Create(grid, ovgl::TargetFormat::RGBA16F);
+  if (ok && withInertia) ok = inertia_.Create(grid.width, grid.height, ovgl::TargetFormat::RGBA16F);
+  if (!ok) {
+    ReleaseTargets();
+    return false;
+  }
+  field_.Clear();
+  velocity_.Clear();
+  ClearTarget(inertia_);
+  return true;
+}
+
+void PhysicsField::ReleaseTargets() {
+  field_.Reset();
+  velocity_.Reset();
+  inertia_.Reset();
+  warmUp_ = 2;
+}
+
+void PhysicsField::Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Size grid, double timeStep,
+                          float inertia) {
+  const GLuint program = program_.Id();
+  if (!program || !Valid()) return;
+  const TargetPair* outputs[2] = {&velocity_, &field_};
+  for (int stage = 0; stage < 2; ++stage) {
+    ScopedPass pass(outputs[stage]->Next(), program);
+    ovgl::ScopedUnitTextureBinding keep2(GL_TEXTURE2);
+    BindSampler(program, "fieldTex", 0, maskField);
+    BindSampler(program, "physTex", 1, field_.Current().ColorTexture());
+    BindSampler(program, "physVTex", 2, velocity_.Current().ColorTexture());
+    SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
+    SetUniform(program, "dt", static_cast<float>(timeStep));
+    SetUniform(program, "warm", warmUp_ <= 0 ? 1.f : 0.f);
+    SetUniform(program, "inertia", inertia);
+    SetUniform(program, "stage", stage);
+    quad.Draw();
+  }
+  field_.Flip();
+  velocity_.Flip();
+  if (warmUp_ > 0) --warmUp_;
+}
+
+void PhysicsField::LowPass(const ovgl::FullscreenQuad& quad, float heightOverWidth) {
+  const GLuint program = inertiaProgram_.Id();
+  if (!program || !inertia_.Valid()) return;
+  ScopedPass pass(inertia_, program);
+  BindSampler(program, "physTex", 0, field_.Current().ColorTexture());
+  SetUniform(program, "heightOverWidth", heightOverWidth);
+  quad.Draw();
+}
+
+}  // namespace fx

@@ -1,0 +1,42 @@
+// The physics field: per field texel a body velocity from optical flow on
+// the soft mask, and the displacement of a damped spring driven by it that
+// lags and overshoots like loose clothing. Two passes of one program write
+// two pairs flipped together; the optional inertia low-pass smooths the
+// displacement once per frame for very large outputs. Fixed cost on the
+// 480-column grid.
+#pragma once
+#include "ffgl/program_cache.h"
+#include "framework/gl_pass.h"
+
+namespace fx {
+
+class PhysicsField {
+ public:
+  // withInertia: the generic-inertia low-pass program as well.
+  bool Compile(bool withInertia);
+  void Release();
+
+  // Both pairs (and the inertia target when asked), cleared: zero velocity
+  // and displacement; the next two frames write zeros.
+  bool CreateTargets(Size grid, bool withInertia);
+  void ReleaseTargets();
+  bool Valid() const { return field_.Valid() && velocity_.Valid(); }
+
+  // Stage 0 then stage 1 from the current mask field; timeStep is this
+  // frame's.
+  void Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Size grid, double timeStep, float inertia);
+  // The 9-tap low-pass of the displacement into the inertia target.
+  void LowPass(const ovgl::FullscreenQuad& quad, float heightOverWidth);
+
+  GLuint Texture() const { return field_.Current().ColorTexture(); }
+  GLuint VelocityTexture() const { return velocity_.Current().ColorTexture(); }
+  GLuint InertiaTexture() const { return inertia_.ColorTexture(); }
+
+ private:
+  ffglqs::SharedProgram program_, inertiaProgram_;
+  TargetPair field_, velocity_;
+  ovgl::RenderTarget inertia_;
+  int warmUp_ = 2;
+};
+
+}  // namespace fx

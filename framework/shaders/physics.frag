@@ -1,0 +1,75 @@
+#version 410 core
+// Body velocity by Lucas-Kanade flow on the soft mask, carried and faded by
+// persistence, and a damped spring (about 1.6 Hz, damping ratio 0.35) driven
+// by the body's acceleration. Both stages compute everything; stage 0 writes
+// the spring velocity and this frame's signal, stage 1 the body velocity and
+// the spring displacement, so each output is one RGBA16F target.
+in vec2 uv;
+out vec4 fragColor;
+uniform sampler2D fieldTex;  // mask field: g soft mask, a luma
+uniform sampler2D physTex;   // previous: rg velocity, ba displacement
+uniform sampler2D physVTex;  // previous: rg spring velocity, b soft mask, a luma
+uniform vec2 fieldTexel;
+uniform float dt;
+uniform float warm;
+uniform float inertia;
+uniform int stage;
+
+const float STIFFNESS = 101.0;
+
+float sig(vec2 p) {
+  vec4 f = texture(fieldTex, p);
+  return 0.75 * f.g + 0.25 * f.a;
+}
+float previousSig(vec2 p) {
+  vec4 v = texture(physVTex, p);
+  return 0.75 * v.b + 0.25 * v.a;
+}
+
+void main() {
+  vec2 e = fieldTexel;
+  float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
+  for (int j = -2; j <= 2; ++j)
+    for (int i = -2; i <= 2; ++i) {
+      vec2 q = uv + vec2(float(i), float(j)) * 1.5 * e;
+      float gx = (sig(q + vec2(e.x, 0.0)) - sig(q - vec2(e.x, 0.0))) / (2.0 * e.x);
+      float gy = (sig(q + vec2(0.0, e.y)) - sig(q - vec2(0.0, e.y))) / (2.0 * e.y);
+      float t = (sig(q) - previousSig(q)) / dt;
+      float w = exp(-0.25 * float(i * i + j * j));
+      sxx += w * gx * gx;
+      sxy += w * gx * gy;
+      syy += w * gy * gy;
+      sxt += w * gx * t;
+      syt += w * gy * t;
+    }
+  float tr = sxx + syy;
+  float lam = 0.02 * tr + 0.001;
+  float det = (sxx + lam) * (syy + lam) - sxy * sxy;
+  vec2 vn = -vec2((syy + lam) * sxt - sxy * syt, (sxx + lam) * syt - sxy * sxt) / max(det, 1e-6);
+  vn = clamp(vn, -4.0, 4.0);
+  vn *= smoothstep(0.03, 0.09, length(vn));  // keying and sensor noise is not motion
+  float confidence = smoothstep(20.0, 200.0, tr) * warm;
+
+  vec2 nsum = vec2(0.0);
+  float wsum = 0.0;
+  for (int k = 0; k < 8; ++k) {
+    float a = 6.28318531 * float(k) / 8.0;
+    vec2 q = uv + vec2(cos(a), sin(a)) * 2.5 * e;
+    float w = 0.3 + texture(fieldTex, q).g;  // velocities from inside the body count more
+    nsum += w * texture(physTex, q).rg;
+    wsum += w;
+  }
+  vec2 nbr = nsum / wsum;
+
+  vec4 f = texture(fieldTex, uv);
+  vec4 pp = texture(physTex, uv);
+  vec4 vp = texture(physVTex, uv);
+  float inside = smoothstep(0.3, 0.7, f.g);
+  float keep = exp(-dt * mix(4.0, 1.5, inside));
+  vec2 vel = mix(mix(nbr, pp.rg, 0.35) * keep, vn, 0.6 * confidence) * warm;
+  vec2 acc = clamp((vel - pp.rg) / dt, -6.0, 6.0);
+  float damping = 2.0 * 0.35 * sqrt(STIFFNESS);
+  vec2 sv = vp.rg + (-STIFFNESS * pp.ba - damping * vp.rg - 3.0 * acc * inertia) * dt;
+  vec2 d = clamp(pp.ba + sv * dt, -0.08, 0.08);
+  fragColor = stage == 0 ? vec4(sv * warm, f.g, f.a) : vec4(vel, d * warm);
+}

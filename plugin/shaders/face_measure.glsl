@@ -1,0 +1,93 @@
+// "Measure": seven tilted quads around each face with pasted crops of the
+// eyes and the mouth, a blue measuring polyline from the face centre through
+// the quads, and a light tag with a three-digit reading on every quad.
+
+const vec3 MEASURE_LINE = vec3(0.25, 0.4, 0.95);
+const vec3 MEASURE_TAG = vec3(0.96, 1.0, 0.92);
+const vec3 MEASURE_DIGITS = vec3(0.05, 0.1, 0.3);
+
+// Ink of the reading "d.dd" of num (0..998) at tag cell coordinates tq:
+// one cell per character, 0.75 tag heights wide, the tag's lower-left at 0.
+float measureTagInk(vec2 tq, int num)
+{
+    int ci = int(floor(tq.x));
+    vec2 cell = vec2(fract(tq.x), tq.y);
+    if (ci == 1) {
+        return (abs(cell.x - 0.3) <= 0.12 && tq.y >= 0.1 && tq.y <= 0.3) ? 1.0 : 0.0;
+    }
+    int digit = -1;
+    if (ci == 0) digit = num / 100;
+    else if (ci == 2) digit = (num / 10) - (num / 100) * 10;
+    else if (ci == 3) digit = num - (num / 10) * 10;
+    return digit < 0 ? 0.0 : glyph(cell, digit);
+}
+
+// Distance from p to the segment a-b; a zero-length segment gives |p - a|.
+float measureSegmentDistance(vec2 p, vec2 a, vec2 b)
+{
+    vec2 ab = b - a;
+    float t = clamp(dot(p - a, ab) / max(dot(ab, ab), 1e-8), 0.0, 1.0);
+    return length(p - a - ab * t);
+}
+
+vec4 lookMeasure(FacePixel f)
+{
+    vec2 P = f.P;
+    float px = f.px;
+    float lw6 = 0.7 * max(Line_Width, 0.5) * px;
+    float th = 9.0 * px * Label_Size;
+    // The arrangement holds still between re-shuffles; at rate 0 it never moves.
+    float shuffle = 0.1 * floor(0.25 * Clone_Rate * time);
+    vec4 res = vec4(f.rgb * f.s.a, f.s.a);
+
+    for (int i = 0; i < MAXF; ++i) {
+        if (i >= faceCount) break;
+        float fa = faceInfo[i].x;
+        if (fa < 0.05) continue;
+        vec2 lo = toP(faceBox[i].xy);
+        vec2 hi = toP(faceBox[i].zw);
+        vec2 fc = (lo + hi) * 0.5;
+        vec2 fh = (hi - lo) * 0.5;
+        vec2 e1 = toP(faceEyes[i].xy);
+        vec2 e2 = toP(faceEyes[i].zw);
+        float ed = length(e2 - e1);
+        vec2 mo = vec2((e1.x + e2.x) * 0.5, lo.y + 0.45 * fh.y);
+
+        // Quads, lines and tags all stay inside this rectangle.
+        vec2 rq = abs(P - fc) - fh * vec2(1.7, 1.5);
+        float reach = ed + 2.0 * lw6 + 2.0 * px;
+        if (rq.x > reach + 3.4 * th || rq.y > reach + 1.4 * th) continue;
+
+        vec2 prev = fc;
+        for (int k = 0; k < 7; ++k) {
+            vec3 h = hash32(vec2(float(k), float(i) + shuffle));
+            int kind = k - (k / 3) * 3;
+            vec2 feature = kind == 0 ? e1 : (kind == 1 ? e2 : mo);
+            vec2 qc = fc + (h.xy - 0.5) * fh * vec2(3.4, 3.0);
+            vec2 qh = vec2(ed * (0.45 + 0.35 * h.z), ed * (0.3 + 0.2 * h.x));
+            mat2 R = rot2((h.z - 0.5) * 1.2);
+            vec2 lp = R * (P - qc);
+
+            // The crop is opaque and replaces what lies beneath, even on a fading face.
+            if (abs(lp.x) < qh.x && abs(lp.y) < qh.y) {
+                res = vec4(srcRGB(toUV(feature + lp * (0.9 + 0.3 * h.y))), 1.0);
+            }
+
+            vec2 dq = abs(lp) - qh;
+            float ol = (1.0 - smoothstep(0.0, lw6, abs(max(dq.x, dq.y)))) * fa;
+            float sd = measureSegmentDistance(P, prev, qc);
+            ol = max(ol, (1.0 - smoothstep(0.0, lw6, sd)) * fa * 0.8);
+            res = over(vec4(MEASURE_LINE * ol, ol), res);
+
+            vec2 tagO = qc + R * qh;
+            vec2 tq = (P - tagO) / vec2(0.75 * th, th);
+            if (tq.x >= -0.2 && tq.x < 4.2 && tq.y >= -0.2 && tq.y < 1.2) {
+                float ink = measureTagInk(tq, int(999.0 * h.x));
+                vec3 c = mix(MEASURE_TAG, MEASURE_DIGITS, ink);
+                res = over(vec4(c * fa, fa), res);
+            }
+            prev = qc;
+        }
+    }
+    return res;
+}

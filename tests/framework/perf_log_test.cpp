@@ -1,0 +1,169 @@
+// The performance log and the pass timer, on real frames in a real GL
+// context: the exact line format (read back from the file) with and without
+// a completed GPU sample, the switch by FX_PERF and by a perf_on marker in
+// the second per-user folder, followed within 3 s of a test clock, and the
+// pass timer's line on the standard error stream.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "brand/assets/per_user_folders.h"
+#include "gl_host.h"
+#include "platform/platform.h"
+#include "test_effect.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fxtest::Rgba;
+
+// A wide strip keeps the field grid at 480 x 20, cheap on a software renderer.
+constexpr int kWidth = 96, kHeight = 4;
+Rgba Gradient(int x, int y) { return {x / 96.f, y / 4.f, 0.4f, 1.f}; }
+
+// Per-user folders under a private temporary tree, set before anything in
+// this process asks for them (the list is built once).
+struct Folders {
+  fs::path root;
+  std::vector<std::string> list;
+  Folders() {
+    std::random_device seed;
+    root = fs::temp_directory_path() / ("ov-perf-" + std::to_string(seed() % 1000000));
+#if !defined(_WIN32)
+    platform::SetEnv("XDG_DOCUMENTS_DIR", (root / "docs").string().c_str());
+#endif
+    platform::SetEnv("OneDrive", (root / "onedrive").string().c_str());
+    platform::SetEnv("USERPROFILE", (root / "profile").string().c_str());
+    list = brand::PerUserFolders();
+    for (const auto& folder : list) fs::create_directories(fs::u8path(folder));
+  }
+  ~Folders() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+Folders& TheFolders() {
+  static Folders folders;
+  return folders;
+}
+
+std::vector<std::string> Lines(const std::string& folder) {
+  std::ifstream in(fs::u8path(folder + "perf.log"), std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void RemoveLog(const std::string& folder) {
+  std::error_code ignored;
+  fs::remove(fs::u8path(folder + "perf.log"), ignored);
+}
+
+class PerfLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
+    ASSERT_GE(TheFolders().list.size(), 2u);
+    for (const auto& folder : TheFolders().list) RemoveLog(folder);
+    // Far past any earlier look-up, so the process-wide switch is read again.
+    now += 60.0;
+  }
+  void TearDown() override {
+    platform::SetEnv("FX_PERF", "");
+    for (const auto& folder : TheFolders().list) RemoveLog(folder);
+  }
+  // Frames that each take step seconds of the test clock.
+  void Frames(fxtest::TestEffect& effect, const fxtest::Host& host, int count, double step) {
+    effect.SetMeasureClock([] { return now; });
+    effect.afterFields = [step] { now += step; };
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(host.Frame(effect, now), ffglqs::FF_SUCCESS);
+      host.Read();  // the GPU work of the frame is done, so its timestamps are ready
+    }
+  }
+  // One clock for the whole program: the switch look-up is process-wide.
+  static double now;
+};
+double PerfLog::now = 1000.0;
+
+const std::regex kLine(
+    R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  .{16}  [ \d]{4}\dx\d[ \d]{4} scale [ \d]{2}\d%  [ \d]{2,}\d\.\d fps  )"
+    R"(gpu [ \d-]{2,}\d\.\d\d ms \(max [ \d]{2,}\d\.\d\d\)  cpu [ \d]{1,}\d\.\d\d ms \(max [ \d]{1,}\d\.\d\d\))");
+
+TEST_F(PerfLog, FxPerfWritesTheExactLineInTheFirstFolder) {
+  platform::SetEnv("FX_PERF", "1");
+  fxtest::TestEffect effect(fxtest::EffectConfig{});
+  fxtest::Host host(kWidth, kHeight, Gradient);
+  ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+  // 5.1 s per frame: the first window closes within its first frame, before
+  // any GPU pair could be read; the next ones read the frame before theirs.
+  Frames(effect, host, 3, 5.1);
+  const std::vector<std::string> lines = Lines(TheFolders().list[0]);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const auto& line : lines) {
+    EXPECT_TRUE(std::regex_match(line, kLine)) << line;
+    EXPECT_NE(line.find("     96x4     scale 100%    0.2 fps"), std::string::npos) << line;
+    EXPECT_NE(line.find("cpu 5100.00 ms (max 5100.00)"), std::string::npos) << line;
+  }
+  EXPECT_NE(lines[0].find("gpu  -1.00 ms (max   0.00)"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].find("gpu  -1.00"), std::string::npos) << lines[1];
+  EXPECT_TRUE(Lines(TheFolders().list[1]).empty());
+}
+
+TEST_F(PerfLog, MarkerInTheSecondFolderSwitchesLinesOnAndOffWithinThreeSeconds) {
+  platform::SetEnv("FX_PERF", "");
+  fxtest::TestEffect effect(fxtest::EffectConfig{});
+  effect.Set("Render_Scale", 3.f);  // 50%
+  fxtest::Host host(kWidth, kHeight, Gradient);
+  ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+  Frames(effect, host, 8, 1.0);
+  EXPECT_FALSE(effect.Performance().Active());
+
+  const std::string second = TheFolders().list[1];
+  std::ofstream(fs::u8path(second + "perf_on")).put('\n');
+  Frames(effect, host, 3, 1.0);
+  EXPECT_TRUE(effect.Performance().Active());
+  EXPECT_EQ(effect.Performance().Folder(), second);
+  Frames(effect, host, 6, 1.0);
+  std::vector<std::string> lines = Lines(second);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(lines[0], kLine)) << lines[0];
+  EXPECT_NE(lines[0].find("scale  50%"), std::string::npos) << lines[0];
+  EXPECT_TRUE(Lines(TheFolders().list[0]).empty());
+
+  fs::remove(fs::u8path(second + "perf_on"));
+  Frames(effect, host, 3, 1.0);
+  EXPECT_FALSE(effect.Performance().Active());
+  Frames(effect, host, 12, 1.0);
+  EXPECT_EQ(Lines(second).size(), 1u);
+}
+
+TEST_F(PerfLog, PassTimerWritesStageAveragesEveryThirtyFrames) {
+  ASSERT_TRUE(fx::PassTimerOn());  // FX_PASS_TIMES is set before the first frame of this program
+  fxtest::TestEffect effect(fxtest::EffectConfig{});
+  fxtest::Host host(kWidth, kHeight, Gradient);
+  ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+  ::testing::internal::CaptureStderr();
+  Frames(effect, host, 60, 1.0 / 60.0);
+  const std::string text = ::testing::internal::GetCapturedStderr();
+  const std::regex line(
+      R"(passes ms: stab \d+\.\d{3} fields \d+\.\d{3} hist 0\.000 pre \d+\.\d{3} state 0\.000 main \d+\.\d{3} )"
+      R"(blit \d+\.\d{3} debris 0\.000\n)");
+  const auto first = std::sregex_iterator(text.begin(), text.end(), line);
+  EXPECT_EQ(std::distance(first, std::sregex_iterator()), 2) << text;
+}
+
+// FX_PASS_TIMES is read once, on the first stage mark of the process.
+const bool kPassTimesSet = [] {
+  platform::SetEnv("FX_PASS_TIMES", "1");
+  return true;
+}();
+
+}  // namespace
