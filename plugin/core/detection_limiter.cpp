@@ -18,6 +18,7 @@ bool DetectionLimiter::Acquire(const std::function<bool()>& stopRequested) {
     if (stopRequested && stopRequested()) return false;
     if (inProgress_ < kMaxConcurrent) {
       mostInProgress_ = std::max(mostInProgress_, ++inProgress_);
+      ++admitted_;
       return true;
     }
     released_.wait_until(lock, std::chrono::system_clock::now() +
@@ -41,6 +42,11 @@ int DetectionLimiter::InProgress() {
 int DetectionLimiter::MostInProgress() {
   std::lock_guard<std::mutex> lock(mutex_);
   return mostInProgress_;
+}
+
+long long DetectionLimiter::Admitted() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return admitted_;
 }
 
 }  // namespace visagrid

@@ -90,10 +90,13 @@ class InstanceChurn : public ::testing::Test {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
-  // Renders every instance until some worker holds a detection slot.
-  bool RenderUntilDetecting(const std::vector<std::unique_ptr<visagrid::Face>>& faces) {
+  // Renders every instance until some worker holds a detection slot (or,
+  // with `orJustDone`, took one between two looks).
+  bool RenderUntilDetecting(const std::vector<std::unique_ptr<visagrid::Face>>& faces, bool orJustDone) {
     const int64_t deadline = platform::SteadyNanoseconds() + kPatienceNs;
-    while (DetectionLimiter::Process().InProgress() == 0) {
+    const long long admitted = DetectionLimiter::Process().Admitted();
+    while (DetectionLimiter::Process().InProgress() == 0 &&
+           !(orJustDone && DetectionLimiter::Process().Admitted() != admitted)) {
       if (platform::SteadyNanoseconds() > deadline) return false;
       for (const auto& face : faces) Frame(face.get());
     }
@@ -114,7 +117,7 @@ TEST_F(InstanceChurn, GlReleaseDuringADetectionWaitsOnlyForThatDetection) {
   one.push_back(MakeFace());
   double slowestRelease = 0.0;
   for (int round = 0; round < 3; ++round) {
-    ASSERT_TRUE(RenderUntilDetecting(one)) << "the worker never started a detection";
+    ASSERT_TRUE(RenderUntilDetecting(one, false)) << "the worker never started a detection";
     const int64_t start = platform::SteadyNanoseconds();
     EXPECT_EQ(one[0]->DeInitGL(), ffgl::kSuccess);
     slowestRelease = std::max(slowestRelease, Ms(platform::SteadyNanoseconds() - start));
@@ -133,7 +136,7 @@ TEST_F(InstanceChurn, InstancesComeAndGoMidDetectionAndTheLimitHolds) {
   std::vector<std::unique_ptr<visagrid::Face>> faces;
   for (int round = 0; round < 6; ++round) {
     while (faces.size() < 4) faces.push_back(MakeFace());
-    ASSERT_TRUE(RenderUntilDetecting(faces)) << "round " << round;
+    ASSERT_TRUE(RenderUntilDetecting(faces, true)) << "round " << round;
     for (int more = 0; more < 3; ++more)
       for (const auto& face : faces) Frame(face.get());
     // Two leave while their workers may be detecting: one releases GL first
