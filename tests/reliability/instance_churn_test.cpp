@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "detector/facedetect.h"
@@ -95,12 +97,20 @@ class InstanceChurn : public ::testing::Test {
   bool RenderUntilDetecting(const std::vector<std::unique_ptr<visagrid::Face>>& faces, bool orJustDone) {
     const int64_t deadline = platform::SteadyNanoseconds() + kPatienceNs;
     const long long admitted = DetectionLimiter::Process().Admitted();
-    while (DetectionLimiter::Process().InProgress() == 0 &&
-           !(orJustDone && DetectionLimiter::Process().Admitted() != admitted)) {
-      if (platform::SteadyNanoseconds() > deadline) return false;
+    auto detecting = [&] {
+      return DetectionLimiter::Process().InProgress() > 0 ||
+             (orJustDone && DetectionLimiter::Process().Admitted() != admitted);
+    };
+    while (platform::SteadyNanoseconds() < deadline) {
       for (const auto& face : faces) Frame(face.get());
+      // A frame handed over in this round reaches its worker's detector
+      // within milliseconds: look for a while before the next round.
+      for (int look = 0; look < 50; ++look) {
+        if (detecting()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
-    return true;
+    return false;
   }
 
   std::unique_ptr<hostgl::Context> context_;
