@@ -178,8 +178,19 @@ void Plugin::AdvanceClock() {
   time_ = now;
 }
 
+namespace {
+// A name that is not a texture (never made, deleted, or from another
+// context) leaves a GL error behind every bind: such a frame is refused
+// untouched, like a frame without input.
+bool FirstInputIsUsable(const ffgl::ProcessOpenGLRecord* record) {
+  if (record->numInputTextures < 1 || !record->inputTextures || !record->inputTextures[0]) return true;
+  const GLuint handle = record->inputTextures[0]->Handle;
+  return handle == 0 || glIsTexture(handle) == GL_TRUE;
+}
+}  // namespace
+
 FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLRecord* record) {
-  if (!glReady_ || !record) return FF_FAIL;
+  if (!glReady_ || !record || !FirstInputIsUsable(record)) return FF_FAIL;
   AdvanceClock();
   ovgl::ScopedProgram use(mainProgram_.Id());
   SendStandardUniforms(mainProgram_.Id());

@@ -1,5 +1,6 @@
 #include "plugin/core/detection_limiter.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace visagrid {
@@ -16,7 +17,8 @@ bool DetectionLimiter::Acquire(const std::function<bool()>& stopRequested) {
   for (;;) {
     if (stopRequested && stopRequested()) return false;
     if (inProgress_ < kMaxConcurrent) {
-      ++inProgress_;
+      mostInProgress_ = std::max(mostInProgress_, ++inProgress_);
+      ++admitted_;
       return true;
     }
     released_.wait_until(lock, std::chrono::system_clock::now() +
@@ -35,6 +37,16 @@ void DetectionLimiter::Release() {
 int DetectionLimiter::InProgress() {
   std::lock_guard<std::mutex> lock(mutex_);
   return inProgress_;
+}
+
+int DetectionLimiter::MostInProgress() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return mostInProgress_;
+}
+
+long long DetectionLimiter::Admitted() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return admitted_;
 }
 
 }  // namespace visagrid

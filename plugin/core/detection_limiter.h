@@ -30,11 +30,18 @@ class DetectionLimiter {
   bool Acquire(const std::function<bool()>& stopRequested);
   void Release();
   int InProgress();
+  // The most detections ever admitted at once, for the checks that the
+  // limit holds under churn.
+  int MostInProgress();
+  // Detections admitted since the process started.
+  long long Admitted();
 
  private:
   std::mutex mutex_;
   std::condition_variable released_;
   int inProgress_ = 0;
+  int mostInProgress_ = 0;
+  long long admitted_ = 0;
 };
 
 }  // namespace visagrid

@@ -9,6 +9,7 @@
 #include "tools/visagrid/ffgl_host.h"
 #include "tools/visagrid/info_command.h"
 #include "tools/visagrid/render_command.h"
+#include "tools/visagrid/soak_command.h"
 
 #include "tools/detect/detect_command.h"
 
@@ -30,6 +31,9 @@ const char* kUsage =
     "usage: visagrid info PLUGIN [--json]\n"
     "       visagrid render PLUGIN --input PATH [--output PATH] [--size WxH] [--frames N] [--fps F]\n"
     "                       [--set NAME=VALUE]... [--instances K] [--pot] [--json] [--no-check-state]\n"
+    "       visagrid soak PLUGIN --input PATH... [--frames N] [--size WxH] [--instances K]\n"
+    "                     [--release-every N] [--resize-every N] [--scene-frames N] [--warmup N]\n"
+    "                     [--max-growth-mb M] [--json]\n"
 #if defined(OV_HAVE_DETECT_COMMAND)
     "       visagrid detect ...\n"
 #endif
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
   try {
     if (command == "info") return visagrid::RunInfoCommand(subArgc, subArgv);
     if (command == "render") return visagrid::RunRenderCommand(subArgc, subArgv);
+    if (command == "soak") return visagrid::RunSoakCommand(subArgc, subArgv);
     if (command == "detect") return RunDetectCommand(subArgc, subArgv);
     if (command == "--help" || command == "-h" || command == "help") {
       std::fputs(kUsage, stdout);

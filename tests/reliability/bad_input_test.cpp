@@ -1,0 +1,413 @@
+// Everything a careless or hostile host can hand the shipped module through
+// plugMain: odd viewports, odd input records, non-numbers and out-of-range
+// values for every parameter, huge and broken texts, broken logo paths and a
+// font folder of broken fonts. Every call must give a defined result, the
+// output must stay valid premultiplied colour and the GL state must come
+// back as the host left it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ffgl/abi.h"
+#include "gl/objects.h"
+#include "platform/platform.h"
+#include "plugin_module.h"
+#include "tests/labels/font_fixtures.h"
+#include "tools/glcontext/gl_context.h"
+#include "tools/visagrid/gl_state_check.h"
+#include "tools/visagrid/picture_io.h"
+
+namespace {
+
+using testsupport::PluginModule;
+namespace fs = std::filesystem;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Parameter {
+  uint32_t index;
+  std::string name;
+  uint32_t type;
+  float min = 0.f, max = 1.f, defaultValue = 0.f;
+  std::vector<float> elementValues;
+};
+
+// A folder of fonts that are broken in the ways a user's font folder can
+// be: random bytes, cut short, tables pointing past the end, a collection
+// header promising thousands of faces, and well-named faces whose outline,
+// mapping and metric tables are garbage, so they reach the catalogue and
+// fail only when a label is drawn with them.
+void WriteBrokenFonts(const fs::path& folder) {
+  using namespace fixtures;
+  Bytes noise(4096);
+  uint32_t seed = 12345;
+  for (auto& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  WriteBytes(folder / "noise.ttf", noise);
+  WriteBytes(folder / "empty.ttf", {});
+  const Bytes real = FamilyFont(u"Broken Cut");
+  WriteBytes(folder / "cut.ttf", Bytes(real.begin(), real.begin() + static_cast<long>(real.size() / 3)));
+  Bytes pastEnd = FamilyFont(u"Broken Offsets");
+  const uint16_t tables = Be16(&pastEnd[4]);
+  for (uint16_t t = 0; t < tables; ++t)
+    if (std::memcmp(&pastEnd[12 + 16 * t], "name", 4) != 0) Set32(&pastEnd, 12 + 16 * t + 8, 0xFFFFFF00u);
+  WriteBytes(folder / "offsets.ttf", pastEnd);
+  Bytes collection = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  collection.resize(64, 0x7F);
+  WriteBytes(folder / "collection.ttc", collection);
+  const char* garbled[] = {"glyf", "loca", "cmap", "hmtx", "hhea", "head", "maxp"};
+  int n = 0;
+  for (const char* tag : garbled) {
+    Face face = ParseFace(FamilyFont(u"Broken " + std::u16string(1, static_cast<char16_t>(u'A' + n))));
+    if (Bytes* table = face.Find(tag)) {
+      for (size_t i = 0; i < table->size(); ++i) (*table)[i] = static_cast<uint8_t>(0xFF - (i * 37 % 7));
+    }
+    WriteBytes(folder / ("garbled_" + std::string(tag) + ".ttf"), BuildFonts({face}, false));
+    ++n;
+  }
+}
+
+class BadInput : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Synchronous detection so every frame has its faces and their labels;
+    // the font catalogue scans only the broken folder. Both are read when
+    // the first instance is made.
+    fixturesRoot_ = new fs::path(fs::path(OV_BINARY_DIR) / "reliability-fixtures");
+    std::error_code ec;
+    fs::remove_all(*fixturesRoot_, ec);
+    WriteBrokenFonts(*fixturesRoot_ / "windows" / "Fonts");
+    WriteBrokenFonts(*fixturesRoot_ / "local" / "Microsoft" / "Windows" / "Fonts");
+    platform::SetEnv("WINDIR", (*fixturesRoot_ / "windows").string().c_str());
+    platform::SetEnv("LOCALAPPDATA", (*fixturesRoot_ / "local").string().c_str());
+    platform::SetEnv("FX_FONT_SYSTEM_FOLDERS", "0");
+    platform::SetEnv("FX_FACE_SYNC", "1");
+
+    std::string error;
+    context_ = hostgl::Context::Create(&error).release();
+    ASSERT_NE(context_, nullptr) << error;
+    module_ = new PluginModule(OV_MODULE_PATH);
+    ASSERT_TRUE(module_->Loaded()) << module_->Error();
+    ASSERT_EQ(module_->CallUInt(ffgl::INITIALISE_V2), ffgl::kSuccess);
+    parameters_ = new std::vector<Parameter>(ReadParameters(*module_));
+
+    visagrid::Picture astronaut;
+    ASSERT_TRUE(visagrid::LoadPicture(std::string(OV_TEST_DATA) + "/astronaut.png", &astronaut, &error)) << error;
+    visagrid::Premultiply(&astronaut);
+    face_ = new visagrid::Picture(visagrid::Scaled(astronaut, 256, 256));
+  }
+  static void TearDownTestSuite() {
+    if (module_) module_->CallUInt(ffgl::DEINITIALISE);
+    delete module_;
+    delete context_;
+    delete parameters_;
+    delete face_;
+    delete fixturesRoot_;
+  }
+
+  static std::vector<Parameter> ReadParameters(const PluginModule& module) {
+    std::vector<Parameter> out;
+    const uint32_t count = module.CallUInt(ffgl::GET_NUM_PARAMETERS);
+    for (uint32_t i = 0; i < count; ++i) {
+      Parameter p;
+      p.index = i;
+      p.name = static_cast<const char*>(module.Call(ffgl::GET_PARAMETER_NAME, PluginModule::Int(i)).PointerValue);
+      p.type = module.CallUInt(ffgl::GET_PARAMETER_TYPE, i);
+      if (p.type != ffgl::TYPE_TEXT && p.type != ffgl::TYPE_FILE)
+        p.defaultValue = ffgl::BitsFloat(module.CallUInt(ffgl::GET_PARAMETER_DEFAULT, i));
+      ffgl::GetRangeRecord range{i, 0.f, 1.f};
+      if (module.CallPtr(ffgl::GET_RANGE, &range) == ffgl::kSuccess) {
+        p.min = range.min;
+        p.max = range.max;
+      }
+      if (p.type == ffgl::TYPE_OPTION) {
+        const uint32_t elements = module.CallUInt(ffgl::GET_NUM_PARAMETER_ELEMENTS, i);
+        for (uint32_t e = 0; e < elements; ++e) {
+          ffgl::GetParameterElementRecord record{i, e};
+          p.elementValues.push_back(ffgl::BitsFloat(module.CallPtr(ffgl::GET_PARAMETER_ELEMENT_VALUE, &record)));
+        }
+      }
+      out.push_back(p);
+    }
+    return out;
+  }
+  static const Parameter& Find(const std::string& name) {
+    for (const auto& p : *parameters_)
+      if (p.name == name) return p;
+    throw std::runtime_error("no parameter " + name);
+  }
+
+  // The host's framebuffer for one instance, at least one pixel a side.
+  struct Layer {
+    ovgl::RenderTarget target;
+    ffgl::Viewport viewport{};
+    Layer(uint32_t width, uint32_t height) : viewport{0, 0, width, height} {
+      EXPECT_TRUE(target.Create(std::max(1u, width), std::max(1u, height), ovgl::TargetFormat::RGBA8));
+    }
+    void Bind() const {
+      glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
+      glViewport(0, 0, static_cast<GLsizei>(viewport.width), static_cast<GLsizei>(viewport.height));
+    }
+    std::string StateDifferences() const {
+      glstate::Expected expected;
+      expected.framebuffer = target.Fbo();
+      expected.viewport[2] = static_cast<GLint>(viewport.width);
+      expected.viewport[3] = static_cast<GLint>(viewport.height);
+      return glstate::DescribeDifferences(expected);
+    }
+  };
+
+  // An input texture holding the face picture at (0, 0) of an allocation
+  // that may be larger.
+  struct Input {
+    ovgl::Texture texture = ovgl::MakeTexture();
+    ffgl::TextureInfo info{};
+    Input(const visagrid::Picture& picture, int allocatedW, int allocatedH) {
+      glBindTexture(GL_TEXTURE_2D, texture.Get());
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      std::vector<uint8_t> margin(static_cast<size_t>(allocatedW) * allocatedH * 4, 0xFF);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, allocatedW, allocatedH, 0, GL_RGBA, GL_UNSIGNED_BYTE, margin.data());
+      for (int y = 0; y < picture.height; ++y)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, picture.height - 1 - y, picture.width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        &picture.rgba[static_cast<size_t>(y) * picture.width * 4]);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      info = {static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height),
+              static_cast<uint32_t>(allocatedW), static_cast<uint32_t>(allocatedH), texture.Get()};
+    }
+  };
+
+  static void* Instantiate(const Layer& layer) {
+    layer.Bind();
+    void* instance = module_->Call(ffgl::INSTANTIATE_GL, PluginModule::Ptr(&layer.viewport)).PointerValue;
+    EXPECT_EQ(layer.StateDifferences(), "") << "after INSTANTIATE_GL";
+    return instance == reinterpret_cast<void*>(static_cast<uintptr_t>(ffgl::kFail)) ? nullptr : instance;
+  }
+  static void Deinstantiate(const Layer& layer, void* instance) {
+    layer.Bind();
+    EXPECT_EQ(module_->CallUInt(ffgl::DEINSTANTIATE_GL, 0, instance), ffgl::kSuccess);
+    EXPECT_EQ(layer.StateDifferences(), "") << "after DEINSTANTIATE_GL";
+  }
+  static void Set(void* instance, const Parameter& p, float value) {
+    ffgl::SetParameterRecord record{p.index, PluginModule::Int(ffgl::FloatBits(value))};
+    const uint32_t result = module_->CallPtr(ffgl::SET_PARAMETER, &record, instance);
+    // A value that is not a number may be refused; any number is taken.
+    if (std::isfinite(value)) EXPECT_EQ(result, ffgl::kSuccess) << p.name << " = " << value;
+    else EXPECT_TRUE(result == ffgl::kSuccess || result == ffgl::kFail) << p.name << ": result " << result;
+  }
+  static void SetText(void* instance, const Parameter& p, const std::string& text) {
+    ffgl::SetParameterRecord record{p.index, PluginModule::Ptr(text.c_str())};
+    EXPECT_EQ(module_->CallPtr(ffgl::SET_PARAMETER, &record, instance), ffgl::kSuccess) << p.name;
+  }
+
+  // One frame; the result must be success or the failure code, the state
+  // clean and (unless the frame failed) every pixel premultiplied.
+  static void Frame(const Layer& layer, void* instance, uint32_t count, ffgl::TextureInfo** inputs,
+                    const std::string& what) {
+    layer.Bind();
+    static double time = 0.0;
+    time += 1.0 / 60.0;
+    module_->CallPtr(ffgl::SET_TIME, &time, instance);
+    glClearColor(0.f, 0.f, 0.f, 0.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ffgl::ProcessOpenGLRecord record{count, inputs, layer.target.Fbo()};
+    const uint32_t result = module_->CallPtr(ffgl::PROCESS_OPENGL, &record, instance);
+    EXPECT_TRUE(result == ffgl::kSuccess || result == ffgl::kFail) << what << ": result " << result;
+    EXPECT_EQ(layer.StateDifferences(), "") << what;
+    ExpectPremultiplied(layer, what);
+  }
+  static void Frame(const Layer& layer, void* instance, Input& input, const std::string& what) {
+    ffgl::TextureInfo* inputs[1] = {&input.info};
+    Frame(layer, instance, 1, inputs, what);
+  }
+  static void ExpectPremultiplied(const Layer& layer, const std::string& what) {
+    const int w = layer.target.Width(), h = layer.target.Height();
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    size_t bad = 0, first = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      const uint8_t a = pixels[i + 3];
+      if (pixels[i] > a || pixels[i + 1] > a || pixels[i + 2] > a) {
+        if (bad++ == 0) first = i / 4;
+      }
+    }
+    EXPECT_EQ(bad, 0u) << what << ": colour above alpha, first at pixel " << first;
+  }
+
+  static hostgl::Context* context_;
+  static PluginModule* module_;
+  static std::vector<Parameter>* parameters_;
+  static visagrid::Picture* face_;
+  static fs::path* fixturesRoot_;
+};
+hostgl::Context* BadInput::context_ = nullptr;
+PluginModule* BadInput::module_ = nullptr;
+std::vector<Parameter>* BadInput::parameters_ = nullptr;
+visagrid::Picture* BadInput::face_ = nullptr;
+fs::path* BadInput::fixturesRoot_ = nullptr;
+
+TEST_F(BadInput, DegenerateAndHugeViewportsAtInstantiationAndResize) {
+  Input input(*face_, face_->width, face_->height);
+  const uint32_t sizes[][2] = {{0, 0}, {1, 1}, {1, 4096}, {4096, 1}, {7680, 4320}};
+  for (const auto& size : sizes) {
+    const std::string what = std::to_string(size[0]) + "x" + std::to_string(size[1]);
+    Layer layer(size[0], size[1]);
+    void* instance = Instantiate(layer);
+    if (instance) {
+      Frame(layer, instance, input, what + " from the start");
+      Frame(layer, instance, input, what + " second frame");
+      Deinstantiate(layer, instance);
+    }
+    // A healthy instance resized to the size and back.
+    Layer normal(160, 90);
+    void* resized = Instantiate(normal);
+    ASSERT_NE(resized, nullptr);
+    Frame(normal, resized, input, "before resizing to " + what);
+    layer.Bind();
+    const uint32_t result = module_->CallPtr(ffgl::RESIZE, &layer.viewport, resized);
+    EXPECT_TRUE(result == ffgl::kSuccess || result == ffgl::kFail) << what;
+    EXPECT_EQ(layer.StateDifferences(), "") << "RESIZE to " << what;
+    Frame(layer, resized, input, "resized to " + what);
+    normal.Bind();
+    EXPECT_EQ(module_->CallPtr(ffgl::RESIZE, &normal.viewport, resized), ffgl::kSuccess);
+    Frame(normal, resized, input, "resized back from " + what);
+    Deinstantiate(normal, resized);
+  }
+}
+
+TEST_F(BadInput, InputRecordsThatAreLargerMissingEmptyOrLying) {
+  Layer layer(160, 90);
+  void* instance = Instantiate(layer);
+  ASSERT_NE(instance, nullptr);
+  Input padded(*face_, 1024, 512);
+  Frame(layer, instance, padded, "input allocated larger than the picture");
+  Input exact(*face_, face_->width, face_->height);
+  Frame(layer, instance, 0, nullptr, "no input texture");
+  ffgl::TextureInfo* none[1] = {nullptr};
+  Frame(layer, instance, 1, none, "a null input record");
+  Frame(layer, instance, 1, nullptr, "a count with no list");
+  struct Lie {
+    const char* what;
+    ffgl::TextureInfo info;
+  } lies[] = {
+      {"picture larger than its allocation", {4096, 4096, 256, 256, exact.texture.Get()}},
+      {"zero picture size", {0, 0, 256, 256, exact.texture.Get()}},
+      {"zero allocation", {256, 256, 0, 0, exact.texture.Get()}},
+      {"texture name 0", {256, 256, 256, 256, 0}},
+      {"a texture name that does not exist", {256, 256, 256, 256, 987654}},
+  };
+  for (auto& lie : lies) {
+    ffgl::TextureInfo* inputs[1] = {&lie.info};
+    Frame(layer, instance, 1, inputs, lie.what);
+  }
+  Frame(layer, instance, exact, "a good frame after the bad ones");
+  Deinstantiate(layer, instance);
+}
+
+TEST_F(BadInput, NonNumbersAndOutOfRangeValuesForEveryNumberAndOption) {
+  Layer layer(128, 72);
+  void* instance = Instantiate(layer);
+  ASSERT_NE(instance, nullptr);
+  Input input(*face_, face_->width, face_->height);
+  for (const auto& p : *parameters_) {
+    if (p.type == ffgl::TYPE_TEXT || p.type == ffgl::TYPE_FILE) continue;
+    std::vector<float> values = {kNaN, kInf, -kInf, -1e30f, 1e30f, p.min - 1.f, p.max + 1.f};
+    if (p.type == ffgl::TYPE_OPTION && !p.elementValues.empty())
+      values.insert(values.end(), {p.elementValues.back() + 1.f, p.elementValues.back() + 0.6f, -0.6f});
+    for (float value : values) {
+      Set(instance, p, value);
+      Frame(layer, instance, input, p.name + " = " + std::to_string(value));
+    }
+    Set(instance, p, p.defaultValue);
+  }
+  Deinstantiate(layer, instance);
+}
+
+TEST_F(BadInput, HugeEmptyBrokenAndSeparatorOnlyTexts) {
+  Layer layer(256, 144);
+  void* instance = Instantiate(layer);
+  ASSERT_NE(instance, nullptr);
+  Input input(*face_, face_->width, face_->height);
+  Set(instance, Find("Detection"), Find("Detection").elementValues.front());
+  std::string megabyte;
+  while (megabyte.size() < (1u << 20)) megabyte += "Ada Lovelace \xE5\xAE\x89\xE5\x85\xA8, ";
+  std::string separators;
+  while (separators.size() < (1u << 20)) separators += ",|\n,, ||\n\r\t";
+  const std::string texts[] = {
+      "", megabyte, separators, ",|\n", "   ,   |   ",
+      "\xFF\xFE\xC3\x28\xE2\x82\xF0\x9F\x98|\xC0\xAF,\xED\xA0\x80\xF4\x90\x80\x80", std::string(300, '\x80'),
+  };
+  for (const auto& p : *parameters_) {
+    if (p.type != ffgl::TYPE_TEXT) continue;
+    for (float style : {0.f, 10.f}) {  // box labels and the card
+      Set(instance, Find("Style"), style);
+      for (float mode : {1.f, 3.f}) {
+        Set(instance, Find("Label_Mode"), mode);
+        for (size_t t = 0; t < sizeof texts / sizeof texts[0]; ++t) {
+          SetText(instance, p, texts[t]);
+          Frame(layer, instance, input, p.name + " text " + std::to_string(t));
+        }
+      }
+    }
+    SetText(instance, p, "");
+  }
+  Deinstantiate(layer, instance);
+}
+
+TEST_F(BadInput, LogoThatIsAFolderMissingCorruptOrNotAPath) {
+  Layer layer(160, 90);
+  void* instance = Instantiate(layer);
+  ASSERT_NE(instance, nullptr);
+  Input input(*face_, face_->width, face_->height);
+  const fs::path folder = *fixturesRoot_ / "logos";
+  fs::create_directories(folder / "folder.png");
+  fixtures::WriteBytes(folder / "noise.png", fixtures::Bytes(3000, 0xA5));
+  fixtures::Bytes truncated = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                               0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 8, 6, 0, 0, 0};
+  fixtures::WriteBytes(folder / "huge-header.png", truncated);
+  fixtures::WriteBytes(folder / "empty.jpg", {});
+  const std::string paths[] = {
+      (folder / "folder.png").string(), (folder / "missing.png").string(), (folder / "noise.png").string(),
+      (folder / "huge-header.png").string(), (folder / "empty.jpg").string(), folder.string(),
+      std::string(1 << 16, 'x') + ".png", "\xFF\xFE\xC3(.png", "\"\"", " ",
+  };
+  for (float place : {0.f, 1.f, 2.f}) {
+    Set(instance, Find("Logo_Place"), Find("Logo_Place").elementValues.at(static_cast<size_t>(place)));
+    for (const auto& path : paths) {
+      SetText(instance, Find("Logo"), path);
+      Frame(layer, instance, input, "Logo " + path.substr(0, 80));
+    }
+  }
+  Deinstantiate(layer, instance);
+}
+
+TEST_F(BadInput, EveryFontOfAFolderOfBrokenFonts) {
+  Layer layer(256, 144);
+  void* instance = Instantiate(layer);
+  ASSERT_NE(instance, nullptr);
+  Input input(*face_, face_->width, face_->height);
+  SetText(instance, Find("Names"), "Ada, Bo");
+  Set(instance, Find("Label_Mode"), Find("Label_Mode").elementValues.at(2));
+  for (const auto& p : *parameters_) {
+    if (p.name != "Font" && p.name.find("Font") == std::string::npos) continue;
+    if (p.type != ffgl::TYPE_OPTION) continue;
+    for (float style : {0.f, 10.f}) {
+      Set(instance, Find("Style"), style);
+      for (float value : p.elementValues) {
+        Set(instance, p, value);
+        Frame(layer, instance, input, p.name + " " + std::to_string(value));
+      }
+    }
+  }
+  Deinstantiate(layer, instance);
+}
+
+}  // namespace

@@ -1,0 +1,345 @@
+#include "tools/visagrid/soak_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "gl/objects.h"
+#include "gl/state.h"
+#include "platform/platform.h"
+#include "tools/visagrid/host_log.h"
+#include "tools/visagrid/parameter_values.h"
+#include "tools/visagrid/picture_io.h"
+#include "tools/visagrid/process_memory.h"
+#include "tools/visagrid/session.h"
+
+namespace visagrid {
+namespace {
+
+const char* kUsage =
+    "usage: visagrid soak PLUGIN --input PATH... [--frames N] [--size WxH] [--instances K]\n"
+    "                     [--release-every N] [--resize-every N] [--scene-frames N] [--warmup N]\n"
+    "                     [--max-growth-mb M] [--json]";
+
+struct SoakOptions {
+  std::string plugin;
+  std::vector<std::string> inputs;
+  int frames = 20000;
+  int width = 640, height = 360;
+  int instances = 3;
+  int releaseEvery = 2000;
+  int resizeEvery = 3000;
+  int sceneFrames = 150;
+  int warmup = -1;  // -1: a quarter of the frames
+  double maxGrowthMb = 24.0;
+  bool json = false;
+};
+
+long ParseInteger(const std::string& text, const std::string& option, long low, long high) {
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || value < low || value > high)
+    throw HostError(option + " expects a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                    ", got \"" + text + "\"\n" + kUsage);
+  return value;
+}
+
+SoakOptions ParseSoakOptions(int argc, char** argv) {
+  SoakOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) throw HostError(arg + " needs a value\n" + kUsage);
+      return argv[++i];
+    };
+    if (arg == "--input") {
+      options.inputs.push_back(next());
+    } else if (arg == "--frames") {
+      options.frames = static_cast<int>(ParseInteger(next(), arg, 1, 10000000));
+    } else if (arg == "--size") {
+      std::string size = next();
+      size_t x = size.find_first_of("xX");
+      if (x == std::string::npos) throw HostError("--size expects WxH, got \"" + size + "\"");
+      options.width = static_cast<int>(ParseInteger(size.substr(0, x), arg, 16, 8192));
+      options.height = static_cast<int>(ParseInteger(size.substr(x + 1), arg, 16, 8192));
+    } else if (arg == "--instances") {
+      options.instances = static_cast<int>(ParseInteger(next(), arg, 1, 16));
+    } else if (arg == "--release-every") {
+      options.releaseEvery = static_cast<int>(ParseInteger(next(), arg, 1, 10000000));
+    } else if (arg == "--resize-every") {
+      options.resizeEvery = static_cast<int>(ParseInteger(next(), arg, 1, 10000000));
+    } else if (arg == "--scene-frames") {
+      options.sceneFrames = static_cast<int>(ParseInteger(next(), arg, 2, 100000));
+    } else if (arg == "--warmup") {
+      options.warmup = static_cast<int>(ParseInteger(next(), arg, 0, 10000000));
+    } else if (arg == "--max-growth-mb") {
+      options.maxGrowthMb = static_cast<double>(ParseInteger(next(), arg, 0, 100000));
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (options.plugin.empty() && !arg.empty() && arg[0] != '-') {
+      options.plugin = arg;
+    } else {
+      throw HostError("unexpected argument " + arg + "\n" + kUsage);
+    }
+  }
+  if (options.plugin.empty() || options.inputs.empty()) throw HostError(kUsage);
+  return options;
+}
+
+// One source picture in GL, read through its framebuffer by the frame composer.
+struct ScenePicture {
+  ovgl::RenderTarget target;
+  int width = 0, height = 0;
+};
+
+std::vector<ScenePicture> LoadScenePictures(const std::vector<std::string>& inputs) {
+  std::vector<std::string> paths;
+  for (const auto& input : inputs) {
+    if (platform::StatPath(input).isDirectory) {
+      for (auto& path : ListPictures(input)) paths.push_back(path);
+    } else {
+      paths.push_back(input);
+    }
+  }
+  std::vector<ScenePicture> pictures;
+  for (const auto& path : paths) {
+    Picture picture;
+    std::string error;
+    if (!LoadPicture(path, &picture, &error)) throw HostError(error);
+    Premultiply(&picture);
+    ScenePicture scene;
+    scene.width = picture.width;
+    scene.height = picture.height;
+    if (!scene.target.Create(picture.width, picture.height, ovgl::TargetFormat::RGBA8))
+      throw HostError("cannot hold " + path + " in a texture");
+    ovgl::ScopedTextureBinding keep(GL_TEXTURE_2D);
+    ovgl::ScopedPixelStore keepAlignment;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, scene.target.ColorTexture());
+    // Rows top first into GL's bottom-first rows: upload flipped row by row.
+    for (int y = 0; y < picture.height; ++y)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, picture.height - 1 - y, picture.width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      &picture.rgba[static_cast<size_t>(y) * picture.width * 4]);
+    pictures.push_back(std::move(scene));
+  }
+  if (pictures.empty()) throw HostError("no input pictures");
+  return pictures;
+}
+
+// Draws the frame's input: one picture per scene, scaled to the frame height
+// and panned from beyond the right edge to beyond the left, on opaque black.
+// Cuts between scenes; odd scenes pan the other way and sit a little higher.
+void ComposeFrame(const std::vector<ScenePicture>& pictures, int frame, int sceneFrames,
+                  const ovgl::RenderTarget& input) {
+  const int scene = frame / sceneFrames;
+  const ScenePicture& picture = pictures[static_cast<size_t>(scene) % pictures.size()];
+  const float progress = static_cast<float>(frame % sceneFrames) / static_cast<float>(sceneFrames - 1);
+  const int w = input.Width(), h = input.Height();
+  const float scale = (scene % 3 == 2 ? 0.7f : 1.0f) * static_cast<float>(h) / static_cast<float>(picture.height);
+  const int drawnW = std::max(1, static_cast<int>(std::lround(picture.width * scale)));
+  const int drawnH = std::max(1, static_cast<int>(std::lround(picture.height * scale)));
+  const float travel = static_cast<float>(w + drawnW);
+  const float along = (scene % 2 == 0) ? progress : 1.0f - progress;
+  const int x = static_cast<int>(std::lround(w - along * travel));
+  const int y = (h - drawnH) / 2;
+
+  ovgl::ScopedFramebufferBinding keep;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, input.Fbo());
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, picture.target.Fbo());
+  glBlitFramebuffer(0, 0, picture.width, picture.height, x, y, x + drawnW, y + drawnH, GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
+}
+
+// The host's cheapest layer: the input copied into the layer's framebuffer.
+double PassThroughMs(const ovgl::RenderTarget& input, const HostLayer& layer) {
+  glFinish();
+  const int64_t start = platform::SteadyNanoseconds();
+  {
+    ovgl::ScopedFramebufferBinding keep;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, input.Fbo());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layer.target.Fbo());
+    glBlitFramebuffer(0, 0, input.Width(), input.Height(), 0, 0, layer.target.Width(), layer.target.Height(),
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glFinish();
+  return (platform::SteadyNanoseconds() - start) / 1e6;
+}
+
+// The parameters a VJ turns during the show, different ones on different beats.
+std::vector<std::string> FrameAssignments(const PluginDescription& description, int frame, int instance) {
+  auto elements = [&](const char* name) -> size_t {
+    for (const auto& p : description.parameters)
+      if (p.name == name) return p.elements.size();
+    return 0;
+  };
+  std::vector<std::string> out;
+  const int k = frame + 37 * instance;
+  if (size_t n = elements("Style")) out.push_back("Style=" + std::to_string((k / 5) % n));
+  if (size_t n = elements("Detection")) out.push_back("Detection=" + std::to_string((k / 13) % n));
+  if (size_t n = elements("Font")) out.push_back("Font=" + std::to_string((k / 17) % n));
+  if (size_t n = elements("Label_Mode")) out.push_back("Label_Mode=" + std::to_string((k / 29) % n));
+  static const char* kNames[] = {"Ada, Bo|Cy", "Dana\nEli", "", "Frances Ng, Gus, H\xC3\xA9l\xC3\xA8ne, \xE5\xAE\x89"};
+  out.push_back("Names=" + std::string(kNames[(k / 3) % 4]) + (k % 2 ? " #" + std::to_string(k) : ""));
+  out.push_back("Tint=" + FloatText(static_cast<float>((k % 100) / 99.0)));
+  return out;
+}
+
+void Send(FfglHost& host, void* instance, const ParameterValue& value, const std::string& context) {
+  ffgl::SetParameterRecord record{};
+  record.ParameterNumber = value.index;
+  record.NewParameterValue = value.isText ? PointerArg(value.text.c_str()) : UIntArg(ffgl::FloatBits(value.number));
+  host.CallForSuccess(ffgl::SET_PARAMETER, PointerArg(&record), instance, context + ", parameter " + value.name);
+}
+
+struct SlowCall {
+  double callMs = 0.0, gpuMs = 0.0, passMs = 0.0;
+  int frame = -1, instance = -1;
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  size_t i = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
+  return values[i];
+}
+
+double Mb(uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+}  // namespace
+
+int RunSoakCommand(int argc, char** argv) {
+  const SoakOptions options = ParseSoakOptions(argc, argv);
+  Session session(options.plugin, true);
+  FfglHost& host = session.Host();
+  ReadParameters(host, &session.Description());
+  const std::vector<ScenePicture> pictures = LoadScenePictures(options.inputs);
+
+  const int sizes[2][2] = {{options.width, options.height},
+                           {std::max(16, options.width * 3 / 4), std::max(16, options.height * 3 / 4)}};
+  int sizeIndex = 0;
+  ovgl::RenderTarget input;
+  auto makeInput = [&] {
+    if (!input.Create(sizes[sizeIndex][0], sizes[sizeIndex][1], ovgl::TargetFormat::RGBA8))
+      throw HostError("cannot make the input texture");
+  };
+  makeInput();
+  session.Instantiate(options.instances, sizes[0][0], sizes[0][1]);
+
+  std::vector<double> callMs, frameMs, passMs;
+  callMs.reserve(static_cast<size_t>(options.frames) * options.instances);
+  SlowCall slowest, slowestFrame;
+  std::vector<std::pair<int, uint64_t>> memory;  // (frame, resident bytes) at each release
+  memory.emplace_back(0, ResidentBytes());
+  const int64_t soakStart = platform::SteadyNanoseconds();
+
+  for (int frame = 0; frame < options.frames; ++frame) {
+    if (frame > 0 && frame % options.releaseEvery == 0) {
+      session.Deinstantiate();
+      memory.emplace_back(frame, ResidentBytes());
+      std::printf("frame %d: resident %.1f MB, slowest call so far %.1f ms\n", frame, Mb(memory.back().second),
+                  slowest.callMs);
+      std::fflush(stdout);
+      session.Instantiate(options.instances, sizes[sizeIndex][0], sizes[sizeIndex][1]);
+    }
+    if (frame > 0 && frame % options.resizeEvery == 0) {
+      sizeIndex ^= 1;
+      makeInput();
+      session.Resize(sizes[sizeIndex][0], sizes[sizeIndex][1]);
+    }
+    ComposeFrame(pictures, frame, options.sceneFrames, input);
+    ffgl::TextureInfo info{static_cast<uint32_t>(input.Width()), static_cast<uint32_t>(input.Height()),
+                           static_cast<uint32_t>(input.Width()), static_cast<uint32_t>(input.Height()),
+                           input.ColorTexture()};
+    ffgl::TextureInfo* inputs[1] = {&info};
+    const double pass = PassThroughMs(input, session.Layers()[0]);
+    passMs.push_back(pass);
+    const double time = frame / 60.0;
+
+    for (size_t i = 0; i < session.Layers().size(); ++i) {
+      HostLayer& layer = session.Layers()[i];
+      const std::string context = "instance " + std::to_string(i) + ", frame " + std::to_string(frame);
+      session.BindLayer(i);
+      host.CallForSuccess(ffgl::SET_TIME, PointerArg(&time), layer.instance, context);
+      for (const auto& assignment : FrameAssignments(session.Description(), frame, static_cast<int>(i)))
+        Send(host, layer.instance, ResolveParameterValue(session.Description(), assignment), context);
+
+      ffgl::ProcessOpenGLRecord record{1, inputs, layer.target.Fbo()};
+      glFinish();
+      const int64_t start = platform::SteadyNanoseconds();
+      ffgl::FFMixed result = host.Call(ffgl::PROCESS_OPENGL, PointerArg(&record), layer.instance, context);
+      const int64_t returned = platform::SteadyNanoseconds();
+      glFinish();
+      const int64_t finished = platform::SteadyNanoseconds();
+      if (result.UIntValue != ffgl::kSuccess) throw HostError("PROCESS_OPENGL (" + context + ") failed");
+      SlowCall call{(returned - start) / 1e6, (finished - returned) / 1e6, pass, frame, static_cast<int>(i)};
+      callMs.push_back(call.callMs);
+      frameMs.push_back(call.callMs + call.gpuMs);
+      if (call.callMs > slowest.callMs) slowest = call;
+      if (call.callMs + call.gpuMs > slowestFrame.callMs + slowestFrame.gpuMs) slowestFrame = call;
+    }
+  }
+  const double seconds = (platform::SteadyNanoseconds() - soakStart) / 1e9;
+  session.Deinstantiate();
+  memory.emplace_back(options.frames, ResidentBytes());
+
+  // Warm-up ends at the first release after the warm-up frames: by then
+  // every font has been drawn and the glyph, logo and driver caches are full.
+  const int warmup = options.warmup >= 0 ? options.warmup : options.frames / 4;
+  size_t warmIndex = 0;
+  while (warmIndex + 1 < memory.size() && (memory[warmIndex].first < warmup || warmIndex == 0)) ++warmIndex;
+  const bool measured = warmIndex + 1 < memory.size();
+  const uint64_t warm = memory[warmIndex].second;
+  const uint64_t end = memory.back().second;
+  const double growthMb = Mb(end) - Mb(warm);
+  const bool leaked = measured && growthMb > options.maxGrowthMb;
+
+  const double medianPass = Percentile(passMs, 0.5);
+  std::printf("soak: %d frames x %d instances (%zu render calls) in %.1f s\n", options.frames, options.instances,
+              callMs.size(), seconds);
+  std::printf("render call ms: median %.2f, 99%% %.2f, 99.9%% %.2f, worst %.2f (frame %d, instance %d; "
+              "GPU work after it %.2f ms, pass-through that frame %.2f ms)\n",
+              Percentile(callMs, 0.5), Percentile(callMs, 0.99), Percentile(callMs, 0.999), slowest.callMs,
+              slowest.frame, slowest.instance, slowest.gpuMs, slowest.passMs);
+  std::printf("whole frame ms (call + GPU finish): median %.2f, worst %.2f (frame %d, instance %d)\n",
+              Percentile(frameMs, 0.5), slowestFrame.callMs + slowestFrame.gpuMs, slowestFrame.frame,
+              slowestFrame.instance);
+  std::printf("pass-through ms: median %.3f, worst %.3f\n", medianPass,
+              passMs.empty() ? 0.0 : *std::max_element(passMs.begin(), passMs.end()));
+  std::printf("resident MB: start %.1f, after warm-up (frame %d) %.1f, end %.1f (growth after warm-up %.1f, "
+              "allowed %.0f%s)\n",
+              Mb(memory.front().second), memory[warmIndex].first, Mb(warm), Mb(end), growthMb, options.maxGrowthMb,
+              measured ? "" : "; too few releases to judge");
+  std::printf("resident MB at each release:");
+  for (const auto& sample : memory) std::printf(" %d:%.1f", sample.first, Mb(sample.second));
+  std::printf("\n");
+
+  if (options.json) {
+    nlohmann::ordered_json report;
+    report["frames"] = options.frames;
+    report["instances"] = options.instances;
+    report["seconds"] = seconds;
+    report["call_ms"] = {{"median", Percentile(callMs, 0.5)}, {"p99", Percentile(callMs, 0.99)},
+                         {"worst", slowest.callMs}, {"worst_frame", slowest.frame},
+                         {"worst_gpu_ms", slowest.gpuMs}, {"worst_pass_ms", slowest.passMs}};
+    report["pass_ms"] = {{"median", medianPass}};
+    report["resident_mb"] = {{"start", Mb(memory.front().second)}, {"warm", Mb(warm)}, {"end", Mb(end)}};
+    report["log"] = HostLogMessages();
+    std::printf("%s\n", report.dump(2).c_str());
+  }
+  if (leaked) {
+    std::fprintf(stderr, "visagrid: resident memory grew by %.1f MB after warm-up\n", growthMb);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace visagrid
