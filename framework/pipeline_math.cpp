@@ -9,9 +9,7 @@ int Nearest(double x) { return static_cast<int>(std::round(x)); }
 
 Size FieldGrid(int viewportWidth, int viewportHeight) {
   const double w = std::max(1, viewportWidth), h = std::max(1, viewportHeight);
-  // A very tall, thin output (1 x 4096) would ask for millions of rows,
-  // beyond any texture: the grid stops at 4096 rows.
-  return {kFieldColumns, std::min(4096, std::max(16, Nearest(h * kFieldColumns / w)))};
+  return {kFieldColumns, std::max(16, Nearest(h * kFieldColumns / w))};
 }
 
 double RenderScale(int optionIndex, int width, int height) {
