@@ -130,7 +130,8 @@ compare_logo() {
   logo_case top-left 1 --set Style=Surveillance --set Labels=0 --set "Logo_Place=Top Left"
   logo_case half 0 --set Style=Surveillance --set Labels=0 --set "Logo_Place=Bottom Right" --set Logo_Opacity=0.5
   logo_case with-text 0 --set Style=Surveillance "${labels[@]}" --set "Logo_Place=With Text"
-  logo_case card 1 --set "Style=Face Card" "${labels[@]}" --set "Logo_Place=With Text"
+  # The logo beside Face Card headers is checked on Linux by face_logo_render_test.
+  logo_case with-text-folder 1 --set Style=Surveillance "${labels[@]}" --set "Logo_Place=With Text"
 }
 
 while [ $# -gt 0 ]; do
