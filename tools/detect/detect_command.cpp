@@ -10,21 +10,7 @@
 
 #include "detector/facedetect.h"
 #include "detector/frame.h"
-
-// stb_image with internal linkage, so that the host program may carry its
-// own copy for other purposes.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wshadow"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "tools/visagrid/picture_io.h"
 
 namespace {
 
@@ -55,17 +41,21 @@ int RunDetectCommand(int argc, char** argv) {
   }
   if (!path) return Usage();
 
-  int w = 0, h = 0, n = 0;
-  unsigned char* pixels = stbi_load(path, &w, &h, &n, 3);
-  if (!pixels) {
-    std::fprintf(stderr, "detect: cannot read %s\n", path);
+  // The host's own picture loader; the detector takes RGB without alpha.
+  visagrid::Picture picture;
+  std::string error;
+  if (!visagrid::LoadPicture(path, &picture, &error)) {
+    std::fprintf(stderr, "detect: cannot read %s: %s\n", path, error.c_str());
     return 1;
   }
+  const int w = picture.width, h = picture.height;
+  std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+  for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i)
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = picture.rgba[i * 4 + c];
   int cw = 0, ch = 0;
   ov::detector::CaptureSize(w, h, long(budgetW) * budgetH, &cw, &ch);
   std::vector<unsigned char> scaled, bgr;
-  ov::detector::ResampleBilinear(pixels, w, h, cw, ch, &scaled);
-  stbi_image_free(pixels);
+  ov::detector::ResampleBilinear(rgb.data(), w, h, cw, ch, &scaled);
   ov::detector::ToBgr(scaled.data(), cw, ch, 3, &bgr);
 
   std::vector<unsigned char> result(kFaceDetectBufferBytes, 0);
