@@ -24,5 +24,8 @@ const std::string& MotionFragmentText();
 const std::string& RevealFragmentText();
 const std::string& PhysicsFragmentText();
 const std::string& InertiaFragmentText();
+const std::string& DebrisSimulationFragmentText();
+const std::string& DebrisAtlasFragmentText();
+const std::string& DebrisDrawFragmentText();
 
 }  // namespace fx
