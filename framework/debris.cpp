@@ -12,15 +12,13 @@ namespace {
 
 constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
 constexpr double kClockWrap = 4096.0;
+constexpr int kTilePixels = 16;
 
 const char* simulationOverride = nullptr;
+const char* tilesOverride = nullptr;
 
-const std::string& SimulationText() {
-  static std::string replaced;
-  if (!simulationOverride) return DebrisSimulationFragmentText();
-  replaced = simulationOverride;
-  return replaced;
-}
+std::string SimulationText() { return simulationOverride ? simulationOverride : DebrisSimulationFragmentText(); }
+std::string TilesText() { return tilesOverride ? tilesOverride : DebrisBinFragmentText(); }
 
 void SendMotionColumns(GLuint program, const DebrisMotion& m) {
   SetUniform(program, "mG", m.mG);
@@ -55,17 +53,20 @@ GLenum Unit(int n) { return static_cast<GLenum>(GL_TEXTURE0 + n); }
 
 }  // namespace
 
-void SetDebrisSimulationTextForTests(const char* text) { simulationOverride = text; }
+void SetDebrisTextForTests(DebrisProgram program, const char* text) {
+  (program == DebrisProgram::Simulation ? simulationOverride : tilesOverride) = text;
+}
 
 bool Debris::CompilePrograms() {
-  if (simulation_.Valid() && atlasProgram_.Valid() && drawing_.Valid()) return true;
+  if (simulation_.Valid() && atlasProgram_.Valid() && binProgram_.Valid() && drawing_.Valid()) return true;
   if (failed_) return false;
   const std::string& vertex = PassVertexText();
   if (simulation_.Compile(vertex, SimulationText()) && atlasProgram_.Compile(vertex, DebrisAtlasFragmentText()) &&
-      drawing_.Compile(vertex, DebrisDrawFragmentText()))
+      binProgram_.Compile(vertex, TilesText()) && drawing_.Compile(vertex, DebrisDrawFragmentText()))
     return true;
   simulation_.Reset();
   atlasProgram_.Reset();
+  binProgram_.Reset();
   drawing_.Reset();
   failed_ = true;
   return false;
@@ -87,10 +88,17 @@ bool Debris::CreateState() {
   return true;
 }
 
-const ovgl::RenderTarget* Debris::Prepare(Size scaled) {
-  if (scaled.width <= 0 || scaled.height <= 0 || !CompilePrograms()) return nullptr;
+const ovgl::RenderTarget* Debris::Prepare(Size scaled, Size viewport) {
+  if (scaled.width <= 0 || scaled.height <= 0 || viewport.width <= 0 || viewport.height <= 0 || !CompilePrograms())
+    return nullptr;
   const ovgl::RenderTarget* target = main_.Acquire(scaled.width, scaled.height, ovgl::TargetFormat::RGBA8);
   if (!target || !CreateState()) return nullptr;
+  const Size tiles{(viewport.width + kTilePixels - 1) / kTilePixels,
+                   (viewport.height + kTilePixels - 1) / kTilePixels};
+  if (!tiles_.Valid() || tiles_.Width() != tiles.width || tiles_.Height() != tiles.height) {
+    tiles_.Reset();
+    if (!tiles_.Create(tiles.width, tiles.height, ovgl::TargetFormat::RGBA32F)) return nullptr;
+  }
   size_ = scaled;
   return target;
 }
@@ -98,8 +106,10 @@ const ovgl::RenderTarget* Debris::Prepare(Size scaled) {
 void Debris::Release() {
   simulation_.Reset();
   atlasProgram_.Reset();
+  binProgram_.Reset();
   drawing_.Reset();
   failed_ = false;
+  tiles_.Reset();
   for (TargetPair& pair : state_) pair.Reset();
   atlas_.Reset();
   main_.Drop();
@@ -120,6 +130,7 @@ void Debris::Run(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame) {
   UpdateAtlas(quad, aspect);
   for (TargetPair& pair : state_) pair.Flip();
   atlas_.Flip();
+  ListTiles(quad, frame, aspect);
   Draw(quad, frame, aspect);
 }
 
@@ -164,12 +175,31 @@ void Debris::UpdateAtlas(const ovgl::FullscreenQuad& quad, float aspect) {
   quad.Draw();
 }
 
+void Debris::ListTiles(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, float aspect) {
+  const GLuint program = binProgram_.Id();
+  ScopedPass pass(tiles_, program);
+  KeepUnit keep2(Unit(2)), keep3(Unit(3));
+  BindSampler(program, "s0Tex", 0, state_[0].Current().ColorTexture());
+  BindSampler(program, "s1Tex", 1, state_[1].Current().ColorTexture());
+  BindSampler(program, "s2Tex", 2, state_[2].Current().ColorTexture());
+  BindSampler(program, "s3Tex", 3, state_[3].Current().ColorTexture());
+  SetUniform(program, "tiles", static_cast<float>(tiles_.Width()), static_cast<float>(tiles_.Height()));
+  SetUniform(program, "lastDt", static_cast<float>(frame.timeStep));
+  SetUniform(program, "aspect", aspect);
+  const DebrisLook& look = DebrisLookRow(frame.row);
+  SetUniform(program, "mFlutA", look.mFlutA);
+  SetUniform(program, "mStretch", look.mStretch);
+  SetUniform(program, "mExpand", look.mExpand);
+  quad.Draw();
+}
+
 void Debris::Draw(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, float aspect) {
   const GLuint program = drawing_.Id();
   ovgl::ScopedViewport keepViewport;
   ovgl::ScopedProgram keepProgram(program);
   ovgl::ScopedActiveTexture keepActive;
-  KeepUnit keep0(Unit(0)), keep1(Unit(1)), keep2(Unit(2)), keep3(Unit(3)), keep4(Unit(4)), keep5(Unit(5));
+  KeepUnit keep0(Unit(0)), keep1(Unit(1)), keep2(Unit(2)), keep3(Unit(3)), keep4(Unit(4)), keep5(Unit(5)),
+      keep6(Unit(6));
   glViewport(frame.hostViewport[0], frame.hostViewport[1], frame.hostViewport[2], frame.hostViewport[3]);
   BindSampler(program, "fxTex", 0, main_.Get()->ColorTexture());
   BindSampler(program, "atlasTex", 1, atlas_.Current().ColorTexture());
@@ -177,6 +207,8 @@ void Debris::Draw(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, fl
   BindSampler(program, "s1Tex", 3, state_[1].Current().ColorTexture());
   BindSampler(program, "s2Tex", 4, state_[2].Current().ColorTexture());
   BindSampler(program, "s3Tex", 5, state_[3].Current().ColorTexture());
+  BindSampler(program, "binTex", 6, tiles_.ColorTexture());
+  SetUniform(program, "tiles", static_cast<float>(tiles_.Width()), static_cast<float>(tiles_.Height()));
   SetUniform(program, "lastDt", static_cast<float>(frame.timeStep));
   SetUniform(program, "aspect", aspect);
   SetUniform(program, "ptime", static_cast<float>(particleTime_));

@@ -2,9 +2,10 @@
 // snapshot of it, fly with the body's momentum, fall, tumble, bounce off the
 // body, the floor and the frame sides, and fade. All state stays on the GPU:
 // four 96 x 1 float state pairs and a 384 x 256 atlas of 32 x 32 snapshots,
-// updated by four tiny simulation passes and one atlas pass per frame; the
-// drawing pass composites the effect and the pieces into the host
-// framebuffer.
+// updated by four tiny simulation passes and one atlas pass per frame. A
+// small pass lists per 16 x 16 tile of the output the pieces that can touch
+// it, and the drawing pass composites the effect and those pieces into the
+// host framebuffer.
 #pragma once
 #include "ffgl/program_cache.h"
 #include "framework/gl_pass.h"
@@ -32,9 +33,10 @@ struct DebrisFrame {
 class Debris {
  public:
   // Programs (first time, unless they failed before), the main target of
-  // the scaled output size from the pool and the state (once). Null when
-  // any of them is unavailable; the caller then draws without debris.
-  const ovgl::RenderTarget* Prepare(Size scaled);
+  // the scaled output size from the pool, the state (once) and the tile
+  // lists for the host viewport's size. Null when any of them is
+  // unavailable; the caller then draws without debris.
+  const ovgl::RenderTarget* Prepare(Size scaled, Size viewport);
   // Simulation and atlas passes, then the drawing pass into the framebuffer
   // bound on entry, with the host viewport. Needs a successful Prepare this
   // frame.
@@ -57,20 +59,24 @@ class Debris {
   bool CreateState();
   void Simulate(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, float aspect, float seed);
   void UpdateAtlas(const ovgl::FullscreenQuad& quad, float aspect);
+  void ListTiles(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, float aspect);
   void Draw(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, float aspect);
 
-  ffglqs::SharedProgram simulation_, atlasProgram_, drawing_;
+  ffglqs::SharedProgram simulation_, atlasProgram_, binProgram_, drawing_;
   bool failed_ = false;
   TargetPair state_[4];
   TargetPair atlas_;
+  ovgl::RenderTarget tiles_;
   PoolHandle main_;
   Size size_;
   long frames_ = 0;
   double particleTime_ = 0.0;
 };
 
-// Tests replace the simulation text to see the fallback when a program does
-// not compile; nullptr gives the built-in text back.
-void SetDebrisSimulationTextForTests(const char* text);
+// Tests replace a program's text: a simulation that does not compile shows
+// the fallback, tile lists that name every piece check the lists drop
+// nothing. nullptr gives the built-in text back.
+enum class DebrisProgram { Simulation, Tiles };
+void SetDebrisTextForTests(DebrisProgram program, const char* text);
 
 }  // namespace fx

@@ -101,7 +101,8 @@ class FXBase : public ffglqs::Effect {
   bool EnsureFieldTargets(Size grid);
   void ReleaseFieldTargets();
   void RunPrePass(GLuint input, float maxU, float maxV, Size scaled);
-  const ovgl::RenderTarget* ChooseMainTarget(Size scaled, double scale, bool debrisWanted);
+  // debrisViewport: the host viewport's size when debris is wanted, else empty.
+  const ovgl::RenderTarget* ChooseMainTarget(Size scaled, double scale, Size debrisViewport);
   void RunDebris(const GLint viewport[4]);
   void RunMainPass(GLuint input, float maxU, float maxV, const ovgl::RenderTarget* offscreen);
   void Blit(const ovgl::RenderTarget& source);

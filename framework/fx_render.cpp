@@ -122,7 +122,8 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
 
   // 9. Main pass.
   StageMark(Stage::Main);
-  const ovgl::RenderTarget* offscreen = ChooseMainTarget(scaled, scale, debrisWanted);
+  const Size debrisViewport = debrisWanted ? Size{viewport[2], viewport[3]} : Size{};
+  const ovgl::RenderTarget* offscreen = ChooseMainTarget(scaled, scale, debrisViewport);
   RunMainPass(input, maxU, maxV, offscreen);
 
   // 10. Blit, or 11. debris.
@@ -175,10 +176,10 @@ void FXBase::RunPrePass(GLuint input, float maxU, float maxV, Size scaled) {
   Quad().Draw();
 }
 
-const ovgl::RenderTarget* FXBase::ChooseMainTarget(Size scaled, double scale, bool debrisWanted) {
+const ovgl::RenderTarget* FXBase::ChooseMainTarget(Size scaled, double scale, Size debrisViewport) {
   figures_.mainTarget = MainTarget::Host;
-  if (debrisWanted) {
-    if (const ovgl::RenderTarget* target = debris_.Prepare(scaled)) {
+  if (debrisViewport.width > 0) {
+    if (const ovgl::RenderTarget* target = debris_.Prepare(scaled, debrisViewport)) {
       figures_.mainTarget = MainTarget::Debris;
       return target;
     }

@@ -30,6 +30,7 @@ FX_EMBEDDED(fx_physics_frag)
 FX_EMBEDDED(fx_inertia_frag)
 FX_EMBEDDED(fx_debris_sim_frag)
 FX_EMBEDDED(fx_debris_atlas_frag)
+FX_EMBEDDED(fx_debris_bin_frag)
 FX_EMBEDDED(fx_debris_draw_frag)
 
 namespace fx {
@@ -58,6 +59,7 @@ const std::string& PhysicsFragmentText() { return fx_physics_frag_text(); }
 const std::string& InertiaFragmentText() { return fx_inertia_frag_text(); }
 const std::string& DebrisSimulationFragmentText() { return fx_debris_sim_frag_text(); }
 const std::string& DebrisAtlasFragmentText() { return fx_debris_atlas_frag_text(); }
+const std::string& DebrisBinFragmentText() { return fx_debris_bin_frag_text(); }
 const std::string& DebrisDrawFragmentText() { return fx_debris_draw_frag_text(); }
 
 }  // namespace fx

@@ -26,6 +26,7 @@ const std::string& PhysicsFragmentText();
 const std::string& InertiaFragmentText();
 const std::string& DebrisSimulationFragmentText();
 const std::string& DebrisAtlasFragmentText();
+const std::string& DebrisBinFragmentText();
 const std::string& DebrisDrawFragmentText();
 
 }  // namespace fx

@@ -2,7 +2,8 @@
 // Debris drawing into the host framebuffer: the effect picture with the
 // pieces in front of it and behind it, each piece lit like an object in the
 // room or glowing, with perspective, motion blur and a contact shadow on
-// the floor. Most pieces are rejected per pixel by their reach.
+// the floor. Each pixel visits only the pieces its tile lists, in piece
+// order, and rejects most of those by their reach.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D fxTex;
@@ -11,6 +12,8 @@ uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
+uniform sampler2D binTex;  // per tile: bits of the pieces that can touch it
+uniform vec2 tiles;
 uniform float lastDt;
 uniform float aspect;
 uniform float ptime;
@@ -46,7 +49,12 @@ void main() {
   vec3 env = unpm(around, vec3(0.0)) * min(around.a + 0.15, 1.0);
   vec3 floorColour = unpm(texture(fxTex, vec2(uv.x, 0.04)), env);
 
-  for (int i = 0; i < 96; ++i) {
+  ivec2 tile = clamp(ivec2(uv * tiles), ivec2(0), ivec2(tiles) - 1);
+  uvec4 bins = uvec4(texelFetch(binTex, tile, 0));  // exact integers below 2^24
+  // The tile's pieces in piece order, as the compositing needs.
+  for (int group = 0; group < 4; ++group)
+  for (uint bits = bins[group]; bits != 0u; bits &= bits - 1u) {
+    int i = 24 * group + findLSB(bits);
     ivec2 texel = ivec2(i, 0);
     vec4 s0 = texelFetch(s0Tex, texel, 0);
     vec4 s1 = texelFetch(s1Tex, texel, 0);

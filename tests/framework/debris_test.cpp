@@ -78,7 +78,10 @@ class Debris : public ::testing::Test {
     ASSERT_EQ(Photo().width, kWidth) << "sample1.jpg did not load";
     config.scopePreset = 0;  // person, keyed by alpha
   }
-  void TearDown() override { fx::SetDebrisSimulationTextForTests(nullptr); }
+  void TearDown() override {
+    fx::SetDebrisTextForTests(fx::DebrisProgram::Simulation, nullptr);
+    fx::SetDebrisTextForTests(fx::DebrisProgram::Tiles, nullptr);
+  }
 
   // Edge smoothing off, so the frames need no stabilise pass.
   std::unique_ptr<fxtest::TestEffect> Make(float material, float amount) {
@@ -176,6 +179,36 @@ TEST_F(Debris, MovingBodyThrowsSparksThatDie) {
   EXPECT_EQ(Alive(ReadPieces(effect->DebrisParticles())), 0);
 }
 
+// The drawing pass visits only the pieces its tile lists; lists that name
+// every piece in every tile must draw exactly the same pictures.
+TEST_F(Debris, TileListsDropNothing) {
+  fx::SetDebrisTextForTests(fx::DebrisProgram::Tiles,
+                            "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(16777215.0); }\n");
+  auto everyPiece = Make(kSparks, 1.f);
+  fxtest::Host host(kWidth, kHeight, Body(20.f), 0, 0, ovgl::TargetFormat::RGBA32F);
+  ASSERT_EQ(host.Init(*everyPiece), ffglqs::FF_SUCCESS);
+  ASSERT_EQ(host.Frame(*everyPiece, 1.0 / 60.0), ffglqs::FF_SUCCESS);  // compiles with the full lists
+  fx::SetDebrisTextForTests(fx::DebrisProgram::Tiles, nullptr);
+  auto listed = Make(kSparks, 1.f);
+  ASSERT_EQ(host.Init(*listed), ffglqs::FF_SUCCESS);
+  ASSERT_EQ(host.Frame(*listed, 1.0 / 60.0), ffglqs::FF_SUCCESS);
+  int mostAlive = 0, differing = 0;
+  for (int i = 1; i < 14; ++i) {
+    host.SetPicture(Body(20.f + 1.5f * static_cast<float>(i)));
+    const double t = (i + 1) / 60.0;
+    ASSERT_EQ(host.Frame(*everyPiece, t), ffglqs::FF_SUCCESS);
+    const std::vector<Rgba> expected = host.Read();
+    ASSERT_EQ(host.Frame(*listed, t), ffglqs::FF_SUCCESS);
+    const std::vector<Rgba> out = host.Read();
+    for (size_t p = 0; p < out.size(); ++p)
+      differing += out[p].r != expected[p].r || out[p].g != expected[p].g || out[p].b != expected[p].b ||
+                   out[p].a != expected[p].a;
+    mostAlive = std::max(mostAlive, Alive(ReadPieces(listed->DebrisParticles())));
+  }
+  EXPECT_GT(mostAlive, 24);  // more than one group of list bits in use
+  EXPECT_EQ(differing, 0);
+}
+
 // Drips need no motion: only an effect without the motion field (its own
 // Motion_Sens) lets a still body drip, and only for Water or Viscous.
 TEST_F(Debris, StillBodyEmitsOnlyDrips) {
@@ -259,7 +292,8 @@ TEST_F(Debris, FailedProgramsFallBack) {
   const Case cases[] = {{1.f, fx::MainTarget::Host}, {3.f, fx::MainTarget::Scaled}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scaleOption);
-    fx::SetDebrisSimulationTextForTests("#version 410 core\nout vec4 fragColor;\nvoid main() { broken }\n");
+    fx::SetDebrisTextForTests(fx::DebrisProgram::Simulation,
+                              "#version 410 core\nout vec4 fragColor;\nvoid main() { broken }\n");
     auto withDebris = Make(kSparks, 1.f), without = Make(kNone, 1.f);
     withDebris->Set("Render_Scale", c.scaleOption);
     without->Set("Render_Scale", c.scaleOption);
@@ -284,7 +318,7 @@ TEST_F(Debris, FailedProgramsFallBack) {
     EXPECT_EQ(host.State(), "");
 
     // Released, with the real text back: debris comes back.
-    fx::SetDebrisSimulationTextForTests(nullptr);
+    fx::SetDebrisTextForTests(fx::DebrisProgram::Simulation, nullptr);
     ASSERT_EQ(withDebris->DeInitGL(), ffglqs::FF_SUCCESS);
     ASSERT_EQ(host.Init(*withDebris), ffglqs::FF_SUCCESS);
     Frame(*withDebris, host);
