@@ -77,6 +77,9 @@ class Debris : public ::testing::Test {
     ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
     ASSERT_EQ(Photo().width, kWidth) << "sample1.jpg did not load";
     config.scopePreset = 0;  // person, keyed by alpha
+    // Reads no physics itself (no generic inertia either): the physics
+    // passes run only for debris.
+    config.source = std::string(fxtest::kPassThrough) + "// inertia acts through debris alone\n";
   }
   void TearDown() override {
     fx::SetDebrisTextForTests(fx::DebrisProgram::Simulation, nullptr);
@@ -177,6 +180,16 @@ TEST_F(Debris, MovingBodyThrowsSparksThatDie) {
   // within its longest life (0.9 s times 1.4).
   for (int i = 0; i < 45; ++i) Frame(*effect, host, 1.0 / 30.0);
   EXPECT_EQ(Alive(ReadPieces(effect->DebrisParticles())), 0);
+
+  // Debris off: the physics field nobody else reads goes back to rest.
+  Move(*effect, host, 2);
+  effect->Set("Material", kNone);
+  Move(*effect, host, 1);
+  int w = 0, h = 0;
+  float largest = 0.f;
+  for (const Rgba& t : fxtest::ReadTexture(effect->PhysicsFieldTexture(), &w, &h))
+    largest = std::max({largest, std::fabs(t.r), std::fabs(t.g), std::fabs(t.b), std::fabs(t.a)});
+  EXPECT_EQ(largest, 0.f);
 }
 
 // The drawing pass visits only the pieces its tile lists; lists that name
