@@ -33,9 +33,11 @@ class FrameworkEffect : public fx::FXBase {
  public:
   // genericInertia: the source mentions neither bodyVel nor inertia, so the
   // wrapper sways it by the spring (9 physics-field taps per pixel).
-  FrameworkEffect(int scopePreset, bool genericInertia) {
-    SetupEffect(std::string(kPassThrough) + (genericInertia ? "" : "// the body's inertia acts elsewhere\n"), true,
-                6, scopePreset);
+  // readsPhysics: the source names physField, so the physics passes run.
+  FrameworkEffect(int scopePreset, bool genericInertia, bool readsPhysics = false) {
+    SetupEffect(std::string(kPassThrough) + (genericInertia ? "" : "// the body's inertia acts elsewhere\n") +
+                    (readsPhysics ? "// reads physField\n" : ""),
+                true, 6, scopePreset);
   }
   void Set(const std::string& name, float value) {
     for (uint32_t i = 0; i < ParamCount(); ++i)
@@ -169,6 +171,10 @@ void FrameworkPersonMoving(benchmark::State& state) {
   FrameworkEffect effect(0, false);
   RunFrames(state, effect, "framework, person scope, moving", true);
 }
+void FrameworkPersonMovingPhysics(benchmark::State& state) {
+  FrameworkEffect effect(0, false, true);
+  RunFrames(state, effect, "framework, person scope, moving, physics", true);
+}
 void FrameworkDebris(benchmark::State& state) {
   FrameworkEffect effect(0, false);
   effect.Set("Material", 9.f);  // "Sparks"
@@ -184,6 +190,7 @@ BENCHMARK(FrameworkStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkStudio3DHalfScale)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkMotionReveal)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkPersonMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkPersonMovingPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
@@ -203,9 +210,14 @@ int main(int argc, char** argv) {
                 (full->second - base->second) / base->second);
   // Debris brings the physics passes with it when nothing else reads them.
   const auto moving = millis.find("framework, person scope, moving");
+  const auto physics = millis.find("framework, person scope, moving, physics");
   const auto debris = millis.find("framework, person scope, moving, debris Sparks 1");
+  auto share = [&](const char* label, double ms) {
+    std::printf("  %-45s %8.2f ms  x%.2f\n", label, ms, ms / base->second);
+  };
   if (moving != millis.end() && debris != millis.end())
-    std::printf("  %-45s %8.2f ms  x%.2f\n", "debris (with its physics passes)", debris->second - moving->second,
-                (debris->second - moving->second) / base->second);
+    share("debris with its physics passes", debris->second - moving->second);
+  if (physics != millis.end() && debris != millis.end())
+    share("debris alone (less the physics passes)", debris->second - physics->second);
   return 0;
 }
