@@ -14,9 +14,14 @@ DetectionLimiter& DetectionLimiter::Process() {
 
 bool DetectionLimiter::Acquire(const std::function<bool()>& stopRequested) {
   std::unique_lock<std::mutex> lock(mutex_);
+  ++waiting_;
   for (;;) {
-    if (stopRequested && stopRequested()) return false;
+    if (stopRequested && stopRequested()) {
+      --waiting_;
+      return false;
+    }
     if (inProgress_ < kMaxConcurrent) {
+      --waiting_;
       mostInProgress_ = std::max(mostInProgress_, ++inProgress_);
       ++admitted_;
       return true;
@@ -42,6 +47,11 @@ int DetectionLimiter::InProgress() {
 int DetectionLimiter::MostInProgress() {
   std::lock_guard<std::mutex> lock(mutex_);
   return mostInProgress_;
+}
+
+int DetectionLimiter::Waiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_;
 }
 
 long long DetectionLimiter::Admitted() {

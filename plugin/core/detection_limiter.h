@@ -35,6 +35,9 @@ class DetectionLimiter {
   int MostInProgress();
   // Detections admitted since the process started.
   long long Admitted();
+  // Callers inside Acquire that have no slot yet: lets a caller that holds
+  // the slots see when a worker has queued up behind them.
+  int Waiting();
 
  private:
   std::mutex mutex_;
@@ -42,6 +45,7 @@ class DetectionLimiter {
   int inProgress_ = 0;
   int mostInProgress_ = 0;
   long long admitted_ = 0;
+  int waiting_ = 0;
 };
 
 }  // namespace visagrid

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,6 +28,43 @@ constexpr int kWidth = 640, kHeight = 360;
 constexpr int64_t kPatienceNs = 60'000'000'000;  // a worker that never starts is a failure, not a hang
 
 double Ms(int64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+// Spins (no GL, no sleep) until `done` or the patience runs out.
+template <typename Done>
+bool SpinUntil(Done done) {
+  const int64_t deadline = platform::SteadyNanoseconds() + kPatienceNs;
+  while (!done()) {
+    if (platform::SteadyNanoseconds() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Holds every detection slot of the process, so workers that get a frame
+// queue behind it; the test lets them in when it is ready to act on the
+// detections they start. Rendering under Wine is slow enough that a
+// detection otherwise begins and ends inside one render call.
+class SlotsHeld {
+ public:
+  SlotsHeld() {
+    const int64_t deadline = platform::SteadyNanoseconds() + kPatienceNs;
+    auto givingUp = [deadline] { return platform::SteadyNanoseconds() > deadline; };
+    while (held_ < DetectionLimiter::kMaxConcurrent && DetectionLimiter::Process().Acquire(givingUp)) ++held_;
+  }
+  ~SlotsHeld() { LetGo(); }
+  SlotsHeld(const SlotsHeld&) = delete;
+  SlotsHeld& operator=(const SlotsHeld&) = delete;
+
+  // False when a slot stayed taken: a detection that never ended or a slot
+  // that was never given back.
+  bool HoldsAll() const { return held_ == DetectionLimiter::kMaxConcurrent; }
+  void LetGo() {
+    for (; held_ > 0; --held_) DetectionLimiter::Process().Release();
+  }
+
+ private:
+  int held_ = 0;
+};
 
 class InstanceChurn : public ::testing::Test {
  protected:
@@ -92,25 +128,19 @@ class InstanceChurn : public ::testing::Test {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
-  // Renders every instance until some worker holds a detection slot (or,
-  // with `orJustDone`, took one between two looks).
-  bool RenderUntilDetecting(const std::vector<std::unique_ptr<visagrid::Face>>& faces, bool orJustDone) {
+  // While the test holds every slot: renders every instance until `count`
+  // workers have a frame and queue for a slot. Stops early, and fails, when
+  // a detection gets in past the held slots.
+  void RenderUntilQueued(const std::vector<std::unique_ptr<visagrid::Face>>& faces, int count) {
+    DetectionLimiter& limiter = DetectionLimiter::Process();
+    const long long admitted = limiter.Admitted();
     const int64_t deadline = platform::SteadyNanoseconds() + kPatienceNs;
-    const long long admitted = DetectionLimiter::Process().Admitted();
-    auto detecting = [&] {
-      return DetectionLimiter::Process().InProgress() > 0 ||
-             (orJustDone && DetectionLimiter::Process().Admitted() != admitted);
-    };
-    while (platform::SteadyNanoseconds() < deadline) {
+    while (platform::SteadyNanoseconds() < deadline && limiter.Admitted() == admitted) {
       for (const auto& face : faces) Frame(face.get());
-      // A frame handed over in this round reaches its worker's detector
-      // within milliseconds: look for a while before the next round.
-      for (int look = 0; look < 50; ++look) {
-        if (detecting()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      if (limiter.Waiting() >= count) break;
     }
-    return false;
+    ASSERT_EQ(limiter.Admitted(), admitted) << "a detection was admitted past the full limit";
+    ASSERT_GE(limiter.Waiting(), count) << "the workers never asked for a detection";
   }
 
   std::unique_ptr<hostgl::Context> context_;
@@ -125,15 +155,33 @@ TEST_F(InstanceChurn, GlReleaseDuringADetectionWaitsOnlyForThatDetection) {
   const double detectionMs = DetectionMs();
   std::vector<std::unique_ptr<visagrid::Face>> one;
   one.push_back(MakeFace());
+  DetectionLimiter& limiter = DetectionLimiter::Process();
   double slowestRelease = 0.0;
-  for (int round = 0; round < 3; ++round) {
-    ASSERT_TRUE(RenderUntilDetecting(one, false)) << "the worker never started a detection";
+  int releases = 0;
+  // A try counts when the release began with the detection still running;
+  // the render thread can lose the core for longer than a detection.
+  for (int attempt = 0; attempt < 10 && releases < 3; ++attempt) {
+    {
+      SlotsHeld gate;
+      ASSERT_TRUE(gate.HoldsAll()) << "a detection slot was never given back";
+      ASSERT_NO_FATAL_FAILURE(RenderUntilQueued(one, 1));
+      const long long admitted = limiter.Admitted();
+      gate.LetGo();
+      ASSERT_TRUE(SpinUntil([&] { return limiter.Admitted() != admitted; })) << "the worker never started";
+    }
+    const bool detecting = limiter.InProgress() == 1;
     const int64_t start = platform::SteadyNanoseconds();
     EXPECT_EQ(one[0]->DeInitGL(), ffgl::kSuccess);
-    slowestRelease = std::max(slowestRelease, Ms(platform::SteadyNanoseconds() - start));
-    EXPECT_EQ(DetectionLimiter::Process().InProgress(), 0) << "the worker was joined";
+    const double releaseMs = Ms(platform::SteadyNanoseconds() - start);
+    EXPECT_EQ(limiter.InProgress(), 0) << "the worker was joined and gave its slot back";
+    EXPECT_EQ(limiter.Waiting(), 0);
+    if (detecting) {
+      slowestRelease = std::max(slowestRelease, releaseMs);
+      ++releases;
+    }
     ASSERT_EQ(one[0]->InitGL({0, 0, kWidth, kHeight}), ffgl::kSuccess);
   }
+  ASSERT_EQ(releases, 3) << "too few releases began during a detection";
   std::printf("GL release during a detection: slowest %.1f ms; the detection alone: %.1f ms\n", slowestRelease,
               detectionMs);
   // The worker runs below normal priority on a shared machine: allow it
@@ -143,26 +191,42 @@ TEST_F(InstanceChurn, GlReleaseDuringADetectionWaitsOnlyForThatDetection) {
 }
 
 TEST_F(InstanceChurn, InstancesComeAndGoMidDetectionAndTheLimitHolds) {
+  constexpr int kInstances = 4;
+  DetectionLimiter& limiter = DetectionLimiter::Process();
   std::vector<std::unique_ptr<visagrid::Face>> faces;
-  for (int round = 0; round < 6; ++round) {
-    while (faces.size() < 4) faces.push_back(MakeFace());
-    ASSERT_TRUE(RenderUntilDetecting(faces, true)) << "round " << round;
-    for (int more = 0; more < 3; ++more)
+  for (int round = 0; round < 4; ++round) {
+    while (faces.size() < kInstances) faces.push_back(MakeFace());
+    {
+      SlotsHeld gate;
+      ASSERT_TRUE(gate.HoldsAll()) << "round " << round << ": a detection slot was never given back";
+      ASSERT_NO_FATAL_FAILURE(RenderUntilQueued(faces, kInstances)) << "round " << round;
+      const long long admitted = limiter.Admitted();
+      // More frames while every worker waits: none gets past the full limit.
       for (const auto& face : faces) Frame(face.get());
-    // Two leave while their workers may be detecting: one releases GL first
-    // as a host does, one is destroyed with GL still live.
-    const size_t a = static_cast<size_t>(round) % faces.size();
-    faces[a]->DeInitGL();
-    faces.erase(faces.begin() + static_cast<long>(a));
-    faces.erase(faces.begin() + static_cast<long>((a + 1) % faces.size()));
-    EXPECT_LE(DetectionLimiter::Process().MostInProgress(), DetectionLimiter::kMaxConcurrent) << "round " << round;
+      EXPECT_EQ(limiter.Admitted(), admitted) << "round " << round << ": admitted past the limit";
+      gate.LetGo();
+      // Two start detecting, two wait for a slot.
+      ASSERT_TRUE(SpinUntil([&] { return limiter.Admitted() - admitted >= DetectionLimiter::kMaxConcurrent; }))
+          << "round " << round;
+    }
+    // Three of four leave, so at least one mid-detection and the others
+    // detecting or waiting for a slot: one releases GL first as a host
+    // does, two are destroyed with GL still live.
+    const size_t stays = static_cast<size_t>(round) % faces.size();
+    for (size_t i = 0; i < faces.size(); ++i)
+      if (i != stays) {
+        if (i == (stays + 1) % faces.size()) faces[i]->DeInitGL();
+        faces[i].reset();
+      }
+    faces.erase(std::remove(faces.begin(), faces.end(), nullptr), faces.end());
+    EXPECT_LE(limiter.MostInProgress(), DetectionLimiter::kMaxConcurrent) << "round " << round;
   }
   for (auto& face : faces) face->DeInitGL();
   faces.clear();
-  EXPECT_EQ(DetectionLimiter::Process().InProgress(), 0);
-  EXPECT_GE(DetectionLimiter::Process().MostInProgress(), 1);
-  EXPECT_LE(DetectionLimiter::Process().MostInProgress(), DetectionLimiter::kMaxConcurrent);
-  std::printf("most detections admitted at once: %d\n", DetectionLimiter::Process().MostInProgress());
+  EXPECT_EQ(limiter.InProgress(), 0);
+  EXPECT_EQ(limiter.Waiting(), 0);
+  EXPECT_LE(limiter.MostInProgress(), DetectionLimiter::kMaxConcurrent);
+  std::printf("most detections admitted at once: %d\n", limiter.MostInProgress());
 }
 
 }  // namespace
