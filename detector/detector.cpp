@@ -4,10 +4,11 @@
 // Threads: everything here is reentrant. The networks are built once, inside
 // function-local statics (C++ guarantees a thread-safe one-time
 // initialisation), and are immutable afterwards. All mutable memory is in a
-// Workspace; facedetect_cnn uses one per calling thread (thread_local), which
-// is how "the worker keeps its buffers between calls": the detection worker
-// is a long-lived thread, its workspace grows to the frame size on the first
-// call and the following calls of the same size allocate nothing.
+// Workspace; facedetect_cnn uses one per calling thread, which is how "the
+// worker keeps its buffers between calls": the detection worker is a
+// long-lived thread, its workspace grows to the frame size on the first call
+// and the following calls of the same size allocate nothing; the worker frees
+// it as it ends (facedetect_cnn_release_thread).
 #include "detector/detector.h"
 
 #include <algorithm>
@@ -162,10 +163,30 @@ const Network* FullRangeNetwork() {
   return b.ok ? &b.net : nullptr;
 }
 
+// The calling thread's workspace, made on first use. A plain pointer and no
+// thread_local object with a destructor: in the mingw-w64 DLL the thread's
+// TLS block is freed before such destructors run, so they read freed bytes,
+// free whatever pointer lies there and leak the real buffers (20 MB per
+// 640 x 360 worker). The worker frees it with facedetect_cnn_release_thread.
+thread_local Workspace* tWorkspace = nullptr;
+
+#if !defined(_WIN32)
+// Where thread_local destructors are sound, a thread that never released
+// its workspace still gives it back when it ends.
+struct ReleaseAtThreadExit {
+  ~ReleaseAtThreadExit() { facedetect_cnn_release_thread(); }
+};
+thread_local ReleaseAtThreadExit tReleaseAtExit;
+#endif
+
 Workspace& ThreadWorkspace() {
-  // One per thread, kept for the thread's life: the worker's buffers.
-  thread_local Workspace ws;
-  return ws;
+  if (!tWorkspace) {
+    tWorkspace = new Workspace;
+#if !defined(_WIN32)
+    (void)&tReleaseAtExit;  // odr-use: constructs it, so its destructor runs
+#endif
+  }
+  return *tWorkspace;
 }
 
 std::vector<Pass> DefaultPasses() {
@@ -216,7 +237,8 @@ const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, in
 
 const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
                                      int height, int step) {
-  thread_local const DetectorSetup setup = DefaultSetup();
+  // Immutable once made: one for the process (see tWorkspace on thread_local).
+  static const DetectorSetup setup = DefaultSetup();
   return DetectFaces(ws, bgr, width, height, step, BestKernels(), setup);
 }
 
@@ -296,4 +318,9 @@ int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width,
   const std::vector<Face>& faces = DetectFaces(ws, bgr, width, height, step);
   WriteResults(faces, result_buffer, size_t(kFaceDetectBufferBytes));
   return reinterpret_cast<int*>(result_buffer);
+}
+
+void facedetect_cnn_release_thread() {
+  delete ov::detector::tWorkspace;
+  ov::detector::tWorkspace = nullptr;
 }

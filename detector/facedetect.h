@@ -11,7 +11,7 @@
 //
 // Threads: reentrant. No global state is written; the weights are parsed once
 // (thread-safe) into immutable networks. Each calling thread keeps its own
-// scratch memory (a thread_local workspace that grows to the largest frame
+// scratch memory (a per-thread workspace that grows to the largest frame
 // size seen and is then reused), so a steady-state call allocates nothing
 // large. Cost: see README ("Face detector").
 #pragma once
@@ -21,3 +21,8 @@ constexpr int kFaceDetectMaxFaces = (kFaceDetectBufferBytes - 4) / 32;
 
 int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width, int height,
                     int step);
+
+// Frees the calling thread's scratch memory now; the next call on this thread
+// makes it again. A thread that detects and then ends (the detection worker)
+// calls this last: on Windows the memory is not given back at thread exit.
+void facedetect_cnn_release_thread();

@@ -37,6 +37,7 @@ double SteadySeconds() { return static_cast<double>(platform::SteadyNanoseconds(
 }  // namespace
 
 Face::Face() : worker_(detection_, facedetect_cnn, FaceSyncMode()) {
+  worker_.SetThreadEnd(facedetect_cnn_release_thread);
   AddFaceParameters(*this);
   SetupBrand("", "", false, 1, 0);
   EnablePre(40, 24);

@@ -10,6 +10,20 @@
 namespace visagrid {
 
 namespace {
+// Runs the thread-end call on every way out of the worker's loop.
+class ThreadEndCall {
+ public:
+  explicit ThreadEndCall(const std::function<void()>& call) : call_(call) {}
+  ~ThreadEndCall() {
+    if (call_) call_();
+  }
+  ThreadEndCall(const ThreadEndCall&) = delete;
+  ThreadEndCall& operator=(const ThreadEndCall&) = delete;
+
+ private:
+  const std::function<void()>& call_;
+};
+
 // Holds a limiter slot for the duration of one detector call.
 class LimiterSlot {
  public:
@@ -44,6 +58,7 @@ void DetectionWorker::Stop() {
 
 void DetectionWorker::Run() {
   platform::LowerCurrentThreadPriority();
+  const ThreadEndCall atEnd(threadEnd_);
   // int storage keeps the buffer aligned for the detector's int count.
   std::vector<int32_t> result(kDetectorResultBytes / sizeof(int32_t), 0);
   std::vector<uint8_t> bgr;

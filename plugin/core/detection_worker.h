@@ -8,6 +8,7 @@
 #pragma once
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "plugin/core/detection_handoff.h"
 #include "plugin/core/detection_limiter.h"
@@ -26,6 +27,10 @@ class DetectionWorker {
   DetectionWorker(const DetectionWorker&) = delete;
   DetectionWorker& operator=(const DetectionWorker&) = delete;
 
+  // Called on the worker thread as it ends, whatever ends it: frees what the
+  // detector keeps per thread. Set before Start.
+  void SetThreadEnd(std::function<void()> threadEnd) { threadEnd_ = std::move(threadEnd); }
+
   // Starts the thread; a worker that is still running is stopped and joined
   // first. Clears the stop request.
   void Start();
@@ -38,6 +43,7 @@ class DetectionWorker {
 
   DetectionHandoff& handoff_;
   FaceDetector detector_;
+  std::function<void()> threadEnd_;
   bool syncMode_;
   DetectionLimiter& limiter_;
   std::thread thread_;

@@ -176,6 +176,12 @@ double PassThroughMs(const ovgl::RenderTarget& input, const HostLayer& layer) {
 
 // The parameters a VJ turns during the show, different ones on different beats.
 std::vector<std::string> FrameAssignments(const PluginDescription& description, int frame, int instance) {
+  // Only what the plug-in has: a reference plug-in soaks under the same show.
+  auto has = [&](const char* name) {
+    for (const auto& p : description.parameters)
+      if (p.name == name) return true;
+    return false;
+  };
   auto elements = [&](const char* name) -> size_t {
     for (const auto& p : description.parameters)
       if (p.name == name) return p.elements.size();
@@ -188,8 +194,9 @@ std::vector<std::string> FrameAssignments(const PluginDescription& description, 
   if (size_t n = elements("Font")) out.push_back("Font=" + std::to_string((k / 17) % n));
   if (size_t n = elements("Label_Mode")) out.push_back("Label_Mode=" + std::to_string((k / 29) % n));
   static const char* kNames[] = {"Ada, Bo|Cy", "Dana\nEli", "", "Frances Ng, Gus, H\xC3\xA9l\xC3\xA8ne, \xE5\xAE\x89"};
-  out.push_back("Names=" + std::string(kNames[(k / 3) % 4]) + (k % 2 ? " #" + std::to_string(k) : ""));
-  out.push_back("Tint=" + FloatText(static_cast<float>((k % 100) / 99.0)));
+  if (has("Names"))
+    out.push_back("Names=" + std::string(kNames[(k / 3) % 4]) + (k % 2 ? " #" + std::to_string(k) : ""));
+  if (has("Tint")) out.push_back("Tint=" + FloatText(static_cast<float>((k % 100) / 99.0)));
   return out;
 }
 
