@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "detector/facedetect.h"
 #include "plugin/core/detection_worker.h"
+#include "tools/visagrid/process_memory.h"
 
 namespace visagrid {
 namespace {
@@ -135,6 +137,25 @@ TEST_F(Worker, RestartWhileRunningJoinsTheOldWorkerFirst) {
   HandOffPhoto();
   ASSERT_TRUE(WaitUntilPublished(handoff, 1));
   EXPECT_EQ(handoff.DetectionSeq(), 1);
+}
+
+// Every instance release ends a worker and every new instance starts one. A
+// worker that ends gives back the detector's per-thread memory (about 20 MB
+// at this size); on Windows no thread_local destructor does it for it.
+TEST_F(Worker, WorkersThatEndGiveTheirDetectorMemoryBack) {
+  worker.SetThreadEnd(facedetect_cnn_release_thread);
+  auto oneWorkerLife = [&](int32_t seq) {
+    worker.Start();
+    HandOffPhoto();
+    ASSERT_TRUE(WaitUntilPublished(handoff, seq));
+    worker.Stop();
+  };
+  ASSERT_NO_FATAL_FAILURE(oneWorkerLife(1));  // networks built, heap settled
+  const uint64_t before = ResidentBytes();
+  for (int32_t seq = 2; seq <= 5; ++seq) ASSERT_NO_FATAL_FAILURE(oneWorkerLife(seq));
+  const double growthMb = (static_cast<double>(ResidentBytes()) - static_cast<double>(before)) / (1024.0 * 1024.0);
+  std::printf("resident growth over four worker lives: %.1f MB\n", growthMb);
+  EXPECT_LT(growthMb, 8.0) << "a worker's detector memory stayed behind";
 }
 
 }  // namespace
