@@ -265,81 +265,173 @@ struct Kernels {
   }
 
   // ---- depthwise KxK ----
-  // n output pixels whose windows lie inside: r[ky] walks the window's row ky
-  // (`step` floats per output pixel), o the output (`ocs` apart).
-  template <int KT, bool kRelu>
-  OV_KERNEL_INLINE static void DepthwiseRun(const float* const* rows, int kDyn, int step, int ics,
-                                            const V* wv, V b, float* o, int ocs, int n) {
-    constexpr int kMax = KT > 0 ? KT : 7;
-    const int k = KT > 0 ? KT : kDyn;
-    const float* r[kMax];
-    for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky];
-    for (int i = 0; i < n; ++i, o += ocs) {
-      V acc = b;
-      for (int ky = 0; ky < k; ++ky) {
-        for (int kx = 0; kx < k; ++kx) acc = O::Fma(O::Load(r[ky] + kx * ics), wv[ky * k + kx], acc);
-        r[ky] += step;
+  // P adjacent output pixels of one channel group whose windows lie inside:
+  // r[ky] points at window row ky of the first pixel. Each input vector is
+  // loaded once and feeds every accumulator whose window covers it; the
+  // multiply-adds of one pixel run in window order (ky, then kx), the same
+  // order as at the edges.
+  template <int K, int S, int P, bool kRelu>
+  OV_KERNEL_INLINE static void DwBlock(const float* const* r, int ics, const V* wv, V b, float* o,
+                                       int ocs) {
+    V acc[P];
+    for (int p = 0; p < P; ++p) acc[p] = b;
+    for (int ky = 0; ky < K; ++ky)
+      for (int j = 0; j < K + (P - 1) * S; ++j) {
+        const V x = O::Load(r[ky] + j * ics);
+        for (int p = 0; p < P; ++p) {
+          const int kx = j - p * S;
+          if (kx >= 0 && kx < K) acc[p] = O::Fma(x, wv[ky * K + kx], acc[p]);
+        }
       }
-      if (kRelu) acc = O::Max(acc, O::Zero());
-      O::Store(o, acc);
+    for (int p = 0; p < P; ++p) {
+      V v = acc[p];
+      if (kRelu) v = O::Max(v, O::Zero());
+      O::Store(o + p * ocs, v);
     }
   }
 
-  template <int KT>
-  static void DepthwiseK(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
-                         const float* zeroRow) {
-    constexpr int kMax = KT > 0 ? KT : 7;
-    const int k = KT > 0 ? KT : dp.k, s = dp.stride, cs = out.cs, ics = in.cs;
-    int x0 = (dp.padLeft + s - 1) / s;
-    int x1 = std::min((in.w - k + dp.padLeft) / s + 1, out.w);
-    x0 = std::min(x0, out.w);
-    if (x1 < x0) x1 = x0;
-    for (int oy = 0; oy < out.h; ++oy) {
-      const float* rows[kMax];
-      for (int ky = 0; ky < k; ++ky) {
-        int iy = oy * s - dp.padTop + ky;
-        rows[ky] = (iy >= 0 && iy < in.h) ? in.data + size_t(iy) * in.w * ics : zeroRow;
+  // Output pixels [ox0, ox0 + n) of one output row, every channel group,
+  // written `dcs` floats apart to dst. rows[ky] is the input row under
+  // window row ky (a zero row outside); windows of columns [x0, x1) lie
+  // inside horizontally. A span is short enough to stay in the L1 cache
+  // while its channel groups are swept, and each group's weights stay in
+  // registers across the span. K, S = 0: any size and stride.
+  template <int K, int S, bool kRelu>
+  static void DepthwiseSpan(const TensorView& in, const DepthwiseParams& dp,
+                            const float* const* rows, int ocs, int ox0, int n, int x0, int x1,
+                            float* dst, int dcs) {
+    constexpr int kMax = K > 0 ? K : 7;
+    const int k = K > 0 ? K : dp.k, s = S > 0 ? S : dp.stride, ics = in.cs;
+    const int end = ox0 + n;
+    for (int c = 0; c < ocs; c += 8) {
+      auto d = [&](int ox) { return dst + c + size_t(ox - ox0) * dcs; };
+      if (c >= ics) {   // channels the input lacks: depthwise of zero is the bias
+        V v = O::Load(dp.bias + c);
+        if (kRelu) v = O::Max(v, O::Zero());
+        for (int ox = ox0; ox < end; ++ox) O::Store(d(ox), v);
+        continue;
       }
-      float* orow = out.data + size_t(oy) * out.w * cs;
-      for (int c = 0; c < cs; c += 8) {
-        if (c >= ics) {   // channels the input lacks: depthwise of zero is the bias
-          V v = O::Load(dp.bias + c);
-          if (dp.relu) v = O::Max(v, O::Zero());
-          for (int ox = 0; ox < out.w; ++ox) O::Store(orow + size_t(ox) * cs + c, v);
-          continue;
-        }
-        V wv[kMax * kMax];
-        for (int t = 0; t < k * k; ++t) wv[t] = O::Load(dp.weights + size_t(t) * cs + c);
-        V b = O::Load(dp.bias + c);
-        auto edge = [&](int ox) {
-          V acc = b;
-          for (int ky = 0; ky < k; ++ky)
-            for (int kx = 0; kx < k; ++kx) {
-              int ix = ox * s - dp.padLeft + kx;
-              if (ix < 0 || ix >= in.w) continue;
-              acc = O::Fma(O::Load(rows[ky] + size_t(ix) * ics + c), wv[ky * k + kx], acc);
-            }
-          if (dp.relu) acc = O::Max(acc, O::Zero());
-          O::Store(orow + size_t(ox) * cs + c, acc);
+      V wv[kMax * kMax];
+      for (int t = 0; t < k * k; ++t) wv[t] = O::Load(dp.weights + size_t(t) * ocs + c);
+      const V b = O::Load(dp.bias + c);
+      auto edge = [&](int ox) {
+        V acc = b;
+        for (int ky = 0; ky < k; ++ky)
+          for (int kx = 0; kx < k; ++kx) {
+            const int ix = ox * s - dp.padLeft + kx;
+            if (ix < 0 || ix >= in.w) continue;
+            acc = O::Fma(O::Load(rows[ky] + size_t(ix) * ics + c), wv[ky * k + kx], acc);
+          }
+        if (kRelu) acc = O::Max(acc, O::Zero());
+        O::Store(d(ox), acc);
+      };
+      int ox = ox0;
+      for (; ox < std::min(end, x0); ++ox) edge(ox);
+      const int inner = std::max(ox, std::min(end, x1));
+      if constexpr (K > 0 && S > 0) {
+        const float* r[kMax];
+        auto at = [&](int x) {
+          for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky] + size_t(x * s - dp.padLeft) * ics + c;
         };
-        for (int ox = 0; ox < x0; ++ox) edge(ox);
-        if (x0 < x1) {
-          const float* r[kMax];
-          for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky] + size_t(x0 * s - dp.padLeft) * ics + c;
-          float* o = orow + size_t(x0) * cs + c;
-          if (dp.relu) DepthwiseRun<KT, true>(r, k, s * ics, ics, wv, b, o, cs, x1 - x0);
-          else DepthwiseRun<KT, false>(r, k, s * ics, ics, wv, b, o, cs, x1 - x0);
+        for (; ox + 4 <= inner; ox += 4) {
+          at(ox);
+          DwBlock<K, S, 4, kRelu>(r, ics, wv, b, d(ox), dcs);
         }
-        for (int ox = x1; ox < out.w; ++ox) edge(ox);
+        for (; ox < inner; ++ox) {
+          at(ox);
+          DwBlock<K, S, 1, kRelu>(r, ics, wv, b, d(ox), dcs);
+        }
       }
+      for (; ox < end; ++ox) edge(ox);   // the generic size, and the right edge
     }
   }
+
+  // Input rows under an output row's window (zeroRow outside), and the
+  // columns whose windows lie inside horizontally.
+  struct DwRows {
+    const float* rows[7];
+    int x0, x1;
+  };
+  static DwRows RowsFor(const TensorView& in, int outW, const DepthwiseParams& dp, int oy,
+                        const float* zeroRow) {
+    DwRows r;
+    const int k = dp.k, s = dp.stride;
+    for (int ky = 0; ky < k; ++ky) {
+      const int iy = oy * s - dp.padTop + ky;
+      r.rows[ky] = (iy >= 0 && iy < in.h) ? in.data + size_t(iy) * in.w * in.cs : zeroRow;
+    }
+    r.x0 = std::min((dp.padLeft + s - 1) / s, outW);
+    r.x1 = std::max(r.x0, std::min((in.w - k + dp.padLeft) / s + 1, outW));
+    return r;
+  }
+
+  using SpanFn = void (*)(const TensorView&, const DepthwiseParams&, const float* const*, int,
+                          int, int, int, int, float*, int);
+  template <bool kRelu>
+  static SpanFn SpanFor(int k, int s) {
+    if (k == 3 && s == 1) return &DepthwiseSpan<3, 1, kRelu>;
+    if (k == 3 && s == 2) return &DepthwiseSpan<3, 2, kRelu>;
+    if (k == 5 && s == 1) return &DepthwiseSpan<5, 1, kRelu>;
+    if (k == 5 && s == 2) return &DepthwiseSpan<5, 2, kRelu>;
+    return &DepthwiseSpan<0, 0, kRelu>;
+  }
+  static SpanFn SpanFor(const DepthwiseParams& dp) {
+    return dp.relu ? SpanFor<true>(dp.k, dp.stride) : SpanFor<false>(dp.k, dp.stride);
+  }
+
+  // Pixels per span: its input and output stay within the L1 cache.
+  static int SpanPixels(int cs) { return std::max(6, kFusedTileFloats / std::max(cs, 8) / 6 * 6); }
 
   static void Depthwise(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
                         const float* zeroRow) {
-    if (dp.k == 3) DepthwiseK<3>(in, out, dp, zeroRow);
-    else if (dp.k == 5) DepthwiseK<5>(in, out, dp, zeroRow);
-    else DepthwiseK<0>(in, out, dp, zeroRow);
+    const SpanFn span = SpanFor(dp);
+    const int tile = SpanPixels(out.cs);
+    for (int oy = 0; oy < out.h; ++oy) {
+      const DwRows r = RowsFor(in, out.w, dp, oy, zeroRow);
+      float* orow = out.data + size_t(oy) * out.w * out.cs;
+      for (int ox = 0; ox < out.w; ox += tile) {
+        const int n = std::min(tile, out.w - ox);
+        span(in, dp, r.rows, out.cs, ox, n, r.x0, r.x1, orow + size_t(ox) * out.cs, out.cs);
+      }
+    }
+  }
+
+  // ---- depthwise KxK followed by a 1x1 convolution ----
+  // A span of the depthwise output goes to a buffer on the stack and
+  // straight on through the 1x1 matrix product while it is still in the L1
+  // cache, so the depthwise output never travels to memory and back. Same
+  // arithmetic, in the same order, as the two layers one after the other.
+  static void DepthwiseConv(const TensorView& in, const TensorView& out,
+                            const DepthwiseParams& dp, const ConvParams& cp,
+                            const TensorView* residual, const float* zeroRow) {
+    const int mcs = in.cs;   // the depthwise output has the input's channels
+    if (mcs > kMaxFusedChannels) return;   // the network never fuses such layers
+    float buf[kMaxFusedChannels * 6];
+    const SpanFn span = SpanFor(dp);
+    const int tile = SpanPixels(mcs);
+    const int cin = std::min(in.c, cp.cinW);
+    const float* res = residual ? residual->data : nullptr;
+    const int rcs = residual ? residual->cs : 0;
+    for (int oy = 0; oy < out.h; ++oy) {
+      const DwRows r = RowsFor(in, out.w, dp, oy, zeroRow);
+      const size_t rowStart = size_t(oy) * out.w;
+      for (int ox = 0; ox < out.w; ox += tile) {
+        const int n = std::min(tile, out.w - ox);
+        span(in, dp, r.rows, mcs, ox, n, r.x0, r.x1, buf, mcs);
+        const size_t at = rowStart + size_t(ox);
+        float* o = out.data + at * out.cs;
+        const float* rp = res ? res + at * rcs : nullptr;
+        int p = 0;
+        for (; p + 6 <= n; p += 6)
+          GemmPixels<6>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias,
+                        cp.relu, o + size_t(p) * out.cs, out.cs,
+                        rp ? rp + size_t(p) * rcs : nullptr, rcs);
+        for (; p < n; ++p)
+          GemmPixels<1>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias,
+                        cp.relu, o + size_t(p) * out.cs, out.cs,
+                        rp ? rp + size_t(p) * rcs : nullptr, rcs);
+      }
+    }
   }
 
   // ---- max pooling ----
@@ -396,7 +488,7 @@ struct Kernels {
   }
 
   static KernelSet Make(const char* name) {
-    return KernelSet{name, &Conv, &Depthwise, &MaxPool, &Add};
+    return KernelSet{name, &Conv, &Depthwise, &DepthwiseConv, &MaxPool, &Add};
   }
 };
 
