@@ -381,7 +381,7 @@ struct Kernels {
 
   // Pixels per span: the span's input rows (3 x 1536 floats for a 3 x 3
   // window) stay in the L1 cache while its channel groups are swept.
-  static int SpanPixels(int cs) { return std::max(4, 1536 / std::max(cs, 8)); }
+  static int SpanPixels(int cs) { return std::max(6, 1536 / std::max(cs, 8) / 6 * 6); }
 
   static void Depthwise(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
                         const float* zeroRow) {
@@ -393,6 +393,44 @@ struct Kernels {
       for (int ox = 0; ox < out.w; ox += tile) {
         const int n = std::min(tile, out.w - ox);
         span(in, dp, r.rows, out.cs, ox, n, r.x0, r.x1, orow + size_t(ox) * out.cs, out.cs);
+      }
+    }
+  }
+
+  // ---- depthwise KxK followed by a 1x1 convolution ----
+  // A span of the depthwise output goes to a buffer on the stack and
+  // straight on through the 1x1 matrix product while it is still in the L1
+  // cache, so the depthwise output never travels to memory and back. Same
+  // arithmetic, in the same order, as the two layers one after the other.
+  static void DepthwiseConv(const TensorView& in, const TensorView& out,
+                            const DepthwiseParams& dp, const ConvParams& cp,
+                            const TensorView* residual, const float* zeroRow) {
+    const int mcs = in.cs;   // the depthwise output has the input's channels
+    if (mcs > kMaxFusedChannels) return;   // the network never fuses such layers
+    float buf[kMaxFusedChannels * 6];   // SpanPixels(kMaxFusedChannels) = 6
+    const SpanFn span = SpanFor(dp);
+    const int tile = SpanPixels(mcs);
+    const int cin = std::min(in.c, cp.cinW);
+    const float* res = residual ? residual->data : nullptr;
+    const int rcs = residual ? residual->cs : 0;
+    for (int oy = 0; oy < out.h; ++oy) {
+      const DwRows r = RowsFor(in, out.w, dp, oy, zeroRow);
+      const size_t rowStart = size_t(oy) * out.w;
+      for (int ox = 0; ox < out.w; ox += tile) {
+        const int n = std::min(tile, out.w - ox);
+        span(in, dp, r.rows, mcs, ox, n, r.x0, r.x1, buf, mcs);
+        const size_t at = rowStart + size_t(ox);
+        float* o = out.data + at * out.cs;
+        const float* rp = res ? res + at * rcs : nullptr;
+        int p = 0;
+        for (; p + 6 <= n; p += 6)
+          GemmPixels<6>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias,
+                        cp.relu, o + size_t(p) * out.cs, out.cs,
+                        rp ? rp + size_t(p) * rcs : nullptr, rcs);
+        for (; p < n; ++p)
+          GemmPixels<1>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias,
+                        cp.relu, o + size_t(p) * out.cs, out.cs,
+                        rp ? rp + size_t(p) * rcs : nullptr, rcs);
       }
     }
   }
@@ -451,7 +489,7 @@ struct Kernels {
   }
 
   static KernelSet Make(const char* name) {
-    return KernelSet{name, &Conv, &Depthwise, &MaxPool, &Add};
+    return KernelSet{name, &Conv, &Depthwise, &DepthwiseConv, &MaxPool, &Add};
   }
 };
 
