@@ -44,7 +44,7 @@ struct DepthwiseParams {
 
 // The widest depthwise output the fused depthwise + 1x1 kernel takes (its
 // buffer lives on the stack).
-constexpr int kMaxFusedChannels = 1024;
+constexpr int kMaxFusedChannels = 512;
 
 struct KernelSet {
   const char* name;

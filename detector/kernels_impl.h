@@ -407,32 +407,43 @@ struct Kernels {
                             const TensorView* residual, const float* zeroRow) {
     const int mcs = in.cs;   // the depthwise output has the input's channels
     if (mcs > kMaxFusedChannels) return;   // the network never fuses such layers
-    float buf[kMaxFusedChannels * 6];   // SpanPixels(kMaxFusedChannels) = 6
-    const SpanFn span = SpanFor(dp);
+    // The output is one stream of pixels, row after row: the buffer collects
+    // spans and hands them on six pixels at a time (the matrix product's best
+    // tile), carrying the rest over to the next span or row.
     const int tile = SpanPixels(mcs);
+    // A span is at most max(1536, 6 * mcs) floats; five pixels carried over.
+    float buf[11 * kMaxFusedChannels];
+    const SpanFn span = SpanFor(dp);
     const int cin = std::min(in.c, cp.cinW);
     const float* res = residual ? residual->data : nullptr;
     const int rcs = residual ? residual->cs : 0;
+    size_t first = 0;   // output pixel of buf[0]
+    int held = 0;       // pixels in buf
+    auto gemm = [&](int p, int n) {   // buffer pixels [p, p + n), n = 6 or 1
+      const size_t at = first + size_t(p);
+      float* o = out.data + at * out.cs;
+      const float* rp = res ? res + at * rcs : nullptr;
+      if (n == 6)
+        GemmPixels<6>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
+                      o, out.cs, rp, rcs);
+      else
+        GemmPixels<1>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
+                      o, out.cs, rp, rcs);
+    };
     for (int oy = 0; oy < out.h; ++oy) {
       const DwRows r = RowsFor(in, out.w, dp, oy, zeroRow);
-      const size_t rowStart = size_t(oy) * out.w;
       for (int ox = 0; ox < out.w; ox += tile) {
         const int n = std::min(tile, out.w - ox);
-        span(in, dp, r.rows, mcs, ox, n, r.x0, r.x1, buf, mcs);
-        const size_t at = rowStart + size_t(ox);
-        float* o = out.data + at * out.cs;
-        const float* rp = res ? res + at * rcs : nullptr;
+        span(in, dp, r.rows, mcs, ox, n, r.x0, r.x1, buf + size_t(held) * mcs, mcs);
+        held += n;
         int p = 0;
-        for (; p + 6 <= n; p += 6)
-          GemmPixels<6>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias,
-                        cp.relu, o + size_t(p) * out.cs, out.cs,
-                        rp ? rp + size_t(p) * rcs : nullptr, rcs);
-        for (; p < n; ++p)
-          GemmPixels<1>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias,
-                        cp.relu, o + size_t(p) * out.cs, out.cs,
-                        rp ? rp + size_t(p) * rcs : nullptr, rcs);
+        for (; p + 6 <= held; p += 6) gemm(p, 6);
+        std::copy(buf + size_t(p) * mcs, buf + size_t(held) * mcs, buf);
+        first += size_t(p);
+        held -= p;
       }
     }
+    for (int p = 0; p < held; ++p) gemm(p, 1);
   }
 
   // ---- max pooling ----
