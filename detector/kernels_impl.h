@@ -116,8 +116,7 @@ struct Kernels {
   // The window of each output pixel is gathered into a small patch (zero
   // outside the picture and for channels the input lacks), laid out like the
   // weights [ky][kx][cinW], so the patch times the weights is the 1x1 matrix
-  // product above with k * k * cinW inputs. The first layer (3 input
-  // channels) gets its whole window in registers this way.
+  // product above with k * k * cinW inputs.
   static constexpr int kMaxPatch = 1024;   // floats per pixel; wider windows go direct
   static constexpr int kPatchPixels = 6;
 
@@ -175,9 +174,11 @@ struct Kernels {
     }
   }
 
-  // ---- KxK convolution, direct (windows too wide for a patch) ----
-  // P adjacent output pixels that are all inside horizontally; G groups.
-  template <int P, int G>
+  // ---- KxK convolution, direct (windows too wide for a patch, and the
+  // picture's three channels) ----
+  // P adjacent output pixels that are all inside horizontally; G groups;
+  // CIN input channels (0: any).
+  template <int P, int G, int CIN>
   static void ConvPixels(const TensorView& in, const ConvParams& cp, int oy, int ox, int co0,
                          const float* res, int rcs, float* out, int ocs, bool checkX) {
     V acc[P][G];
@@ -185,7 +186,7 @@ struct Kernels {
       V b = O::Load(cp.bias + co0 + 8 * g);
       for (int p = 0; p < P; ++p) acc[p][g] = b;
     }
-    const int k = cp.k, s = cp.stride, cin = std::min(in.c, cp.cinW);
+    const int k = cp.k, s = cp.stride, cin = CIN > 0 ? CIN : std::min(in.c, cp.cinW);
     for (int ky = 0; ky < k; ++ky) {
       int iy = oy * s - cp.padTop + ky;
       if (iy < 0 || iy >= in.h) continue;
@@ -217,28 +218,20 @@ struct Kernels {
   // Output channels in blocks of 8 * GM; wider pixel blocks take narrower
   // channel blocks so that the accumulators stay in registers (6 x 2 or
   // 2 x 4 vectors, plus the weights and one broadcast input).
-  template <int P>
+  template <int P, int CIN>
   static void ConvGroups(const TensorView& in, const ConvParams& cp, int oy, int ox,
                          const float* res, int rcs, float* out, int ocs, bool checkX) {
     constexpr int kGM = P > 2 ? 2 : 4;
     int co = 0;
     for (; co + 8 * kGM <= cp.coutPad; co += 8 * kGM)
-      ConvPixels<P, kGM>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+      ConvPixels<P, kGM, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
     for (; co < cp.coutPad; co += 8)
-      ConvPixels<P, 1>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+      ConvPixels<P, 1, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
   }
 
-  static void Conv(const TensorView& in, const TensorView& out, const ConvParams& cp,
-                   const TensorView* residual) {
-    if (cp.k == 1 && cp.stride == 1 && cp.padTop == 0 && cp.padLeft == 0 && in.h == out.h &&
-        in.w == out.w) {
-      Conv1x1(in, out, cp, residual);
-      return;
-    }
-    if (cp.k * cp.k * cp.cinW <= kMaxPatch) {
-      ConvPatches(in, out, cp, residual);
-      return;
-    }
+  template <int CIN>
+  static void ConvDirect(const TensorView& in, const TensorView& out, const ConvParams& cp,
+                         const TensorView* residual) {
     const int s = cp.stride, k = cp.k;
     // Output columns whose whole window lies inside horizontally.
     int x0 = (cp.padLeft + s - 1) / s;
@@ -252,16 +245,36 @@ struct Kernels {
       auto at = [&](int ox) { return rrow ? rrow + size_t(ox) * rcs : nullptr; };
       int ox = 0;
       for (; ox < std::min(x0, out.w); ++ox)
-        ConvGroups<1>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
+        ConvGroups<1, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
       // Six output pixels share each weight load (the first layer has only
       // three input channels, so the weights are most of the loads).
       for (; ox + 6 <= x1; ox += 6)
-        ConvGroups<6>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
+        ConvGroups<6, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
       for (; ox + 2 <= x1; ox += 2)
-        ConvGroups<2>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
+        ConvGroups<2, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
       for (; ox < out.w; ++ox)
-        ConvGroups<1>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
+        ConvGroups<1, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
     }
+  }
+
+  static void Conv(const TensorView& in, const TensorView& out, const ConvParams& cp,
+                   const TensorView* residual) {
+    if (cp.k == 1 && cp.stride == 1 && cp.padTop == 0 && cp.padLeft == 0 && in.h == out.h &&
+        in.w == out.w) {
+      Conv1x1(in, out, cp, residual);
+      return;
+    }
+    if (cp.cinW == 3 && in.c == 3) {
+      // The picture: its three channels unrolled, read in place (measured
+      // faster than gathering patches, which copies each window).
+      ConvDirect<3>(in, out, cp, residual);
+      return;
+    }
+    if (cp.k * cp.k * cp.cinW <= kMaxPatch) {
+      ConvPatches(in, out, cp, residual);
+      return;
+    }
+    ConvDirect<0>(in, out, cp, residual);
   }
 
   // ---- depthwise KxK ----
