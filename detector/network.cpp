@@ -44,27 +44,35 @@ void ResizeBilinear(const TensorView& in, const TensorView& out, bool alignCorne
                     bool halfPixel, int row0, int row1) {
   const ResizeAxis ay(in.h, out.h, alignCorners, halfPixel);
   const ResizeAxis ax(in.w, out.w, alignCorners, halfPixel);
-  for (int y = row0; y < row1; ++y) {
-    int y0, y1;
-    float ty;
-    ay.At(y, &y0, &y1, &ty);
-    for (int x = 0; x < out.w; ++x) {
-      int x0, x1;
-      float tx;
-      ax.At(x, &x0, &x1, &tx);
-      const float* a = in.data + (size_t(y0) * in.w + x0) * in.cs;
-      const float* b = in.data + (size_t(y0) * in.w + x1) * in.cs;
-      const float* c = in.data + (size_t(y1) * in.w + x0) * in.cs;
-      const float* d = in.data + (size_t(y1) * in.w + x1) * in.cs;
-      float* o = out.data + (size_t(y) * out.w + x) * out.cs;
-      // The four taps' weights once per pixel; the channel loop is plain
-      // arithmetic the compiler vectorises.
-      const float w00 = (1 - ty) * (1 - tx), w10 = ty * (1 - tx), w01 = (1 - ty) * tx,
-                  w11 = ty * tx;
-      const int n = std::min(in.cs, out.cs);
-      for (int ch = 0; ch < n; ++ch)
-        o[ch] = a[ch] * w00 + c[ch] * w10 + b[ch] * w01 + d[ch] * w11;
-      std::fill(o + n, o + out.cs, 0.0f);
+  // The columns' taps, worked out once for all rows (in chunks of columns,
+  // one chunk for any width the plug-in offers).
+  constexpr int kChunk = 512;
+  int cx0[kChunk], cx1[kChunk];
+  float ctx[kChunk];
+  for (int xc = 0; xc < out.w; xc += kChunk) {
+    const int nx = std::min(kChunk, out.w - xc);
+    for (int i = 0; i < nx; ++i) ax.At(xc + i, &cx0[i], &cx1[i], &ctx[i]);
+    for (int y = row0; y < row1; ++y) {
+      int y0, y1;
+      float ty;
+      ay.At(y, &y0, &y1, &ty);
+      for (int x = xc; x < xc + nx; ++x) {
+        const int x0 = cx0[x - xc], x1 = cx1[x - xc];
+        const float tx = ctx[x - xc];
+        const float* a = in.data + (size_t(y0) * in.w + x0) * in.cs;
+        const float* b = in.data + (size_t(y0) * in.w + x1) * in.cs;
+        const float* c = in.data + (size_t(y1) * in.w + x0) * in.cs;
+        const float* d = in.data + (size_t(y1) * in.w + x1) * in.cs;
+        float* o = out.data + (size_t(y) * out.w + x) * out.cs;
+        // The four taps' weights once per pixel; the channel loop is plain
+        // arithmetic the compiler vectorises.
+        const float w00 = (1 - ty) * (1 - tx), w10 = ty * (1 - tx), w01 = (1 - ty) * tx,
+                    w11 = ty * tx;
+        const int n = std::min(in.cs, out.cs);
+        for (int ch = 0; ch < n; ++ch)
+          o[ch] = a[ch] * w00 + c[ch] * w10 + b[ch] * w01 + d[ch] * w11;
+        std::fill(o + n, o + out.cs, 0.0f);
+      }
     }
   }
 }
@@ -77,9 +85,11 @@ TensorView RowsOf(TensorView v, int a, int b) {
 }
 
 // Chains: a layer joins the chain of the layer before it when it reads that
-// layer's output and both outputs are too big to stay in a core's cache
-// (kChainFloats); at most kMaxChain layers, which bounds the extra memory of
-// the longer lifetimes. kBandFloats: the output a layer adds per round.
+// layer's output and both outputs have at least kChainPixels pixels (too big
+// to stay in a core's cache); at most kMaxChain layers, which bounds the
+// extra memory of the longer lifetimes. kBandFloats: the output a layer adds
+// per round. (Measured: chains paid off from the 192 x 320 layers of a
+// 640 x 360 frame up; on smaller layers they only added calls.)
 constexpr size_t kChainPixels = size_t(1) << 15;
 constexpr int kMaxChain = 6;
 constexpr int kBandFloats = 1 << 15;
