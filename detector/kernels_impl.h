@@ -106,6 +106,14 @@ struct Kernels {
       GemmPixels<kP>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
                      cp.relu, out.data + size_t(p) * out.cs, out.cs,
                      res ? res + size_t(p) * rcs : nullptr, rcs);
+    // The last few pixels: three at once where possible, since each tile
+    // streams the whole weight matrix (3 x 3 maps of a face crop end so).
+    if (n - p >= 3) {
+      GemmPixels<3>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
+                    cp.relu, out.data + size_t(p) * out.cs, out.cs,
+                    res ? res + size_t(p) * rcs : nullptr, rcs);
+      p += 3;
+    }
     for (; p < n; ++p)
       GemmPixels<1>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
                     cp.relu, out.data + size_t(p) * out.cs, out.cs,
@@ -432,12 +440,15 @@ struct Kernels {
     const int rcs = residual ? residual->cs : 0;
     size_t first = 0;   // output pixel of buf[0]
     int held = 0;       // pixels in buf
-    auto gemm = [&](int p, int n) {   // buffer pixels [p, p + n), n = 6 or 1
+    auto gemm = [&](int p, int n) {   // buffer pixels [p, p + n), n = 6, 3 or 1
       const size_t at = first + size_t(p);
       float* o = out.data + at * out.cs;
       const float* rp = res ? res + at * rcs : nullptr;
       if (n == 6)
         GemmPixels<6>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
+                      o, out.cs, rp, rcs);
+      else if (n == 3)
+        GemmPixels<3>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
                       o, out.cs, rp, rcs);
       else
         GemmPixels<1>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
@@ -456,7 +467,12 @@ struct Kernels {
         held -= p;
       }
     }
-    for (int p = 0; p < held; ++p) gemm(p, 1);
+    int p = 0;
+    if (held >= 3) {
+      gemm(0, 3);
+      p = 3;
+    }
+    for (; p < held; ++p) gemm(p, 1);
   }
 
   // ---- max pooling ----
