@@ -82,7 +82,7 @@ void FXBase::ReleaseGL() {
   preTarget_.Reset();
   preSize_ = Size{};
   scaledMain_.Drop();
-  debrisMain_.Drop();
+  debris_.Release();
   preProgram_.Reset();
   copyProgram_.Reset();
   copyFailed_ = false;

@@ -3,7 +3,8 @@
 // framework adds its 15 parameters, assembles the shader (safe maths, common
 // library, wrapper main) and runs every frame through a fixed pipeline:
 // fields on a 480-column grid, the optional pre pass, the main pass into the
-// host framebuffer or a scaled offscreen target, and the up-scaling blit.
+// host framebuffer or a scaled offscreen target, and the up-scaling blit or
+// the debris particles.
 // Everything runs on the host's render thread; fields cost a fixed amount
 // whatever the output size.
 #pragma once
@@ -11,6 +12,7 @@
 
 #include "ffgl/program_cache.h"
 #include "ffgl/quickstart.h"
+#include "framework/debris.h"
 #include "framework/gl_pass.h"
 #include "framework/mask_field.h"
 #include "framework/motion_field.h"
@@ -35,6 +37,7 @@ struct FrameFigures {
   double timeStep = 1.0 / 60.0;
   float beatClock = 0.f;
   bool stabilised = false;
+  int debrisRow = -1;  // material row asked for (-1 for none)
   MainTarget mainTarget = MainTarget::None;
 };
 
@@ -60,6 +63,7 @@ class FXBase : public ffglqs::Effect {
   GLuint PhysicsFieldTexture() const { return physics_.Texture(); }
   GLuint PhysicsVelocityTexture() const { return physics_.VelocityTexture(); }
   GLuint PreTexture() const { return preTarget_.ColorTexture(); }
+  const Debris& DebrisParticles() const { return debris_; }
   // The performance log's clock (a steady clock unless a test sets one).
   void SetMeasureClock(SecondsClock clock) { perfLog_.SetClock(std::move(clock)); }
   const PerfLog& Performance() const { return perfLog_; }
@@ -97,7 +101,9 @@ class FXBase : public ffglqs::Effect {
   bool EnsureFieldTargets(Size grid);
   void ReleaseFieldTargets();
   void RunPrePass(GLuint input, float maxU, float maxV, Size scaled);
-  const ovgl::RenderTarget* ChooseMainTarget(Size scaled, double scale);
+  // debrisViewport: the host viewport's size when debris is wanted, else empty.
+  const ovgl::RenderTarget* ChooseMainTarget(Size scaled, double scale, Size debrisViewport);
+  void RunDebris(const GLint viewport[4]);
   void RunMainPass(GLuint input, float maxU, float maxV, const ovgl::RenderTarget* offscreen);
   void Blit(const ovgl::RenderTarget& source);
   float BarClock();
@@ -122,7 +128,8 @@ class FXBase : public ffglqs::Effect {
   // pre pass and offscreen main targets
   ovgl::RenderTarget preTarget_;
   Size preSize_;
-  PoolHandle scaledMain_, debrisMain_;
+  PoolHandle scaledMain_;
+  Debris debris_;
 
   // clocks
   double timeStep_ = 1.0 / 60.0;

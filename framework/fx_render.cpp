@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/debris_materials.h"
 #include "framework/fx_base.h"
 #include "framework/shader_texts.h"
 
@@ -98,7 +99,14 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   if (motionFlag_) motion_.Update(Quad(), input, maxU, maxV, grid, motion, timeStep_);
   timeStep_ = TimeStep(previousHostTime_, HostTime());
   previousHostTime_ = HostTime();
-  if (physicsRead_) physics_.Update(Quad(), maskField_.Texture(), grid, timeStep_, GetFloat("Inertia", 1.f));
+  // Debris throws its pieces with the body velocity: the physics passes run
+  // on its frames too.
+  figures_.debrisRow = DebrisRow(GetFloat("Material", 0.f), autoMaterial_);
+  const bool debrisWanted = figures_.debrisRow >= 0 && GetFloat("Debris", 0.35f) > 0.001f && !debris_.Failed();
+  if (physicsRead_ || debrisWanted)
+    physics_.Update(Quad(), maskField_.Texture(), grid, timeStep_, GetFloat("Inertia", 1.f));
+  else
+    physics_.Pause();
   if (physicsRead_ && inertiaPre_ && GetFloat("Inertia", 1.f) > 0.f)
     physics_.LowPass(Quad(), static_cast<float>(viewport[3]) / static_cast<float>(std::max(1, viewport[2])));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -114,14 +122,18 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
 
   // 9. Main pass.
   StageMark(Stage::Main);
-  const ovgl::RenderTarget* offscreen = ChooseMainTarget(scaled, scale);
+  const Size debrisViewport = debrisWanted ? Size{viewport[2], viewport[3]} : Size{};
+  const ovgl::RenderTarget* offscreen = ChooseMainTarget(scaled, scale, debrisViewport);
   RunMainPass(input, maxU, maxV, offscreen);
 
-  // 10. Blit.
-  if (offscreen) {
+  // 10. Blit, or 11. debris.
+  if (figures_.mainTarget == MainTarget::Scaled) {
     StageMark(Stage::Blit);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     Blit(*offscreen);
+  } else if (figures_.mainTarget == MainTarget::Debris) {
+    StageMark(Stage::Debris);
+    RunDebris(viewport);
   }
 
   figures_.viewport = {viewport[2], viewport[3]};
@@ -130,7 +142,6 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   figures_.grid = grid;
   figures_.pre = preSize_;
   figures_.timeStep = timeStep_;
-  figures_.mainTarget = offscreen ? MainTarget::Scaled : MainTarget::Host;
   PassTimerEndFrame();
   perfLog_.EndFrame(viewport[2], viewport[3], scale);
   return ffglqs::FF_SUCCESS;
@@ -165,13 +176,37 @@ void FXBase::RunPrePass(GLuint input, float maxU, float maxV, Size scaled) {
   Quad().Draw();
 }
 
-const ovgl::RenderTarget* FXBase::ChooseMainTarget(Size scaled, double scale) {
-  // The debris path joins here with the particle system.
+const ovgl::RenderTarget* FXBase::ChooseMainTarget(Size scaled, double scale, Size debrisViewport) {
+  figures_.mainTarget = MainTarget::Host;
+  if (debrisViewport.width > 0) {
+    if (const ovgl::RenderTarget* target = debris_.Prepare(scaled, debrisViewport)) {
+      figures_.mainTarget = MainTarget::Debris;
+      return target;
+    }
+  }
   if (scale >= 0.999) return nullptr;
   if (!copyProgram_.Valid() && !copyFailed_ && !copyProgram_.Compile(PassVertexText(), CopyFragmentText()))
     copyFailed_ = true;
   if (copyFailed_) return nullptr;
-  return scaledMain_.Acquire(scaled.width, scaled.height, ovgl::TargetFormat::RGBA8);
+  const ovgl::RenderTarget* target = scaledMain_.Acquire(scaled.width, scaled.height, ovgl::TargetFormat::RGBA8);
+  if (target) figures_.mainTarget = MainTarget::Scaled;
+  return target;
+}
+
+void FXBase::RunDebris(const GLint viewport[4]) {
+  DebrisFrame frame;
+  frame.physicsField = physics_.Texture();
+  frame.maskField = maskField_.Texture();
+  frame.useMotion = motionFlag_;
+  frame.motionField = motionFlag_ ? motion_.Texture() : maskField_.Texture();
+  frame.timeStep = timeStep_;
+  frame.row = figures_.debrisRow;
+  frame.amount = GetFloat("Debris", 0.35f);
+  frame.collide = GetFloat("Collide", 1.f);
+  frame.ground = GetFloat("Ground", 1.f);
+  frame.inertia = GetFloat("Inertia", 1.f);
+  for (int i = 0; i < 4; ++i) frame.hostViewport[i] = viewport[i];
+  debris_.Run(Quad(), frame);
 }
 
 float FXBase::BarClock() {

@@ -59,6 +59,13 @@ void PhysicsField::Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Si
   if (warmUp_ > 0) --warmUp_;
 }
 
+void PhysicsField::Pause() {
+  if (warmUp_ >= 2) return;  // not updated since it was last cleared
+  field_.Clear();
+  velocity_.Clear();
+  warmUp_ = 2;
+}
+
 void PhysicsField::LowPass(const ovgl::FullscreenQuad& quad, float heightOverWidth) {
   const GLuint program = inertiaProgram_.Id();
   if (!program || !inertia_.Valid()) return;

@@ -25,6 +25,10 @@ class PhysicsField {
   // Stage 0 then stage 1 from the current mask field; timeStep is this
   // frame's.
   void Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Size grid, double timeStep, float inertia);
+  // A frame without the update: the field goes back to rest once, and the
+  // next update starts with its warm-up, so stale signal is not taken for
+  // motion.
+  void Pause();
   // The 9-tap low-pass of the displacement into the inertia target.
   void LowPass(const ovgl::FullscreenQuad& quad, float heightOverWidth);
 

@@ -28,6 +28,10 @@ FX_EMBEDDED(fx_motion_frag)
 FX_EMBEDDED(fx_reveal_frag)
 FX_EMBEDDED(fx_physics_frag)
 FX_EMBEDDED(fx_inertia_frag)
+FX_EMBEDDED(fx_debris_sim_frag)
+FX_EMBEDDED(fx_debris_atlas_frag)
+FX_EMBEDDED(fx_debris_bin_frag)
+FX_EMBEDDED(fx_debris_draw_frag)
 
 namespace fx {
 
@@ -53,5 +57,9 @@ const std::string& MotionFragmentText() { return fx_motion_frag_text(); }
 const std::string& RevealFragmentText() { return fx_reveal_frag_text(); }
 const std::string& PhysicsFragmentText() { return fx_physics_frag_text(); }
 const std::string& InertiaFragmentText() { return fx_inertia_frag_text(); }
+const std::string& DebrisSimulationFragmentText() { return fx_debris_sim_frag_text(); }
+const std::string& DebrisAtlasFragmentText() { return fx_debris_atlas_frag_text(); }
+const std::string& DebrisBinFragmentText() { return fx_debris_bin_frag_text(); }
+const std::string& DebrisDrawFragmentText() { return fx_debris_draw_frag_text(); }
 
 }  // namespace fx

@@ -24,5 +24,9 @@ const std::string& MotionFragmentText();
 const std::string& RevealFragmentText();
 const std::string& PhysicsFragmentText();
 const std::string& InertiaFragmentText();
+const std::string& DebrisSimulationFragmentText();
+const std::string& DebrisAtlasFragmentText();
+const std::string& DebrisBinFragmentText();
+const std::string& DebrisDrawFragmentText();
 
 }  // namespace fx

@@ -1,8 +1,8 @@
 // Frame cost of the effect framework on the GL implementation at hand
 // (llvmpipe on CI): a plain quick-start pass-through, the framework's
 // pipeline with its fixed-cost fields, person scope with the stabilise
-// pass, Studio 3D, the main pass at 50% scale, and motion reveal on a
-// moving figure. Prints each frame time and its ratio to the plain
+// pass, Studio 3D, the main pass at 50% scale, motion reveal on a
+// moving figure, and debris thrown off the moving figure. Prints each frame time and its ratio to the plain
 // pass-through, measured in the same run. The fields always run, so the
 // field stage's share (mask, blurs, smoothing, motion, two physics passes)
 // is printed as the full-frame framework less the plain pass-through.
@@ -33,9 +33,11 @@ class FrameworkEffect : public fx::FXBase {
  public:
   // genericInertia: the source mentions neither bodyVel nor inertia, so the
   // wrapper sways it by the spring (9 physics-field taps per pixel).
-  FrameworkEffect(int scopePreset, bool genericInertia) {
-    SetupEffect(std::string(kPassThrough) + (genericInertia ? "" : "// the body's inertia acts elsewhere\n"), true,
-                6, scopePreset);
+  // readsPhysics: the source names physField, so the physics passes run.
+  FrameworkEffect(int scopePreset, bool genericInertia, bool readsPhysics = false) {
+    SetupEffect(std::string(kPassThrough) + (genericInertia ? "" : "// the body's inertia acts elsewhere\n") +
+                    (readsPhysics ? "// reads physField\n" : ""),
+                true, 6, scopePreset);
   }
   void Set(const std::string& name, float value) {
     for (uint32_t i = 0; i < ParamCount(); ++i)
@@ -165,6 +167,21 @@ void FrameworkMotionReveal(benchmark::State& state) {
   RunFrames(state, effect, "framework, full frame, motion reveal, moving", true);
 }
 
+void FrameworkPersonMoving(benchmark::State& state) {
+  FrameworkEffect effect(0, false);
+  RunFrames(state, effect, "framework, person scope, moving", true);
+}
+void FrameworkPersonMovingPhysics(benchmark::State& state) {
+  FrameworkEffect effect(0, false, true);
+  RunFrames(state, effect, "framework, person scope, moving, physics", true);
+}
+void FrameworkDebris(benchmark::State& state) {
+  FrameworkEffect effect(0, false);
+  effect.Set("Material", 9.f);  // "Sparks"
+  effect.Set("Debris", 1.f);
+  RunFrames(state, effect, "framework, person scope, moving, debris Sparks 1", true);
+}
+
 BENCHMARK(PlainPassThrough)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -172,6 +189,9 @@ BENCHMARK(FrameworkPersonStabilised)->Unit(benchmark::kMillisecond)->MinTime(0.5
 BENCHMARK(FrameworkStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkStudio3DHalfScale)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkMotionReveal)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkPersonMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkPersonMovingPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
@@ -188,5 +208,16 @@ int main(int argc, char** argv) {
   if (full != millis.end())
     std::printf("  %-45s %8.2f ms  x%.2f\n", "field stage (full frame less pass-through)", full->second - base->second,
                 (full->second - base->second) / base->second);
+  // Debris brings the physics passes with it when nothing else reads them.
+  const auto moving = millis.find("framework, person scope, moving");
+  const auto physics = millis.find("framework, person scope, moving, physics");
+  const auto debris = millis.find("framework, person scope, moving, debris Sparks 1");
+  auto share = [&](const char* label, double ms) {
+    std::printf("  %-45s %8.2f ms  x%.2f\n", label, ms, ms / base->second);
+  };
+  if (moving != millis.end() && debris != millis.end())
+    share("debris with its physics passes", debris->second - moving->second);
+  if (physics != millis.end() && debris != millis.end())
+    share("debris alone (less the physics passes)", debris->second - physics->second);
   return 0;
 }
