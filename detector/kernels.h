@@ -42,6 +42,10 @@ struct DepthwiseParams {
   bool relu = false;
 };
 
+// The widest depthwise output the fused depthwise + 1x1 kernel takes (its
+// buffer lives on the stack).
+constexpr int kMaxFusedChannels = 512;
+
 struct KernelSet {
   const char* name;
   // out = act(conv(in) + bias [+ residual]); residual may have fewer
@@ -51,6 +55,11 @@ struct KernelSet {
   // zeroRow: at least in.w * in.cs zero floats (stands in for rows outside).
   void (*depthwise)(const TensorView& in, const TensorView& out, const DepthwiseParams& p,
                     const float* zeroRow);
+  // A depthwise convolution straight into a 1x1 convolution (stride 1, no
+  // padding): out = act(conv(act(depthwise(in))) + bias [+ residual]),
+  // without the depthwise output in memory. in.cs <= kMaxFusedChannels.
+  void (*depthwiseConv)(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
+                        const ConvParams& cp, const TensorView* residual, const float* zeroRow);
   // Max pooling, window k, stride s, SAME padding (outside pixels ignored).
   void (*maxPool)(const TensorView& in, const TensorView& out, int k, int stride, int padTop,
                   int padLeft);

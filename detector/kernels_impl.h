@@ -106,6 +106,14 @@ struct Kernels {
       GemmPixels<kP>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
                      cp.relu, out.data + size_t(p) * out.cs, out.cs,
                      res ? res + size_t(p) * rcs : nullptr, rcs);
+    // The last few pixels: three at once where possible, since each tile
+    // streams the whole weight matrix (3 x 3 maps of a face crop end so).
+    if (n - p >= 3) {
+      GemmPixels<3>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
+                    cp.relu, out.data + size_t(p) * out.cs, out.cs,
+                    res ? res + size_t(p) * rcs : nullptr, rcs);
+      p += 3;
+    }
     for (; p < n; ++p)
       GemmPixels<1>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
                     cp.relu, out.data + size_t(p) * out.cs, out.cs,
@@ -116,8 +124,7 @@ struct Kernels {
   // The window of each output pixel is gathered into a small patch (zero
   // outside the picture and for channels the input lacks), laid out like the
   // weights [ky][kx][cinW], so the patch times the weights is the 1x1 matrix
-  // product above with k * k * cinW inputs. The first layer (3 input
-  // channels) gets its whole window in registers this way.
+  // product above with k * k * cinW inputs.
   static constexpr int kMaxPatch = 1024;   // floats per pixel; wider windows go direct
   static constexpr int kPatchPixels = 6;
 
@@ -175,9 +182,11 @@ struct Kernels {
     }
   }
 
-  // ---- KxK convolution, direct (windows too wide for a patch) ----
-  // P adjacent output pixels that are all inside horizontally; G groups.
-  template <int P, int G>
+  // ---- KxK convolution, direct (windows too wide for a patch, and the
+  // picture's three channels) ----
+  // P adjacent output pixels that are all inside horizontally; G groups;
+  // CIN input channels (0: any).
+  template <int P, int G, int CIN>
   static void ConvPixels(const TensorView& in, const ConvParams& cp, int oy, int ox, int co0,
                          const float* res, int rcs, float* out, int ocs, bool checkX) {
     V acc[P][G];
@@ -185,7 +194,7 @@ struct Kernels {
       V b = O::Load(cp.bias + co0 + 8 * g);
       for (int p = 0; p < P; ++p) acc[p][g] = b;
     }
-    const int k = cp.k, s = cp.stride, cin = std::min(in.c, cp.cinW);
+    const int k = cp.k, s = cp.stride, cin = CIN > 0 ? CIN : std::min(in.c, cp.cinW);
     for (int ky = 0; ky < k; ++ky) {
       int iy = oy * s - cp.padTop + ky;
       if (iy < 0 || iy >= in.h) continue;
@@ -217,28 +226,20 @@ struct Kernels {
   // Output channels in blocks of 8 * GM; wider pixel blocks take narrower
   // channel blocks so that the accumulators stay in registers (6 x 2 or
   // 2 x 4 vectors, plus the weights and one broadcast input).
-  template <int P>
+  template <int P, int CIN>
   static void ConvGroups(const TensorView& in, const ConvParams& cp, int oy, int ox,
                          const float* res, int rcs, float* out, int ocs, bool checkX) {
     constexpr int kGM = P > 2 ? 2 : 4;
     int co = 0;
     for (; co + 8 * kGM <= cp.coutPad; co += 8 * kGM)
-      ConvPixels<P, kGM>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+      ConvPixels<P, kGM, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
     for (; co < cp.coutPad; co += 8)
-      ConvPixels<P, 1>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+      ConvPixels<P, 1, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
   }
 
-  static void Conv(const TensorView& in, const TensorView& out, const ConvParams& cp,
-                   const TensorView* residual) {
-    if (cp.k == 1 && cp.stride == 1 && cp.padTop == 0 && cp.padLeft == 0 && in.h == out.h &&
-        in.w == out.w) {
-      Conv1x1(in, out, cp, residual);
-      return;
-    }
-    if (cp.k * cp.k * cp.cinW <= kMaxPatch) {
-      ConvPatches(in, out, cp, residual);
-      return;
-    }
+  template <int CIN>
+  static void ConvDirect(const TensorView& in, const TensorView& out, const ConvParams& cp,
+                         const TensorView* residual) {
     const int s = cp.stride, k = cp.k;
     // Output columns whose whole window lies inside horizontally.
     int x0 = (cp.padLeft + s - 1) / s;
@@ -252,94 +253,226 @@ struct Kernels {
       auto at = [&](int ox) { return rrow ? rrow + size_t(ox) * rcs : nullptr; };
       int ox = 0;
       for (; ox < std::min(x0, out.w); ++ox)
-        ConvGroups<1>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
+        ConvGroups<1, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
       // Six output pixels share each weight load (the first layer has only
       // three input channels, so the weights are most of the loads).
       for (; ox + 6 <= x1; ox += 6)
-        ConvGroups<6>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
+        ConvGroups<6, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
       for (; ox + 2 <= x1; ox += 2)
-        ConvGroups<2>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
+        ConvGroups<2, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
       for (; ox < out.w; ++ox)
-        ConvGroups<1>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
+        ConvGroups<1, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
     }
+  }
+
+  static void Conv(const TensorView& in, const TensorView& out, const ConvParams& cp,
+                   const TensorView* residual) {
+    if (cp.k == 1 && cp.stride == 1 && cp.padTop == 0 && cp.padLeft == 0 && in.h == out.h &&
+        in.w == out.w) {
+      Conv1x1(in, out, cp, residual);
+      return;
+    }
+    if (cp.cinW == 3 && in.c == 3) {
+      // The picture: its three channels unrolled, read in place (measured
+      // faster than gathering patches, which copies each window).
+      ConvDirect<3>(in, out, cp, residual);
+      return;
+    }
+    if (cp.k * cp.k * cp.cinW <= kMaxPatch) {
+      ConvPatches(in, out, cp, residual);
+      return;
+    }
+    ConvDirect<0>(in, out, cp, residual);
   }
 
   // ---- depthwise KxK ----
-  // n output pixels whose windows lie inside: r[ky] walks the window's row ky
-  // (`step` floats per output pixel), o the output (`ocs` apart).
-  template <int KT, bool kRelu>
-  OV_KERNEL_INLINE static void DepthwiseRun(const float* const* rows, int kDyn, int step, int ics,
-                                            const V* wv, V b, float* o, int ocs, int n) {
-    constexpr int kMax = KT > 0 ? KT : 7;
-    const int k = KT > 0 ? KT : kDyn;
-    const float* r[kMax];
-    for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky];
-    for (int i = 0; i < n; ++i, o += ocs) {
-      V acc = b;
-      for (int ky = 0; ky < k; ++ky) {
-        for (int kx = 0; kx < k; ++kx) acc = O::Fma(O::Load(r[ky] + kx * ics), wv[ky * k + kx], acc);
-        r[ky] += step;
+  // P adjacent output pixels of one channel group whose windows lie inside:
+  // r[ky] points at window row ky of the first pixel. Each input vector is
+  // loaded once and feeds every accumulator whose window covers it; the
+  // multiply-adds of one pixel run in window order (ky, then kx), the same
+  // order as at the edges.
+  template <int K, int S, int P, bool kRelu>
+  OV_KERNEL_INLINE static void DwBlock(const float* const* r, int ics, const V* wv, V b, float* o,
+                                       int ocs) {
+    V acc[P];
+    for (int p = 0; p < P; ++p) acc[p] = b;
+    for (int ky = 0; ky < K; ++ky)
+      for (int j = 0; j < K + (P - 1) * S; ++j) {
+        const V x = O::Load(r[ky] + j * ics);
+        for (int p = 0; p < P; ++p) {
+          const int kx = j - p * S;
+          if (kx >= 0 && kx < K) acc[p] = O::Fma(x, wv[ky * K + kx], acc[p]);
+        }
       }
-      if (kRelu) acc = O::Max(acc, O::Zero());
-      O::Store(o, acc);
+    for (int p = 0; p < P; ++p) {
+      V v = acc[p];
+      if (kRelu) v = O::Max(v, O::Zero());
+      O::Store(o + p * ocs, v);
     }
   }
 
-  template <int KT>
-  static void DepthwiseK(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
-                         const float* zeroRow) {
-    constexpr int kMax = KT > 0 ? KT : 7;
-    const int k = KT > 0 ? KT : dp.k, s = dp.stride, cs = out.cs, ics = in.cs;
-    int x0 = (dp.padLeft + s - 1) / s;
-    int x1 = std::min((in.w - k + dp.padLeft) / s + 1, out.w);
-    x0 = std::min(x0, out.w);
-    if (x1 < x0) x1 = x0;
-    for (int oy = 0; oy < out.h; ++oy) {
-      const float* rows[kMax];
-      for (int ky = 0; ky < k; ++ky) {
-        int iy = oy * s - dp.padTop + ky;
-        rows[ky] = (iy >= 0 && iy < in.h) ? in.data + size_t(iy) * in.w * ics : zeroRow;
+  // Output pixels [ox0, ox0 + n) of one output row, every channel group,
+  // written `dcs` floats apart to dst. rows[ky] is the input row under
+  // window row ky (a zero row outside); windows of columns [x0, x1) lie
+  // inside horizontally. A span is short enough to stay in the L1 cache
+  // while its channel groups are swept, and each group's weights stay in
+  // registers across the span. K, S = 0: any size and stride.
+  template <int K, int S, bool kRelu>
+  static void DepthwiseSpan(const TensorView& in, const DepthwiseParams& dp,
+                            const float* const* rows, int ocs, int ox0, int n, int x0, int x1,
+                            float* dst, int dcs) {
+    constexpr int kMax = K > 0 ? K : 7;
+    const int k = K > 0 ? K : dp.k, s = S > 0 ? S : dp.stride, ics = in.cs;
+    const int end = ox0 + n;
+    for (int c = 0; c < ocs; c += 8) {
+      auto d = [&](int ox) { return dst + c + size_t(ox - ox0) * dcs; };
+      if (c >= ics) {   // channels the input lacks: depthwise of zero is the bias
+        V v = O::Load(dp.bias + c);
+        if (kRelu) v = O::Max(v, O::Zero());
+        for (int ox = ox0; ox < end; ++ox) O::Store(d(ox), v);
+        continue;
       }
-      float* orow = out.data + size_t(oy) * out.w * cs;
-      for (int c = 0; c < cs; c += 8) {
-        if (c >= ics) {   // channels the input lacks: depthwise of zero is the bias
-          V v = O::Load(dp.bias + c);
-          if (dp.relu) v = O::Max(v, O::Zero());
-          for (int ox = 0; ox < out.w; ++ox) O::Store(orow + size_t(ox) * cs + c, v);
-          continue;
-        }
-        V wv[kMax * kMax];
-        for (int t = 0; t < k * k; ++t) wv[t] = O::Load(dp.weights + size_t(t) * cs + c);
-        V b = O::Load(dp.bias + c);
-        auto edge = [&](int ox) {
-          V acc = b;
-          for (int ky = 0; ky < k; ++ky)
-            for (int kx = 0; kx < k; ++kx) {
-              int ix = ox * s - dp.padLeft + kx;
-              if (ix < 0 || ix >= in.w) continue;
-              acc = O::Fma(O::Load(rows[ky] + size_t(ix) * ics + c), wv[ky * k + kx], acc);
-            }
-          if (dp.relu) acc = O::Max(acc, O::Zero());
-          O::Store(orow + size_t(ox) * cs + c, acc);
+      V wv[kMax * kMax];
+      for (int t = 0; t < k * k; ++t) wv[t] = O::Load(dp.weights + size_t(t) * ocs + c);
+      const V b = O::Load(dp.bias + c);
+      auto edge = [&](int ox) {
+        V acc = b;
+        for (int ky = 0; ky < k; ++ky)
+          for (int kx = 0; kx < k; ++kx) {
+            const int ix = ox * s - dp.padLeft + kx;
+            if (ix < 0 || ix >= in.w) continue;
+            acc = O::Fma(O::Load(rows[ky] + size_t(ix) * ics + c), wv[ky * k + kx], acc);
+          }
+        if (kRelu) acc = O::Max(acc, O::Zero());
+        O::Store(d(ox), acc);
+      };
+      int ox = ox0;
+      for (; ox < std::min(end, x0); ++ox) edge(ox);
+      const int inner = std::max(ox, std::min(end, x1));
+      if constexpr (K > 0 && S > 0) {
+        const float* r[kMax];
+        auto at = [&](int x) {
+          for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky] + size_t(x * s - dp.padLeft) * ics + c;
         };
-        for (int ox = 0; ox < x0; ++ox) edge(ox);
-        if (x0 < x1) {
-          const float* r[kMax];
-          for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky] + size_t(x0 * s - dp.padLeft) * ics + c;
-          float* o = orow + size_t(x0) * cs + c;
-          if (dp.relu) DepthwiseRun<KT, true>(r, k, s * ics, ics, wv, b, o, cs, x1 - x0);
-          else DepthwiseRun<KT, false>(r, k, s * ics, ics, wv, b, o, cs, x1 - x0);
+        for (; ox + 4 <= inner; ox += 4) {
+          at(ox);
+          DwBlock<K, S, 4, kRelu>(r, ics, wv, b, d(ox), dcs);
         }
-        for (int ox = x1; ox < out.w; ++ox) edge(ox);
+        for (; ox < inner; ++ox) {
+          at(ox);
+          DwBlock<K, S, 1, kRelu>(r, ics, wv, b, d(ox), dcs);
+        }
       }
+      for (; ox < end; ++ox) edge(ox);   // the generic size, and the right edge
     }
   }
+
+  // Input rows under an output row's window (zeroRow outside), and the
+  // columns whose windows lie inside horizontally.
+  struct DwRows {
+    const float* rows[7];
+    int x0, x1;
+  };
+  static DwRows RowsFor(const TensorView& in, int outW, const DepthwiseParams& dp, int oy,
+                        const float* zeroRow) {
+    DwRows r;
+    const int k = dp.k, s = dp.stride;
+    for (int ky = 0; ky < k; ++ky) {
+      const int iy = oy * s - dp.padTop + ky;
+      r.rows[ky] = (iy >= 0 && iy < in.h) ? in.data + size_t(iy) * in.w * in.cs : zeroRow;
+    }
+    r.x0 = std::min((dp.padLeft + s - 1) / s, outW);
+    r.x1 = std::max(r.x0, std::min((in.w - k + dp.padLeft) / s + 1, outW));
+    return r;
+  }
+
+  using SpanFn = void (*)(const TensorView&, const DepthwiseParams&, const float* const*, int,
+                          int, int, int, int, float*, int);
+  template <bool kRelu>
+  static SpanFn SpanFor(int k, int s) {
+    if (k == 3 && s == 1) return &DepthwiseSpan<3, 1, kRelu>;
+    if (k == 3 && s == 2) return &DepthwiseSpan<3, 2, kRelu>;
+    if (k == 5 && s == 1) return &DepthwiseSpan<5, 1, kRelu>;
+    if (k == 5 && s == 2) return &DepthwiseSpan<5, 2, kRelu>;
+    return &DepthwiseSpan<0, 0, kRelu>;
+  }
+  static SpanFn SpanFor(const DepthwiseParams& dp) {
+    return dp.relu ? SpanFor<true>(dp.k, dp.stride) : SpanFor<false>(dp.k, dp.stride);
+  }
+
+  // Pixels per span: the span's input rows (3 x 1536 floats for a 3 x 3
+  // window) stay in the L1 cache while its channel groups are swept.
+  static int SpanPixels(int cs) { return std::max(6, 1536 / std::max(cs, 8) / 6 * 6); }
 
   static void Depthwise(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
                         const float* zeroRow) {
-    if (dp.k == 3) DepthwiseK<3>(in, out, dp, zeroRow);
-    else if (dp.k == 5) DepthwiseK<5>(in, out, dp, zeroRow);
-    else DepthwiseK<0>(in, out, dp, zeroRow);
+    const SpanFn span = SpanFor(dp);
+    const int tile = SpanPixels(out.cs);
+    for (int oy = 0; oy < out.h; ++oy) {
+      const DwRows r = RowsFor(in, out.w, dp, oy, zeroRow);
+      float* orow = out.data + size_t(oy) * out.w * out.cs;
+      for (int ox = 0; ox < out.w; ox += tile) {
+        const int n = std::min(tile, out.w - ox);
+        span(in, dp, r.rows, out.cs, ox, n, r.x0, r.x1, orow + size_t(ox) * out.cs, out.cs);
+      }
+    }
+  }
+
+  // ---- depthwise KxK followed by a 1x1 convolution ----
+  // A span of the depthwise output goes to a buffer on the stack and
+  // straight on through the 1x1 matrix product while it is still in the L1
+  // cache, so the depthwise output never travels to memory and back. Same
+  // arithmetic, in the same order, as the two layers one after the other.
+  static void DepthwiseConv(const TensorView& in, const TensorView& out,
+                            const DepthwiseParams& dp, const ConvParams& cp,
+                            const TensorView* residual, const float* zeroRow) {
+    const int mcs = in.cs;   // the depthwise output has the input's channels
+    if (mcs > kMaxFusedChannels) return;   // the network never fuses such layers
+    // The output is one stream of pixels, row after row: the buffer collects
+    // spans and hands them on six pixels at a time (the matrix product's best
+    // tile), carrying the rest over to the next span or row.
+    const int tile = SpanPixels(mcs);
+    // A span is at most max(1536, 6 * mcs) floats; five pixels carried over.
+    float buf[11 * kMaxFusedChannels];
+    const SpanFn span = SpanFor(dp);
+    const int cin = std::min(in.c, cp.cinW);
+    const float* res = residual ? residual->data : nullptr;
+    const int rcs = residual ? residual->cs : 0;
+    size_t first = 0;   // output pixel of buf[0]
+    int held = 0;       // pixels in buf
+    auto gemm = [&](int p, int n) {   // buffer pixels [p, p + n), n = 6, 3 or 1
+      const size_t at = first + size_t(p);
+      float* o = out.data + at * out.cs;
+      const float* rp = res ? res + at * rcs : nullptr;
+      if (n == 6)
+        GemmPixels<6>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
+                      o, out.cs, rp, rcs);
+      else if (n == 3)
+        GemmPixels<3>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
+                      o, out.cs, rp, rcs);
+      else
+        GemmPixels<1>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
+                      o, out.cs, rp, rcs);
+    };
+    for (int oy = 0; oy < out.h; ++oy) {
+      const DwRows r = RowsFor(in, out.w, dp, oy, zeroRow);
+      for (int ox = 0; ox < out.w; ox += tile) {
+        const int n = std::min(tile, out.w - ox);
+        span(in, dp, r.rows, mcs, ox, n, r.x0, r.x1, buf + size_t(held) * mcs, mcs);
+        held += n;
+        int p = 0;
+        for (; p + 6 <= held; p += 6) gemm(p, 6);
+        std::copy(buf + size_t(p) * mcs, buf + size_t(held) * mcs, buf);
+        first += size_t(p);
+        held -= p;
+      }
+    }
+    int p = 0;
+    if (held >= 3) {
+      gemm(0, 3);
+      p = 3;
+    }
+    for (; p < held; ++p) gemm(p, 1);
   }
 
   // ---- max pooling ----
@@ -396,7 +529,7 @@ struct Kernels {
   }
 
   static KernelSet Make(const char* name) {
-    return KernelSet{name, &Conv, &Depthwise, &MaxPool, &Add};
+    return KernelSet{name, &Conv, &Depthwise, &DepthwiseConv, &MaxPool, &Add};
   }
 };
 

@@ -22,42 +22,77 @@ int PadBefore(int in, int out, int k, int stride, bool same) {
 
 // TFLite's bilinear resize (reference kernel), for the 2x upsampling of the
 // full-range model's feature pyramid. Cheap next to the convolutions.
-void ResizeBilinear(const TensorView& in, const TensorView& out, bool alignCorners,
-                    bool halfPixel) {
-  auto scaleOf = [&](int i, int o) {
-    return (alignCorners && o > 1) ? float(i - 1) / float(o - 1) : float(i) / float(o);
-  };
-  const float sy = scaleOf(in.h, out.h), sx = scaleOf(in.w, out.w);
-  auto interp = [&](int v, float scale, int size, int* lo, int* hi, float* t) {
-    float x = halfPixel ? (float(v) + 0.5f) * scale - 0.5f : float(v) * scale;
+struct ResizeAxis {
+  float scale;
+  bool halfPixel;
+  int size;   // input size along this axis
+  ResizeAxis(int in, int out, bool alignCorners, bool half)
+      : scale((alignCorners && out > 1) ? float(in - 1) / float(out - 1) : float(in) / float(out)),
+        halfPixel(half),
+        size(in) {}
+  // The two input positions output position v blends, and the weight of hi.
+  void At(int v, int* lo, int* hi, float* t) const {
+    const float x = halfPixel ? (float(v) + 0.5f) * scale - 0.5f : float(v) * scale;
     *lo = std::max(int(std::floor(x)), 0);
     *hi = std::min(int(std::ceil(x)), size - 1);
     *t = x - float(*lo);
-  };
-  for (int y = 0; y < out.h; ++y) {
-    int y0, y1;
-    float ty;
-    interp(y, sy, in.h, &y0, &y1, &ty);
-    for (int x = 0; x < out.w; ++x) {
-      int x0, x1;
-      float tx;
-      interp(x, sx, in.w, &x0, &x1, &tx);
-      const float* a = in.data + (size_t(y0) * in.w + x0) * in.cs;
-      const float* b = in.data + (size_t(y0) * in.w + x1) * in.cs;
-      const float* c = in.data + (size_t(y1) * in.w + x0) * in.cs;
-      const float* d = in.data + (size_t(y1) * in.w + x1) * in.cs;
-      float* o = out.data + (size_t(y) * out.w + x) * out.cs;
-      // The four taps' weights once per pixel; the channel loop is plain
-      // arithmetic the compiler vectorises.
-      const float w00 = (1 - ty) * (1 - tx), w10 = ty * (1 - tx), w01 = (1 - ty) * tx,
-                  w11 = ty * tx;
-      const int n = std::min(in.cs, out.cs);
-      for (int ch = 0; ch < n; ++ch)
-        o[ch] = a[ch] * w00 + c[ch] * w10 + b[ch] * w01 + d[ch] * w11;
-      std::fill(o + n, o + out.cs, 0.0f);
+  }
+};
+
+// Output rows [row0, row1).
+void ResizeBilinear(const TensorView& in, const TensorView& out, bool alignCorners,
+                    bool halfPixel, int row0, int row1) {
+  const ResizeAxis ay(in.h, out.h, alignCorners, halfPixel);
+  const ResizeAxis ax(in.w, out.w, alignCorners, halfPixel);
+  // The columns' taps, worked out once for all rows (in chunks of columns,
+  // one chunk for any width the plug-in offers).
+  constexpr int kChunk = 512;
+  int cx0[kChunk], cx1[kChunk];
+  float ctx[kChunk];
+  for (int xc = 0; xc < out.w; xc += kChunk) {
+    const int nx = std::min(kChunk, out.w - xc);
+    for (int i = 0; i < nx; ++i) ax.At(xc + i, &cx0[i], &cx1[i], &ctx[i]);
+    for (int y = row0; y < row1; ++y) {
+      int y0, y1;
+      float ty;
+      ay.At(y, &y0, &y1, &ty);
+      for (int x = xc; x < xc + nx; ++x) {
+        const int x0 = cx0[x - xc], x1 = cx1[x - xc];
+        const float tx = ctx[x - xc];
+        const float* a = in.data + (size_t(y0) * in.w + x0) * in.cs;
+        const float* b = in.data + (size_t(y0) * in.w + x1) * in.cs;
+        const float* c = in.data + (size_t(y1) * in.w + x0) * in.cs;
+        const float* d = in.data + (size_t(y1) * in.w + x1) * in.cs;
+        float* o = out.data + (size_t(y) * out.w + x) * out.cs;
+        // The four taps' weights once per pixel; the channel loop is plain
+        // arithmetic the compiler vectorises.
+        const float w00 = (1 - ty) * (1 - tx), w10 = ty * (1 - tx), w01 = (1 - ty) * tx,
+                    w11 = ty * tx;
+        const int n = std::min(in.cs, out.cs);
+        for (int ch = 0; ch < n; ++ch)
+          o[ch] = a[ch] * w00 + c[ch] * w10 + b[ch] * w01 + d[ch] * w11;
+        std::fill(o + n, o + out.cs, 0.0f);
+      }
     }
   }
 }
+
+// Rows [a, b) of a tensor as a tensor of its own.
+TensorView RowsOf(TensorView v, int a, int b) {
+  v.data += size_t(a) * size_t(v.w) * size_t(v.cs);
+  v.h = b - a;
+  return v;
+}
+
+// Chains: a layer joins the chain of the layer before it when it reads that
+// layer's output and both outputs have at least kChainPixels pixels (too big
+// to stay in a core's cache); at most kMaxChain layers, which bounds the
+// extra memory of the longer lifetimes. kBandFloats: the output a layer adds
+// per round. (Measured: chains paid off from the 192 x 320 layers of a
+// 640 x 360 frame up; on smaller layers they only added calls.)
+constexpr size_t kChainPixels = size_t(1) << 15;
+constexpr int kMaxChain = 6;
+constexpr int kBandFloats = 1 << 15;
 
 }  // namespace
 
@@ -314,6 +349,32 @@ bool Network::Build(const TfModel& m, std::string* error) {
       break;
     }
   }
+  // A depthwise layer whose only reader is a 1x1 convolution runs inside
+  // it (kernels' depthwiseConv): its output never goes through memory.
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    Layer& conv = layers_[i];
+    if (conv.kind != Kind::kConv || conv.k != 1 || conv.stride != 1) continue;
+    const int t = Root(conv.in);
+    auto it = std::find_if(layers_.begin(), layers_.begin() + std::ptrdiff_t(i),
+                           [&](const Layer& l) { return l.out == t; });
+    if (it == layers_.begin() + std::ptrdiff_t(i)) continue;
+    const Layer& dw = *it;
+    if (dw.kind != Kind::kDepthwise || consumers(t) != 1 ||
+        tensors_[size_t(t)].cs > kMaxFusedChannels)
+      continue;
+    Layer fused = std::move(conv);
+    fused.kind = Kind::kDepthwiseConv;
+    fused.in = dw.in;
+    fused.dwK = dw.k;
+    fused.dwStride = dw.stride;
+    fused.dwSame = dw.same;
+    fused.dwRelu = dw.relu;
+    fused.dwW = dw.w;
+    fused.dwB = dw.b;
+    layers_[i] = std::move(fused);
+    layers_.erase(it);
+    --i;
+  }
   return true;
 }
 
@@ -335,6 +396,11 @@ bool Network::MakePlan(int h, int w, Plan* plan) const {
         o.h = OutSize(in.h, l.k, l.stride, l.same);
         o.w = OutSize(in.w, l.k, l.stride, l.same);
         if (l.kind == Kind::kDepthwise) zero = std::max(zero, size_t(in.w) * size_t(in.cs));
+        break;
+      case Kind::kDepthwiseConv:
+        o.h = OutSize(in.h, l.dwK, l.dwStride, l.dwSame);
+        o.w = OutSize(in.w, l.dwK, l.dwStride, l.dwSame);
+        zero = std::max(zero, size_t(in.w) * size_t(in.cs));
         break;
       case Kind::kResize:
         o.h = in.h * l.factor;
@@ -369,6 +435,27 @@ bool Network::MakePlan(int h, int w, Plan* plan) const {
     use(layers_[size_t(i)].in, i);
     use(layers_[size_t(i)].in2, i);
     use(layers_[size_t(i)].out, i);
+  }
+  plan->chainEnd.assign(size_t(n), 0);
+  auto big = [&](int t) {
+    const TensorView& tv = v[size_t(Root(t))];
+    return size_t(tv.h) * size_t(tv.w) >= kChainPixels;
+  };
+  for (int a = 0; a < n;) {
+    int b = a;
+    while (b + 1 < n && b + 1 - a < kMaxChain && big(layers_[size_t(b)].out) &&
+           big(layers_[size_t(b + 1)].out) &&
+           (Root(layers_[size_t(b + 1)].in) == Root(layers_[size_t(b)].out) ||
+            Root(layers_[size_t(b + 1)].in2) == Root(layers_[size_t(b)].out)))
+      ++b;
+    for (int i = a; i <= b; ++i) {
+      plan->chainEnd[size_t(i)] = b;
+      // A chain's layers run interleaved: nothing it reads or writes may be
+      // reused before its last layer is done.
+      for (int t : {layers_[size_t(i)].in, layers_[size_t(i)].in2, layers_[size_t(i)].out})
+        if (t >= 0) last[size_t(Root(t))] = std::max(last[size_t(Root(t))], b);
+    }
+    a = b + 1;
   }
   for (const Head& hd : heads_) {
     use(hd.cls, n);
@@ -417,73 +504,169 @@ TensorView Network::View(const Plan& plan, float* arena, int t) const {
   return v;
 }
 
+int Network::RowsNeeded(const Layer& l, const Plan& plan, int t, int y) const {
+  if (y <= 0) return 0;
+  t = Root(t);
+  const TensorView& in = plan.views[size_t(t)];
+  const TensorView& out = plan.views[size_t(Root(l.out))];
+  if (t != Root(l.in) || l.kind == Kind::kAdd) return y;   // residual or sum: row for row
+  if (l.kind == Kind::kResize) {
+    int lo, hi;
+    float w;
+    ResizeAxis(in.h, out.h, l.alignCorners, l.halfPixel).At(y - 1, &lo, &hi, &w);
+    return std::max(lo, hi) + 1;
+  }
+  const int k = l.windowK(), s = l.windowStride();
+  const int padTop = PadBefore(in.h, out.h, k, s, l.windowSame());
+  return std::min(in.h, std::max(0, (y - 1) * s - padTop + k));
+}
+
+void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const KernelSet& k,
+                      const float* zeroRow, int y0, int y1) const {
+  const TensorView in = View(plan, arena, l.in);
+  const TensorView out = View(plan, arena, l.out);
+  const TensorView outRows = RowsOf(out, y0, y1);
+  // A windowed layer on rows [y0, y1) is the same layer on the input rows
+  // under them, with the top padding only where row 0 is in the window.
+  const int wk = l.windowK(), ws = l.windowStride();
+  const int padTop = PadBefore(in.h, out.h, wk, ws, l.windowSame());
+  const int padLeft = PadBefore(in.w, out.w, wk, ws, l.windowSame());
+  const int iy0 = std::max(0, y0 * ws - padTop);
+  const int padTopRows = std::max(0, padTop - y0 * ws);
+  const int iy1 = std::max(iy0, RowsNeeded(l, plan, l.in, y1));
+  const TensorView inRows = RowsOf(in, iy0, iy1);
+  switch (l.kind) {
+    case Kind::kConv: {
+      ConvParams p;
+      p.weights = l.w.data();
+      p.bias = l.b.data();
+      p.k = l.k;
+      p.stride = l.stride;
+      p.padTop = padTopRows;
+      p.padLeft = padLeft;
+      p.cinW = l.cinW;
+      p.coutPad = out.cs;
+      p.relu = l.relu;
+      if (l.in2 >= 0) {
+        const TensorView res = RowsOf(View(plan, arena, l.in2), y0, y1);
+        k.conv(inRows, outRows, p, &res);
+      } else {
+        k.conv(inRows, outRows, p, nullptr);
+      }
+      break;
+    }
+    case Kind::kDepthwiseConv: {
+      DepthwiseParams dp;
+      dp.weights = l.dwW.data();
+      dp.bias = l.dwB.data();
+      dp.k = l.dwK;
+      dp.stride = l.dwStride;
+      dp.padTop = padTopRows;
+      dp.padLeft = padLeft;
+      dp.relu = l.dwRelu;
+      ConvParams p;
+      p.weights = l.w.data();
+      p.bias = l.b.data();
+      p.cinW = l.cinW;
+      p.coutPad = out.cs;
+      p.relu = l.relu;
+      if (l.in2 >= 0) {
+        const TensorView res = RowsOf(View(plan, arena, l.in2), y0, y1);
+        k.depthwiseConv(inRows, outRows, dp, p, &res, zeroRow);
+      } else {
+        k.depthwiseConv(inRows, outRows, dp, p, nullptr, zeroRow);
+      }
+      break;
+    }
+    case Kind::kDepthwise: {
+      DepthwiseParams p;
+      p.weights = l.w.data();
+      p.bias = l.b.data();
+      p.k = l.k;
+      p.stride = l.stride;
+      p.padTop = padTopRows;
+      p.padLeft = padLeft;
+      p.relu = l.relu;
+      k.depthwise(inRows, outRows, p, zeroRow);
+      break;
+    }
+    case Kind::kMaxPool:
+      k.maxPool(inRows, outRows, l.k, l.stride, padTopRows, padLeft);
+      break;
+    case Kind::kResize:
+      ResizeBilinear(in, out, l.alignCorners, l.halfPixel, y0, y1);
+      break;
+    case Kind::kAdd: {
+      TensorView b{};
+      if (l.in2 >= 0) b = RowsOf(View(plan, arena, l.in2), y0, y1);
+      k.add(RowsOf(in, y0, y1), b, outRows, l.relu);
+      break;
+    }
+  }
+}
+
 void Network::Run(const Plan& plan, float* arena, const KernelSet& k,
                   std::vector<LayerTime>* times) const {
   std::fill(arena + plan.zeroOffset, arena + plan.zeroOffset + plan.zeroFloats, 0.0f);
   const float* zeroRow = arena + plan.zeroOffset;
-  if (times) times->clear();
-  for (const Layer& l : layers_) {
+  if (times) {
+    static const char* const kNames[] = {"conv", "depthwise", "maxpool", "resize", "add",
+                                                 "dw+conv"};
+    times->clear();
+    for (const Layer& l : layers_) {
+      const TensorView& out = plan.views[size_t(Root(l.out))];
+      const TensorView& in = plan.views[size_t(Root(l.in))];
+      times->push_back(LayerTime{kNames[int(l.kind)], l.windowK(), out.h, out.w, in.c, out.c, 0.0});
+    }
+  }
+  auto runRows = [&](size_t i, int y0, int y1) {
     const auto start = std::chrono::steady_clock::now();
-    const TensorView in = View(plan, arena, l.in);
-    const TensorView out = View(plan, arena, l.out);
-    switch (l.kind) {
-      case Kind::kConv: {
-        ConvParams p;
-        p.weights = l.w.data();
-        p.bias = l.b.data();
-        p.k = l.k;
-        p.stride = l.stride;
-        p.padTop = PadBefore(in.h, out.h, l.k, l.stride, l.same);
-        p.padLeft = PadBefore(in.w, out.w, l.k, l.stride, l.same);
-        p.cinW = l.cinW;
-        p.coutPad = out.cs;
-        p.relu = l.relu;
-        if (l.in2 >= 0) {
-          const TensorView res = View(plan, arena, l.in2);
-          k.conv(in, out, p, &res);
-        } else {
-          k.conv(in, out, p, nullptr);
+    RunRows(layers_[i], plan, arena, k, zeroRow, y0, y1);
+    if (times)
+      (*times)[i].ms +=
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  auto height = [&](size_t i) { return plan.views[size_t(Root(layers_[i].out))].h; };
+  for (size_t a = 0; a < layers_.size();) {
+    const size_t b = size_t(plan.chainEnd[a]);
+    if (b == a) {
+      runRows(a, 0, height(a));
+      ++a;
+      continue;
+    }
+    // A chain: rounds in which every layer makes the rows its inputs allow,
+    // a band at a time, so that each layer reads what was just written.
+    int done[kMaxChain] = {};
+    auto available = [&](size_t j, int t) {
+      if (t < 0) return 0;
+      t = Root(t);
+      for (size_t q = a; q < j; ++q)
+        if (Root(layers_[q].out) == t) return done[q - a];
+      return plan.views[size_t(t)].h;   // made before the chain
+    };
+    for (bool progress = true; progress;) {
+      progress = false;
+      for (size_t j = a; j <= b; ++j) {
+        const Layer& l = layers_[j];
+        const int h = height(j), at = done[j - a];
+        if (at == h) continue;
+        const TensorView& out = plan.views[size_t(Root(l.out))];
+        const int band = std::max(1, kBandFloats / std::max(1, out.w * out.cs));
+        const int in1 = available(j, l.in), in2 = available(j, l.in2);
+        int y = std::min(h, at + band);
+        while (y > at && (RowsNeeded(l, plan, l.in, y) > in1 ||
+                          (l.in2 >= 0 && RowsNeeded(l, plan, l.in2, y) > in2)))
+          --y;
+        if (y > at) {
+          runRows(j, at, y);
+          done[j - a] = y;
+          progress = true;
         }
-        break;
-      }
-      case Kind::kDepthwise: {
-        DepthwiseParams p;
-        p.weights = l.w.data();
-        p.bias = l.b.data();
-        p.k = l.k;
-        p.stride = l.stride;
-        p.padTop = PadBefore(in.h, out.h, l.k, l.stride, l.same);
-        p.padLeft = PadBefore(in.w, out.w, l.k, l.stride, l.same);
-        p.relu = l.relu;
-        k.depthwise(in, out, p, zeroRow);
-        break;
-      }
-      case Kind::kMaxPool:
-        k.maxPool(in, out, l.k, l.stride, PadBefore(in.h, out.h, l.k, l.stride, l.same),
-                  PadBefore(in.w, out.w, l.k, l.stride, l.same));
-        break;
-      case Kind::kResize:
-        ResizeBilinear(in, out, l.alignCorners, l.halfPixel);
-        break;
-      case Kind::kAdd: {
-        TensorView b{};
-        if (l.in2 >= 0) b = View(plan, arena, l.in2);
-        k.add(in, b, out, l.relu);
-        break;
       }
     }
-    if (times) {
-      static const char* const kNames[] = {"conv", "depthwise", "maxpool", "resize", "add"};
-      LayerTime t;
-      t.kind = kNames[int(l.kind)];
-      t.k = l.k;
-      t.h = out.h;
-      t.w = out.w;
-      t.cin = in.c;
-      t.cout = out.c;
-      t.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      times->push_back(t);
-    }
+    for (size_t j = a; j <= b; ++j)   // never expected: whatever is left, in order
+      if (done[j - a] < height(j)) runRows(j, done[j - a], height(j));
+    a = b + 1;
   }
 }
 
@@ -497,6 +680,8 @@ double Network::MultiplyAdds(int h, int w) const {
     double px = double(o.h) * o.w * l.k * l.k;
     if (l.kind == Kind::kConv) total += px * std::min(in.c, l.cinW) * l.cout;
     if (l.kind == Kind::kDepthwise) total += px * l.cout;
+    if (l.kind == Kind::kDepthwiseConv)
+      total += double(o.h) * o.w * (l.dwK * l.dwK * in.c + std::min(in.c, l.cinW) * l.cout);
   }
   return total;
 }

@@ -3,7 +3,8 @@
 //
 // Network::Build reads a parsed TfModel once: weights repacked for the
 // kernels, ReLU and residual ADD folded into the convolution before them,
-// channel PAD turned into a view, the RESHAPE/CONCATENATION tail replaced by
+// each depthwise layer folded into the 1x1 convolution after it, channel PAD
+// turned into a view, the RESHAPE/CONCATENATION tail replaced by
 // the list of output heads (classifier and regressor tensor per stride). A
 // built Network is immutable and shared by all threads.
 //
@@ -33,6 +34,11 @@ struct Plan {
   std::vector<size_t> offsets;
   size_t arenaFloats = 0;          // arena size needed, zero row included
   size_t zeroOffset = 0, zeroFloats = 0;
+  // Layers run together a few rows at a time, so that each reads rows its
+  // predecessor has just written, still in the cache: chainEnd[i] is the
+  // last layer of the chain that starts at layer i (i itself when alone).
+  // Every tensor such a chain reads stays in place until its end.
+  std::vector<int> chainEnd;
 };
 
 class Network {
@@ -64,7 +70,9 @@ class Network {
   double MultiplyAdds(int h, int w) const;
 
  private:
-  enum class Kind { kConv, kDepthwise, kMaxPool, kResize, kAdd };
+  // kDepthwiseConv: a depthwise layer (the dw* fields) feeding a 1x1
+  // convolution (the conv fields), run as one.
+  enum class Kind { kConv, kDepthwise, kMaxPool, kResize, kAdd, kDepthwiseConv };
   struct Layer {
     Kind kind = Kind::kConv;
     int in = -1, in2 = -1, out = -1;
@@ -74,12 +82,24 @@ class Network {
     std::vector<float> w, b;
     bool alignCorners = false, halfPixel = false;
     int factor = 2;
+    int dwK = 0, dwStride = 1;
+    bool dwSame = true, dwRelu = false;
+    std::vector<float> dwW, dwB;
+    // The window over the input: the depthwise one in a fused layer.
+    int windowK() const { return kind == Kind::kDepthwiseConv ? dwK : k; }
+    int windowStride() const { return kind == Kind::kDepthwiseConv ? dwStride : stride; }
+    bool windowSame() const { return kind == Kind::kDepthwiseConv ? dwSame : same; }
   };
   struct Tensor {
     int c = 0, cs = 0;
     int alias = -1;   // a channel-padded view of another tensor
   };
   int Root(int t) const;
+  // Runs output rows [y0, y1) of layer l.
+  void RunRows(const Layer& l, const Plan& plan, float* arena, const KernelSet& kernels,
+               const float* zeroRow, int y0, int y1) const;
+  // Rows of input tensor `t` that layer l reads to make output rows [0, y).
+  int RowsNeeded(const Layer& l, const Plan& plan, int t, int y) const;
 
   std::vector<Tensor> tensors_;
   std::vector<Layer> layers_;

@@ -1,14 +1,18 @@
 // Face detector speed: facedetect_cnn's engine, single thread, on the test
 // photos resampled to each frame size. Prints, per size, the median time of
 // one detection (ms), the achieved multiply-adds per second and the time per
-// pixel (linear growth means a flat ns/px). Figures only, no assertions.
+// pixel (linear growth means a flat ns/px), and the network's time per layer
+// kind. Figures only, no assertions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "detector/detector.h"
 #include "detector/frame.h"
+#include "detector/workspace.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -79,6 +83,33 @@ void BM_Detect(benchmark::State& state) { Detect(state, false); }
 void BM_DetectPortable(benchmark::State& state) { Detect(state, true); }
 // The whole-frame passes alone: the difference to BM_Detect is the crop pass.
 void BM_DetectWithoutCrops(benchmark::State& state) { Detect(state, false, false); }
+// Where one whole-frame pass of the network spends its time: ms per layer
+// kind (the fastest of the runs for each layer), on the first photo.
+void BM_NetworkProfile(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const auto frames = Frames(w, h);
+  const Network* net = FullRangeNetwork();
+  if (frames.empty() || !net) {
+    state.SkipWithError("test photos or network missing");
+    return;
+  }
+  Workspace& ws = ThreadWorkspace();
+  std::vector<float> scores, boxes;
+  RunRaw(ws, *net, frames[0].data(), w, h, w * 3, BestKernels(), &scores, &boxes);   // the input
+  const int m = net->sizeMultiple();
+  const Plan* plan = ws.PlanFor(*net, (h + m - 1) / m * m, (w + m - 1) / m * m);
+  std::vector<Network::LayerTime> times, best;
+  for (auto _ : state) {
+    net->Run(*plan, ws.arena.data(), BestKernels(), &times);
+    if (best.empty()) best = times;
+    for (size_t i = 0; i < times.size(); ++i) best[i].ms = std::min(best[i].ms, times[i].ms);
+  }
+  std::map<std::string, double> byKind;
+  for (const auto& t : best) byKind[std::string(t.kind) + (t.k > 1 ? std::to_string(t.k) : "")] += t.ms;
+  for (const auto& [kind, ms] : byKind) state.counters[kind] = ms;
+}
+BENCHMARK(BM_NetworkProfile)->Args({640, 360})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_Detect)->Apply(Sizes);
 BENCHMARK(BM_DetectWithoutCrops)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DetectPortable)->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -173,6 +173,79 @@ INSTANTIATE_TEST_SUITE_P(Shapes, DepthwiseKernel,
                                            DwCase{2, 3, 16, 5, 1, false},
                                            DwCase{1, 1, 8, 3, 1, true}));
 
+// A depthwise layer straight into a 1x1 convolution, against the two
+// reference operators one after the other: strides, odd sizes, the span
+// edges of wide rows, residuals with fewer channels, both activations.
+struct DwConvCase {
+  int h, w, c, k, stride, cout;
+  bool residual, dwRelu, relu;
+};
+
+class DepthwiseConvKernel : public ::testing::TestWithParam<DwConvCase> {};
+
+TEST_P(DepthwiseConvKernel, MatchesDepthwiseThenConv) {
+  const DwConvCase c = GetParam();
+  auto in = RandomTensor(c.h, c.w, c.c, 11);
+  auto dw = Random(size_t(c.k) * c.k * c.c, 12), dwb = Random(size_t(c.c), 13);
+  auto w = Random(size_t(c.cout) * c.c, 14), b = Random(size_t(c.cout), 15);
+  auto mid = reference::Depthwise(in, dw, dwb, c.k, c.stride, true);
+  if (c.dwRelu) mid = reference::Relu(mid);
+  auto want = reference::Conv(mid, w, b, c.cout, 1, 1, true);
+  reference::Tensor res;
+  const int rcs = RoundUp8(c.cout - 5);
+  if (c.residual) {
+    res = RandomTensor(want.h, want.w, c.cout - 5, 16);
+    want = reference::Add(want, reference::PadChannels(res, 5));
+  }
+  if (c.relu) want = reference::Relu(want);
+
+  const int cs = RoundUp8(c.c), ocs = RoundUp8(c.cout);
+  std::vector<float> pdw(size_t(c.k) * c.k * cs, 0.0f), pdwb(size_t(cs), 0.0f);
+  for (int t = 0; t < c.k * c.k; ++t)
+    for (int ch = 0; ch < c.c; ++ch) pdw[size_t(t) * cs + ch] = dw[size_t(t) * c.c + ch];
+  for (int ch = 0; ch < c.c; ++ch) pdwb[size_t(ch)] = dwb[size_t(ch)];
+  std::vector<float> pw(size_t(c.c) * ocs, 0.0f), pb(size_t(ocs), 0.0f);
+  for (int o = 0; o < c.cout; ++o) {
+    pb[size_t(o)] = b[size_t(o)];
+    for (int i = 0; i < c.c; ++i) pw[size_t(i) * ocs + o] = w[size_t(o) * c.c + i];
+  }
+  auto inP = Pack(in, cs);
+  auto resP = c.residual ? Pack(res, rcs) : std::vector<float>();
+  std::vector<float> zero(size_t(c.w) * cs, 0.0f);
+  for (const KernelSet* k : Sets()) {
+    SCOPED_TRACE(k->name);
+    std::vector<float> out(size_t(want.h) * want.w * ocs, -7.0f);
+    DepthwiseParams dp;
+    dp.weights = pdw.data();
+    dp.bias = pdwb.data();
+    dp.k = c.k;
+    dp.stride = c.stride;
+    dp.padTop = Pad(c.h, want.h, c.k, c.stride);
+    dp.padLeft = Pad(c.w, want.w, c.k, c.stride);
+    dp.relu = c.dwRelu;
+    ConvParams p;
+    p.weights = pw.data();
+    p.bias = pb.data();
+    p.cinW = c.c;
+    p.coutPad = ocs;
+    p.relu = c.relu;
+    TensorView vr{resP.data(), want.h, want.w, c.cout - 5, rcs};
+    k->depthwiseConv(TensorView{inP.data(), c.h, c.w, c.c, cs},
+                     TensorView{out.data(), want.h, want.w, c.cout, ocs}, dp, p,
+                     c.residual ? &vr : nullptr, zero.data());
+    ExpectMatches(out, ocs, want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DepthwiseConvKernel,
+    ::testing::Values(DwConvCase{7, 61, 8, 3, 1, 32, true, false, true},    // spans of 192 px
+                      DwConvCase{9, 13, 32, 3, 2, 12, false, false, false},
+                      DwConvCase{5, 11, 44, 3, 1, 20, true, true, false},
+                      DwConvCase{6, 9, 20, 5, 2, 16, false, true, true},
+                      DwConvCase{1, 1, 8, 3, 1, 8, false, false, true},
+                      DwConvCase{3, 4, 384, 3, 1, 96, true, false, true}));   // 6-pixel spans
+
 TEST(MaxPoolKernel, MatchesReferenceOddAndEven) {
   for (int size : {8, 9}) {
     auto in = RandomTensor(size, size + 2, 20, 8);

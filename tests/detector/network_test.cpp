@@ -104,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(Models, NetworkVsReference,
                          ::testing::Values(Case{"face_detection_short_range.tflite", 128, 128},
                                            Case{"face_detection_full_range.tflite", 192, 192},
                                            Case{"face_detection_short_range.tflite", 101, 75},
-                                           Case{"face_detection_full_range.tflite", 97, 70}));
+                                           Case{"face_detection_full_range.tflite", 97, 70},
+                                           // big enough for the layers to run as row-band
+                                           // chains (network.cpp)
+                                           Case{"face_detection_full_range.tflite", 419, 317}));
 
 }  // namespace
 }  // namespace ov::detector

@@ -8,6 +8,16 @@
 
 namespace testsupport {
 
+#if !defined(_WIN32)
+#if defined(OV_SANITIZER_BUILD)
+// Leak reports are made at exit, after the last dlclose: a module kept mapped
+// still names its own functions in them.
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+#endif
+
 PluginModule::PluginModule(const std::string& path) {
 #if defined(_WIN32)
   HMODULE module = LoadLibraryA(path.c_str());
@@ -19,7 +29,7 @@ PluginModule::PluginModule(const std::string& path) {
   plugMain_ = reinterpret_cast<ffgl::PlugMainFn>(reinterpret_cast<void*>(GetProcAddress(module, "plugMain")));
   setLog_ = reinterpret_cast<ffgl::SetLogCallbackFn>(reinterpret_cast<void*>(GetProcAddress(module, "SetLogCallback")));
 #else
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMapped);
   if (!handle_) {
     error_ = dlerror();
     return;

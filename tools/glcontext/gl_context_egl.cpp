@@ -15,7 +15,11 @@ class EglContext : public Context {
   ~EglContext() override {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
+#if !defined(OV_SANITIZER_BUILD)
+    // Not in checking builds: terminating unloads the driver, and the leak
+    // report made at exit could no longer name it for its suppressions.
     eglTerminate(display_);
+#endif
   }
   void MakeCurrent() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
   void DoneCurrent() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }

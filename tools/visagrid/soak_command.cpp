@@ -36,7 +36,7 @@ struct SoakOptions {
   int releaseEvery = 2000;
   int resizeEvery = 3000;
   int sceneFrames = 150;
-  int warmup = -1;  // -1: a quarter of the frames
+  int warmup = -1;  // -1: a quarter of the frames, at least one turn through every font
   double maxGrowthMb = 24.0;
   bool json = false;
 };
@@ -174,6 +174,15 @@ double PassThroughMs(const ovgl::RenderTarget& input, const HostLayer& layer) {
   return (platform::SteadyNanoseconds() - start) / 1e6;
 }
 
+// Every instance shows each Font option for this many frames, one after the other.
+constexpr int kFramesPerFont = 17;
+
+size_t OptionCount(const PluginDescription& description, const char* name) {
+  for (const auto& p : description.parameters)
+    if (p.name == name) return p.elements.size();
+  return 0;
+}
+
 // The parameters a VJ turns during the show, different ones on different beats.
 std::vector<std::string> FrameAssignments(const PluginDescription& description, int frame, int instance) {
   // Only what the plug-in has: a reference plug-in soaks under the same show.
@@ -182,16 +191,12 @@ std::vector<std::string> FrameAssignments(const PluginDescription& description, 
       if (p.name == name) return true;
     return false;
   };
-  auto elements = [&](const char* name) -> size_t {
-    for (const auto& p : description.parameters)
-      if (p.name == name) return p.elements.size();
-    return 0;
-  };
+  auto elements = [&](const char* name) { return OptionCount(description, name); };
   std::vector<std::string> out;
   const int k = frame + 37 * instance;
   if (size_t n = elements("Style")) out.push_back("Style=" + std::to_string((k / 5) % n));
   if (size_t n = elements("Detection")) out.push_back("Detection=" + std::to_string((k / 13) % n));
-  if (size_t n = elements("Font")) out.push_back("Font=" + std::to_string((k / 17) % n));
+  if (size_t n = elements("Font")) out.push_back("Font=" + std::to_string((k / kFramesPerFont) % n));
   if (size_t n = elements("Label_Mode")) out.push_back("Label_Mode=" + std::to_string((k / 29) % n));
   static const char* kNames[] = {"Ada, Bo|Cy", "Dana\nEli", "", "Frances Ng, Gus, H\xC3\xA9l\xC3\xA8ne, \xE5\xAE\x89"};
   if (has("Names"))
@@ -299,8 +304,11 @@ int RunSoakCommand(int argc, char** argv) {
   memory.emplace_back(options.frames, ResidentBytes());
 
   // Warm-up ends at the first release after the warm-up frames: by then
-  // every font has been drawn and the glyph, logo and driver caches are full.
-  const int warmup = options.warmup >= 0 ? options.warmup : options.frames / 4;
+  // every font has been drawn (loaded faces and their glyphs stay for the
+  // life of the process, and a machine may offer hundreds) and the logo and
+  // driver caches are full.
+  const int fontCycle = kFramesPerFont * static_cast<int>(OptionCount(session.Description(), "Font"));
+  const int warmup = options.warmup >= 0 ? options.warmup : std::max(options.frames / 4, fontCycle);
   size_t warmIndex = 0;
   while (warmIndex + 1 < memory.size() && (memory[warmIndex].first < warmup || warmIndex == 0)) ++warmIndex;
   const bool measured = warmIndex + 1 < memory.size();
