@@ -6,7 +6,8 @@
 // are de-instantiated and made again, every resize period the layers change
 // size. Prints the slowest render calls against a host pass-through of the
 // same frame, and resident memory after warm-up (the first release after a
-// quarter of the frames, unless given) and at the end; fails when memory grew
+// quarter of the frames, a turn through every font and the first resize,
+// unless given) and at the end; fails when memory grew
 // by more than the allowed amount, a call failed or the GL state was left
 // dirty.
 #pragma once
