@@ -535,6 +535,13 @@ void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const Kern
   const int padTopRows = std::max(0, padTop - y0 * ws);
   const int iy1 = std::max(iy0, RowsNeeded(l, plan, l.in, y1));
   const TensorView inRows = RowsOf(in, iy0, iy1);
+  // The residual added to a convolution's output, when the layer has one.
+  TensorView residualRows;
+  const TensorView* residual = nullptr;
+  if (l.in2 >= 0 && (l.kind == Kind::kConv || l.kind == Kind::kDepthwiseConv)) {
+    residualRows = RowsOf(View(plan, arena, l.in2), y0, y1);
+    residual = &residualRows;
+  }
   switch (l.kind) {
     case Kind::kConv: {
       ConvParams p;
@@ -547,12 +554,7 @@ void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const Kern
       p.cinW = l.cinW;
       p.coutPad = out.cs;
       p.relu = l.relu;
-      if (l.in2 >= 0) {
-        const TensorView res = RowsOf(View(plan, arena, l.in2), y0, y1);
-        k.conv(inRows, outRows, p, &res);
-      } else {
-        k.conv(inRows, outRows, p, nullptr);
-      }
+      k.conv(inRows, outRows, p, residual);
       break;
     }
     case Kind::kDepthwiseConv: {
@@ -570,12 +572,7 @@ void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const Kern
       p.cinW = l.cinW;
       p.coutPad = out.cs;
       p.relu = l.relu;
-      if (l.in2 >= 0) {
-        const TensorView res = RowsOf(View(plan, arena, l.in2), y0, y1);
-        k.depthwiseConv(inRows, outRows, dp, p, &res, zeroRow);
-      } else {
-        k.depthwiseConv(inRows, outRows, dp, p, nullptr, zeroRow);
-      }
+      k.depthwiseConv(inRows, outRows, dp, p, residual, zeroRow);
       break;
     }
     case Kind::kDepthwise: {
