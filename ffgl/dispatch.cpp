@@ -145,14 +145,11 @@ FFMixed GetParameter(Plugin* plugin, uint32_t index) {
   return UInt(ffgl::FloatBits(param->Float()));
 }
 
-// Display text of the current value; the buffer lives until the next call
-// on this thread, as hosts copy it at once.
+// Display text of the current value.
 FFMixed GetParameterDisplay(Plugin* plugin, uint32_t index) {
   const Param* param = plugin ? plugin->ParamAt(index) : nullptr;
   if (!param) return kFailResult;
-  thread_local std::string text;
-  text = param->DisplayValue();
-  return Pointer(text.c_str());
+  return Pointer(plugin->KeepDisplayText(param->DisplayValue()));
 }
 
 FFMixed CopyString(const std::string& source, ffgl::GetStringRecord* record) {

@@ -57,6 +57,13 @@ class Plugin {
   void SetHostInfo(const char* name, const char* version);
   bool GLInitialised() const { return glReady_; }
   void EnableTopLeftOrientation(bool on) { topLeft_ = on; }
+  // Display text handed to the host: it lives in the instance until the next
+  // such call, as hosts copy it at once. Not thread_local: in the mingw-w64
+  // DLL a thread_local string is destroyed on an already freed TLS block.
+  const char* KeepDisplayText(std::string text) {
+    displayText_ = std::move(text);
+    return displayText_.c_str();
+  }
 
   // ---- what effects read ----
   double HostTime() const { return hostTime_; }  // -1 before the host sent one
@@ -90,6 +97,8 @@ class Plugin {
 
  private:
   void AdvanceClock();
+
+  std::string displayText_;
 
   std::vector<Param> params_;
   std::string fragmentText_;
