@@ -401,13 +401,16 @@ struct Kernels {
   }
 
   // Pixels per span: the span's input rows (3 x 1536 floats for a 3 x 3
-  // window) stay in the L1 cache while its channel groups are swept.
-  static int SpanPixels(int cs) { return std::max(6, 1536 / std::max(cs, 8) / 6 * 6); }
+  // window) stay in the L1 cache while its channel groups are swept; a
+  // stride of 2 reads twice as many input pixels per output pixel.
+  static int SpanPixels(int cs, int stride) {
+    return std::max(6, 1536 / std::max(cs, 8) / std::max(stride, 1) / 6 * 6);
+  }
 
   static void Depthwise(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
                         const float* zeroRow) {
     const SpanFn span = SpanFor(dp);
-    const int tile = SpanPixels(out.cs);
+    const int tile = SpanPixels(out.cs, dp.stride);
     for (int oy = 0; oy < out.h; ++oy) {
       const DwRows r = RowsFor(in, out.w, dp, oy, zeroRow);
       float* orow = out.data + size_t(oy) * out.w * out.cs;
@@ -431,7 +434,7 @@ struct Kernels {
     // The output is one stream of pixels, row after row: the buffer collects
     // spans and hands them on six pixels at a time (the matrix product's best
     // tile), carrying the rest over to the next span or row.
-    const int tile = SpanPixels(mcs);
+    const int tile = SpanPixels(mcs, dp.stride);
     // A span is at most max(1536, 6 * mcs) floats; five pixels carried over.
     float buf[11 * kMaxFusedChannels];
     const SpanFn span = SpanFor(dp);

@@ -91,7 +91,7 @@ TensorView RowsOf(TensorView v, int a, int b) {
 // per round. (Measured: chains paid off from the 192 x 320 layers of a
 // 640 x 360 frame up; on smaller layers they only added calls.)
 constexpr size_t kChainPixels = size_t(1) << 15;
-constexpr int kMaxChain = 6;
+constexpr int kMaxChain = 8;
 constexpr int kBandFloats = 1 << 15;
 
 }  // namespace
@@ -443,10 +443,16 @@ bool Network::MakePlan(int h, int w, Plan* plan) const {
   };
   for (int a = 0; a < n;) {
     int b = a;
-    while (b + 1 < n && b + 1 - a < kMaxChain && big(layers_[size_t(b)].out) &&
-           big(layers_[size_t(b + 1)].out) &&
-           (Root(layers_[size_t(b + 1)].in) == Root(layers_[size_t(b)].out) ||
-            Root(layers_[size_t(b + 1)].in2) == Root(layers_[size_t(b)].out)))
+    auto readsBigFromChain = [&](int j) {
+      for (int q = a; q < j; ++q) {
+        const int t = Root(layers_[size_t(q)].out);
+        if (big(t) && (Root(layers_[size_t(j)].in) == t || Root(layers_[size_t(j)].in2) == t))
+          return true;
+      }
+      return false;
+    };
+    while (b + 1 < n && b + 1 - a < kMaxChain && big(layers_[size_t(a)].out) &&
+           readsBigFromChain(b + 1))
       ++b;
     for (int i = a; i <= b; ++i) {
       plan->chainEnd[size_t(i)] = b;

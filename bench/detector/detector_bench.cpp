@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +87,23 @@ void BM_DetectPortable(benchmark::State& state) { Detect(state, true); }
 void BM_DetectWithoutCrops(benchmark::State& state) { Detect(state, false, false); }
 // Where one whole-frame pass of the network spends its time: ms per layer
 // kind (the fastest of the runs for each layer), on the first photo.
+// With OV_PROFILE_LAYERS set: each layer's best time and its multiply-add
+// rate, to see which layers are far from the kernels' peak.
+void PrintLayers(const std::vector<Network::LayerTime>& layers, int w, int h) {
+  std::fprintf(stderr, "layers of %d x %d:\n", w, h);
+  for (const auto& t : layers) {
+    const double px = double(t.h) * t.w, kk = double(t.k) * t.k;
+    const std::string kind = t.kind;
+    const double macs = kind == "conv" ? px * kk * t.cin * t.cout
+                        : kind == "dw+conv" ? px * (kk * t.cin + double(t.cin) * t.cout)
+                        : kind == "depthwise" ? px * kk * t.cin : 0.0;
+    std::fprintf(stderr, "%-8s k%d %4dx%-4d %4d->%-4d %7.3f ms", t.kind, t.k, t.h, t.w, t.cin,
+                 t.cout, t.ms);
+    if (macs > 0) std::fprintf(stderr, " %5.1f GMAC/s", macs / t.ms / 1e6);
+    std::fprintf(stderr, "\n");
+  }
+}
+
 void BM_NetworkProfile(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
   const auto frames = Frames(w, h);
@@ -104,11 +123,18 @@ void BM_NetworkProfile(benchmark::State& state) {
     if (best.empty()) best = times;
     for (size_t i = 0; i < times.size(); ++i) best[i].ms = std::min(best[i].ms, times[i].ms);
   }
+  if (std::getenv("OV_PROFILE_LAYERS")) PrintLayers(best, w, h);
   std::map<std::string, double> byKind;
   for (const auto& t : best) byKind[std::string(t.kind) + (t.k > 1 ? std::to_string(t.k) : "")] += t.ms;
   for (const auto& [kind, ms] : byKind) state.counters[kind] = ms;
 }
-BENCHMARK(BM_NetworkProfile)->Args({640, 360})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+// 96 x 96: the crop pass's network.
+BENCHMARK(BM_NetworkProfile)
+    ->Args({96, 96})
+    ->Args({320, 240})
+    ->Args({640, 360})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Detect)->Apply(Sizes);
 BENCHMARK(BM_DetectWithoutCrops)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
