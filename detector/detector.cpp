@@ -42,22 +42,18 @@ BuiltNetwork BuildEmbedded(const unsigned char* begin, const unsigned char* end)
 }
 
 // Writes the frame (optionally shrunk) into the network input, RGB scaled to
-// [-1, 1], zero beyond the picture up to the padded size.
-void FillInput(const unsigned char* bgr, int width, int height, int step, float* dst, int netH,
-               int netW) {
+// [-1, 1].
+void FillInput(const unsigned char* bgr, int width, int height, int step, float* dst) {
   const float k = 1.0f / 127.5f;
-  const int rows = std::min(height, netH), cols = std::min(width, netW);
-  for (int y = 0; y < rows; ++y) {
+  for (int y = 0; y < height; ++y) {
     const unsigned char* s = bgr + size_t(y) * size_t(step);
-    float* d = dst + size_t(y) * netW * 3;
-    for (int x = 0; x < cols; ++x) {
+    float* d = dst + size_t(y) * size_t(width) * 3;
+    for (int x = 0; x < width; ++x) {
       d[3 * x + 0] = float(s[3 * x + 2]) * k - 1.0f;
       d[3 * x + 1] = float(s[3 * x + 1]) * k - 1.0f;
       d[3 * x + 2] = float(s[3 * x + 0]) * k - 1.0f;
     }
-    std::fill(d + size_t(cols) * 3, d + size_t(netW) * 3, 0.0f);   // padding columns
   }
-  std::fill(dst + size_t(rows) * netW * 3, dst + size_t(netH) * netW * 3, 0.0f);   // padding rows
 }
 
 // Area average over f x f blocks (the remainder columns and rows are dropped).
@@ -79,19 +75,18 @@ void Shrink(const unsigned char* bgr, int width, int height, int step, int f,
       }
 }
 
-int RoundUp(int v, int m) { return (v + m - 1) / m * m; }
-
 // Runs one network on a frame and appends the candidates above kMinScore, in
 // frame pixels scaled by `scale`.
 void RunPass(Workspace& ws, const Network& net, const unsigned char* bgr, int width, int height,
              int step, float scale, const KernelSet& kernels) {
-  const int m = net.sizeMultiple();
-  const int netH = RoundUp(std::max(height, 1), m), netW = RoundUp(std::max(width, 1), m);
-  const Plan* planp = ws.PlanFor(net, netH, netW);
+  // The frame as it is, not padded to the network's size multiple: padding
+  // would run 360 rows as 384 and only show the network a grey band.
+  if (width < 1 || height < 1) return;
+  const Plan* planp = ws.PlanFor(net, height, width);
   if (!planp) return;
   const Plan& plan = *planp;
   float* arena = ws.arena.data();
-  FillInput(bgr, width, height, step, net.View(plan, arena, net.input()).data, netH, netW);
+  FillInput(bgr, width, height, step, net.View(plan, arena, net.input()).data);
   net.Run(plan, arena, kernels);
   const size_t first = ws.candidates.size();
   DecodeHeads(net, plan, arena, kMinScore, &ws.candidates);
@@ -275,15 +270,14 @@ int WriteResults(const std::vector<Face>& faces, unsigned char* buffer, size_t b
 void RunRaw(Workspace& ws, const Network& net, const unsigned char* bgr, int width, int height,
             int step, const KernelSet& kernels, std::vector<float>* scores,
             std::vector<float>* boxes) {
-  const int m = net.sizeMultiple();
-  const int netH = RoundUp(height, m), netW = RoundUp(width, m);
   scores->clear();
   boxes->clear();
-  const Plan* planp = ws.PlanFor(net, netH, netW);
+  if (width < 1 || height < 1) return;
+  const Plan* planp = ws.PlanFor(net, height, width);
   if (!planp) return;
   const Plan& plan = *planp;
   float* arena = ws.arena.data();
-  FillInput(bgr, width, height, step, net.View(plan, arena, net.input()).data, netH, netW);
+  FillInput(bgr, width, height, step, net.View(plan, arena, net.input()).data);
   net.Run(plan, arena, kernels);
   for (const Head& h : net.heads())
     for (int t : {h.cls, h.reg}) {
@@ -299,8 +293,7 @@ double PassMultiplyAdds(const std::vector<Pass>& passes, int width, int height) 
   for (const Pass& p : passes) {
     const int w = width / std::max(p.shrink, 1), h = height / std::max(p.shrink, 1);
     if (p.shrink > 1 && (w < 8 || h < 8)) continue;
-    const int m = p.net->sizeMultiple();
-    total += p.net->MultiplyAdds(RoundUp(h, m), RoundUp(w, m));
+    total += p.net->MultiplyAdds(h, w);
   }
   return total;
 }

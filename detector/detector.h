@@ -71,7 +71,7 @@ const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, in
 // Writes faces in the libfacedetection layout; returns the count written.
 int WriteResults(const std::vector<Face>& faces, unsigned char* buffer, size_t bufferBytes);
 
-// The raw network on a frame (no shrinking, padded to the size multiple):
+// The raw network on a frame (no shrinking, no padding):
 // the classifier and the regressor outputs of all heads, each concatenated
 // in head order (anchor order = row, column, anchor), for the tests.
 void RunRaw(Workspace& ws, const Network& net, const unsigned char* bgr, int width, int height,

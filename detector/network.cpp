@@ -14,20 +14,30 @@ int RoundUp8(int c) { return (c + 7) & ~7; }
 int OutSize(int in, int k, int stride, bool same) {
   return same ? (in + stride - 1) / stride : (in - k) / stride + 1;
 }
+// TFLite's SAME padding (total / 2 before), worked out for the input
+// rounded up to a multiple of the stride. On such inputs this is TFLite's
+// rule; on others (the frame is not padded to the network's size multiple)
+// the windows stay on the grid that the padded input would give, which is
+// the grid the anchors assume, and the rows and columns past the picture
+// read as zero.
 int PadBefore(int in, int out, int k, int stride, bool same) {
   if (!same) return 0;
+  in = (in + stride - 1) / stride * stride;
   int total = std::max((out - 1) * stride + k - in, 0);
   return total / 2;
 }
 
 // TFLite's bilinear resize (reference kernel), for the 2x upsampling of the
-// full-range model's feature pyramid. Cheap next to the convolutions.
+// full-range model's feature pyramid. Cheap next to the convolutions. The
+// output may be cut short of in x factor (to meet a level of odd size): the
+// rows it keeps are those of the whole upsampled map.
 struct ResizeAxis {
   float scale;
   bool halfPixel;
   int size;   // input size along this axis
-  ResizeAxis(int in, int out, bool alignCorners, bool half)
-      : scale((alignCorners && out > 1) ? float(in - 1) / float(out - 1) : float(in) / float(out)),
+  ResizeAxis(int in, int factor, bool alignCorners, bool half)
+      : scale((alignCorners && in * factor > 1) ? float(in - 1) / float(in * factor - 1)
+                                                 : 1.0f / float(factor)),
         halfPixel(half),
         size(in) {}
   // The two input positions output position v blends, and the weight of hi.
@@ -40,10 +50,10 @@ struct ResizeAxis {
 };
 
 // Output rows [row0, row1).
-void ResizeBilinear(const TensorView& in, const TensorView& out, bool alignCorners,
+void ResizeBilinear(const TensorView& in, const TensorView& out, int factor, bool alignCorners,
                     bool halfPixel, int row0, int row1) {
-  const ResizeAxis ay(in.h, out.h, alignCorners, halfPixel);
-  const ResizeAxis ax(in.w, out.w, alignCorners, halfPixel);
+  const ResizeAxis ay(in.h, factor, alignCorners, halfPixel);
+  const ResizeAxis ax(in.w, factor, alignCorners, halfPixel);
   // The columns' taps, worked out once for all rows (in chunks of columns,
   // one chunk for any width the plug-in offers).
   constexpr int kChunk = 512;
@@ -290,8 +300,8 @@ bool Network::Build(const TfModel& m, std::string* error) {
     heads_.push_back(h);
   }
   if (heads_.empty()) return fail("no heads");
-  // Inputs must be a multiple of the largest downsampling inside the network
-  // (so that the upsampled pyramid levels meet their partners exactly).
+  // The largest downsampling inside the network: on inputs that are a
+  // multiple of it the upsampled pyramid levels meet their partners exactly.
   for (int t = 0; t < nt; ++t) {
     if (!ready[size_t(t)] || !isActivation(t)) continue;
     const auto& s = tensor(t).shape;
@@ -386,6 +396,25 @@ bool Network::MakePlan(int h, int w, Plan* plan) const {
   auto& v = plan->views;
   v[size_t(input_)] = TensorView{nullptr, h, w, 3, 3};
   size_t zero = 0;
+  // An upsampled level meets a partner of odd size (the input was not a
+  // multiple of the network's size multiple): the upsampling keeps just the
+  // partner's rows and columns, when nothing else reads it.
+  auto fitUpsampled = [&](int t, int toH, int toW) {
+    t = Root(t);
+    int readers = 0;
+    const Layer* producer = nullptr;
+    for (const Layer& q : layers_) {
+      readers += (Root(q.in) == t) + (Root(q.in2) == t);
+      if (q.out == t) producer = &q;
+    }
+    TensorView& tv = v[size_t(t)];
+    if (!producer || producer->kind != Kind::kResize || readers != 1 || toH > tv.h ||
+        toW > tv.w || toH <= tv.h - producer->factor || toW <= tv.w - producer->factor)
+      return false;
+    tv.h = toH;
+    tv.w = toW;
+    return true;
+  };
   for (const Layer& l : layers_) {
     const TensorView& in = v[size_t(Root(l.in))];
     TensorView o{nullptr, 0, 0, tensors_[size_t(l.out)].c, tensors_[size_t(l.out)].cs};
@@ -406,14 +435,18 @@ bool Network::MakePlan(int h, int w, Plan* plan) const {
         o.h = in.h * l.factor;
         o.w = in.w * l.factor;
         break;
-      case Kind::kAdd:
+      case Kind::kAdd: {
+        const TensorView& in2 = v[size_t(Root(l.in2 >= 0 ? l.in2 : l.in))];
+        if ((in2.h != in.h || in2.w != in.w) && !fitUpsampled(l.in, in2.h, in2.w))
+          fitUpsampled(l.in2, in.h, in.w);
         o.h = in.h;
         o.w = in.w;
         break;
+      }
     }
     if (l.in2 >= 0) {
       const TensorView& in2 = v[size_t(Root(l.in2))];
-      if (in2.h != o.h || in2.w != o.w) return false;   // size not a multiple
+      if ((in2.h != o.h || in2.w != o.w) && !fitUpsampled(l.in2, o.h, o.w)) return false;
     }
     if (o.h < 1 || o.w < 1) return false;
     v[size_t(l.out)] = o;
@@ -519,7 +552,7 @@ int Network::RowsNeeded(const Layer& l, const Plan& plan, int t, int y) const {
   if (l.kind == Kind::kResize) {
     int lo, hi;
     float w;
-    ResizeAxis(in.h, out.h, l.alignCorners, l.halfPixel).At(y - 1, &lo, &hi, &w);
+    ResizeAxis(in.h, l.factor, l.alignCorners, l.halfPixel).At(y - 1, &lo, &hi, &w);
     return std::max(lo, hi) + 1;
   }
   const int k = l.windowK(), s = l.windowStride();
@@ -597,7 +630,7 @@ void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const Kern
       k.maxPool(inRows, outRows, l.k, l.stride, padTopRows, padLeft);
       break;
     case Kind::kResize:
-      ResizeBilinear(in, out, l.alignCorners, l.halfPixel, y0, y1);
+      ResizeBilinear(in, out, l.factor, l.alignCorners, l.halfPixel, y0, y1);
       break;
     case Kind::kAdd: {
       TensorView b{};

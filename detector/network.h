@@ -1,5 +1,7 @@
 // detector/network: a BlazeFace graph turned into a list of fused layers that
-// runs on a whole frame of any size (a multiple of `sizeMultiple`).
+// runs on a whole frame of any size. On a multiple of `sizeMultiple` it is the
+// model exactly; on other sizes each layer reads zeros past the picture (see
+// PadBefore in network.cpp) instead of the network's view of a padded band.
 //
 // Network::Build reads a parsed TfModel once: weights repacked for the
 // kernels, ReLU and residual ADD folded into the convolution before them,
@@ -45,8 +47,8 @@ class Network {
  public:
   bool Build(const TfModel& model, std::string* error);
 
-  // Sizes and arena offsets for an input of h x w (multiples of
-  // sizeMultiple); false when the layers' sizes do not fit together.
+  // Sizes and arena offsets for an input of h x w; false when the layers'
+  // sizes do not fit together.
   bool MakePlan(int h, int w, Plan* plan) const;
   // Runs the layers. The input tensor (h x w x 3, packed) must already be in
   // the arena (View(plan, arena, input())). With `times`, each layer's

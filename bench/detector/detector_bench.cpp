@@ -115,8 +115,7 @@ void BM_NetworkProfile(benchmark::State& state) {
   Workspace& ws = ThreadWorkspace();
   std::vector<float> scores, boxes;
   RunRaw(ws, *net, frames[0].data(), w, h, w * 3, BestKernels(), &scores, &boxes);   // the input
-  const int m = net->sizeMultiple();
-  const Plan* plan = ws.PlanFor(*net, (h + m - 1) / m * m, (w + m - 1) / m * m);
+  const Plan* plan = ws.PlanFor(*net, h, w);
   std::vector<Network::LayerTime> times, best;
   for (auto _ : state) {
     net->Run(*plan, ws.arena.data(), BestKernels(), &times);

@@ -58,7 +58,7 @@ std::vector<const KernelSet*> Sets() {
   return s;
 }
 
-int Pad(int in, int out, int k, int s) { return std::max((out - 1) * s + k - in, 0) / 2; }
+int Pad(int in, int out, int k, int s) { return reference::PadBefore(in, out, k, s, true); }
 
 struct ConvCase {
   int h, w, cin, cout, k, stride;

@@ -37,13 +37,12 @@ std::vector<unsigned char> TestPicture(int w, int h, unsigned seed) {
   return p;
 }
 
-reference::Tensor ReferenceInput(const std::vector<unsigned char>& bgr, int w, int h, int netW,
-                                 int netH) {
+reference::Tensor ReferenceInput(const std::vector<unsigned char>& bgr, int w, int h) {
   reference::Tensor t;
-  t.h = netH;
-  t.w = netW;
+  t.h = h;
+  t.w = w;
   t.c = 3;
-  t.v.assign(size_t(netH) * netW * 3, 0.0f);
+  t.v.assign(size_t(h) * w * 3, 0.0f);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < 3; ++c)
@@ -84,10 +83,8 @@ TEST_P(NetworkVsReference, FusedNetworkMatchesPlainOperators) {
   ASSERT_TRUE(net.Build(model, &err)) << err;
 
   auto pic = TestPicture(c.w, c.h, 7);
-  const int m = net.sizeMultiple();
-  const int netW = (c.w + m - 1) / m * m, netH = (c.h + m - 1) / m * m;
   std::vector<float> refScores, refBoxes;
-  reference::RunModel(model, ReferenceInput(pic, c.w, c.h, netW, netH), &refScores, &refBoxes);
+  reference::RunModel(model, ReferenceInput(pic, c.w, c.h), &refScores, &refBoxes);
 
   std::vector<const KernelSet*> sets = {&PortableKernels()};
   if (Avx2Kernels()) sets.push_back(Avx2Kernels());
@@ -105,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Models, NetworkVsReference,
                                            Case{"face_detection_full_range.tflite", 192, 192},
                                            Case{"face_detection_short_range.tflite", 101, 75},
                                            Case{"face_detection_full_range.tflite", 97, 70},
+                                           // odd only from the third level down (the
+                                           // 4x-shrunk pass of a 640 x 360 frame)
+                                           Case{"face_detection_full_range.tflite", 160, 90},
                                            // big enough for the layers to run as row-band
                                            // chains (network.cpp)
                                            Case{"face_detection_full_range.tflite", 419, 317}));

@@ -7,12 +7,14 @@
 #include <stdexcept>
 
 namespace ov::detector::reference {
+
+int PadBefore(int in, int out, int k, int s, bool same) {
+  in = (in + s - 1) / s * s;
+  return same ? std::max((out - 1) * s + k - in, 0) / 2 : 0;
+}
 namespace {
 
 int OutSize(int in, int k, int s, bool same) { return same ? (in + s - 1) / s : (in - k) / s + 1; }
-int PadBefore(int in, int out, int k, int s, bool same) {
-  return same ? std::max((out - 1) * s + k - in, 0) / 2 : 0;
-}
 
 }  // namespace
 
@@ -86,10 +88,20 @@ Tensor MaxPool(const Tensor& in, int k, int s, bool same) {
   return o;
 }
 
+// An upsampled map may be a row or column longer than its partner (an input
+// that is not a multiple of the network's size multiple): the sum has the
+// smaller size.
 Tensor Add(const Tensor& a, const Tensor& b) {
-  if (a.h != b.h || a.w != b.w || a.c != b.c) throw std::runtime_error("add: shapes differ");
-  Tensor o = a;
-  for (size_t i = 0; i < o.v.size(); ++i) o.v[i] += b.v[i];
+  if (a.c != b.c || std::abs(a.h - b.h) > 1 || std::abs(a.w - b.w) > 1)
+    throw std::runtime_error("add: shapes differ");
+  Tensor o;
+  o.h = std::min(a.h, b.h);
+  o.w = std::min(a.w, b.w);
+  o.c = a.c;
+  o.v.resize(size_t(o.h) * o.w * o.c);
+  for (int y = 0; y < o.h; ++y)
+    for (int x = 0; x < o.w; ++x)
+      for (int c = 0; c < o.c; ++c) o.at(y, x, c) = a.at(y, x, c) + b.at(y, x, c);
   return o;
 }
 

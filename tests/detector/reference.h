@@ -16,7 +16,12 @@ struct Tensor {
   float at(int y, int x, int ch) const { return v[(size_t(y) * w + x) * c + ch]; }
 };
 
-// Operators (TFLite semantics, SAME padding asymmetric: total/2 before).
+// SAME padding: TFLite's (asymmetric, total / 2 before) for an input that is
+// a multiple of the stride; other inputs are taken as rounded up to one,
+// with zeros past the end, which keeps the windows on the padded input's grid.
+int PadBefore(int in, int out, int k, int s, bool same);
+
+// Operators (TFLite semantics, SAME padding as PadBefore).
 Tensor Conv(const Tensor& in, const std::vector<float>& ohwi, const std::vector<float>& bias,
             int cout, int k, int stride, bool same);
 Tensor Depthwise(const Tensor& in, const std::vector<float>& hwc, const std::vector<float>& bias,
