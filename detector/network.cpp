@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace ov::detector {
@@ -87,13 +88,6 @@ void ResizeBilinear(const TensorView& in, const TensorView& out, int factor, boo
   }
 }
 
-// Rows [a, b) of a tensor as a tensor of its own.
-TensorView RowsOf(TensorView v, int a, int b) {
-  v.data += size_t(a) * size_t(v.w) * size_t(v.cs);
-  v.h = b - a;
-  return v;
-}
-
 // Chains: a layer joins the chain of the layer before it when it reads that
 // layer's output and both outputs have at least kChainPixels pixels (too big
 // to stay in a core's cache); at most kMaxChain layers, which bounds the
@@ -101,7 +95,7 @@ TensorView RowsOf(TensorView v, int a, int b) {
 // per round. (Measured: chains paid off from the 192 x 320 layers of a
 // 640 x 360 frame up; on smaller layers they only added calls.)
 constexpr size_t kChainPixels = size_t(1) << 15;
-constexpr int kMaxChain = 8;
+constexpr int kMaxChain = 8;   // = the size of Network::RingBases
 constexpr int kBandFloats = 1 << 15;
 
 }  // namespace
@@ -388,7 +382,7 @@ bool Network::Build(const TfModel& m, std::string* error) {
   return true;
 }
 
-bool Network::MakePlan(int h, int w, Plan* plan) const {
+bool Network::MakePlan(int h, int w, Plan* plan, bool rings) const {
   plan->inH = h;
   plan->inW = w;
   plan->views.assign(tensors_.size(), TensorView{});
@@ -500,6 +494,8 @@ bool Network::MakePlan(int h, int w, Plan* plan) const {
     use(hd.cls, n);
     use(hd.reg, n);
   }
+  plan->ringRows.assign(tensors_.size(), 0);
+  PlanChains(plan, rings);
   struct Block {
     size_t at, size;
     int t;
@@ -508,7 +504,8 @@ bool Network::MakePlan(int h, int w, Plan* plan) const {
   size_t top = 0;
   auto sizeOf = [&](int t) {
     const TensorView& tv = v[size_t(t)];
-    return (size_t(tv.h) * tv.w * tv.cs + 15) & ~size_t(15);
+    const int rows = plan->ringRows[size_t(t)] > 0 ? plan->ringRows[size_t(t)] : tv.h;
+    return (size_t(rows) * tv.w * tv.cs + 15) & ~size_t(15);
   };
   auto place = [&](int t) {
     size_t need = sizeOf(t), at = 0;
@@ -560,11 +557,20 @@ int Network::RowsNeeded(const Layer& l, const Plan& plan, int t, int y) const {
   return std::min(in.h, std::max(0, (y - 1) * s - padTop + k));
 }
 
+TensorView Network::Rows(const Plan& plan, float* arena, int t, int r0, int r1,
+                         const RingBases& rings) const {
+  TensorView v = View(plan, arena, t);
+  const int base = plan.ringRows[size_t(Root(t))] > 0 ? rings.Of(Root(t)) : 0;
+  v.data += size_t(r0 - base) * size_t(v.w) * size_t(v.cs);
+  v.h = r1 - r0;
+  return v;
+}
+
 void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const KernelSet& k,
-                      const float* zeroRow, int y0, int y1) const {
-  const TensorView in = View(plan, arena, l.in);
-  const TensorView out = View(plan, arena, l.out);
-  const TensorView outRows = RowsOf(out, y0, y1);
+                      const float* zeroRow, int y0, int y1, const RingBases& rings) const {
+  const TensorView& in = plan.views[size_t(Root(l.in))];
+  const TensorView& out = plan.views[size_t(Root(l.out))];
+  const TensorView outRows = Rows(plan, arena, l.out, y0, y1, rings);
   // A windowed layer on rows [y0, y1) is the same layer on the input rows
   // under them, with the top padding only where row 0 is in the window.
   const int wk = l.windowK(), ws = l.windowStride();
@@ -573,12 +579,12 @@ void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const Kern
   const int iy0 = std::max(0, y0 * ws - padTop);
   const int padTopRows = std::max(0, padTop - y0 * ws);
   const int iy1 = std::max(iy0, RowsNeeded(l, plan, l.in, y1));
-  const TensorView inRows = RowsOf(in, iy0, iy1);
+  const TensorView inRows = Rows(plan, arena, l.in, iy0, iy1, rings);
   // The residual added to a convolution's output, when the layer has one.
   TensorView residualRows;
   const TensorView* residual = nullptr;
   if (l.in2 >= 0 && (l.kind == Kind::kConv || l.kind == Kind::kDepthwiseConv)) {
-    residualRows = RowsOf(View(plan, arena, l.in2), y0, y1);
+    residualRows = Rows(plan, arena, l.in2, y0, y1, rings);
     residual = &residualRows;
   }
   switch (l.kind) {
@@ -629,13 +635,14 @@ void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const Kern
     case Kind::kMaxPool:
       k.maxPool(inRows, outRows, l.k, l.stride, padTopRows, padLeft);
       break;
-    case Kind::kResize:
-      ResizeBilinear(in, out, l.factor, l.alignCorners, l.halfPixel, y0, y1);
+    case Kind::kResize:   // reads rows anywhere: never on a ring
+      ResizeBilinear(View(plan, arena, l.in), View(plan, arena, l.out), l.factor, l.alignCorners,
+                     l.halfPixel, y0, y1);
       break;
     case Kind::kAdd: {
       TensorView b{};
-      if (l.in2 >= 0) b = RowsOf(View(plan, arena, l.in2), y0, y1);
-      k.add(RowsOf(in, y0, y1), b, outRows, l.relu);
+      if (l.in2 >= 0) b = Rows(plan, arena, l.in2, y0, y1, rings);
+      k.add(Rows(plan, arena, l.in, y0, y1, rings), b, outRows, l.relu);
       break;
     }
   }
@@ -655,55 +662,159 @@ void Network::Run(const Plan& plan, float* arena, const KernelSet& k,
       times->push_back(LayerTime{kNames[int(l.kind)], l.windowK(), out.h, out.w, in.c, out.c, 0.0});
     }
   }
-  auto runRows = [&](size_t i, int y0, int y1) {
+  const RingBases none;
+  auto runRows = [&](size_t i, int y0, int y1, const RingBases& rings) {
     const auto start = std::chrono::steady_clock::now();
-    RunRows(layers_[i], plan, arena, k, zeroRow, y0, y1);
+    RunRows(layers_[i], plan, arena, k, zeroRow, y0, y1, rings);
     if (times)
       (*times)[i].ms +=
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   };
-  auto height = [&](size_t i) { return plan.views[size_t(Root(layers_[i].out))].h; };
+  auto moveRows = [&](int t, int from, int to, int rows) {
+    const TensorView v = View(plan, arena, t);
+    const size_t row = size_t(v.w) * size_t(v.cs);
+    std::memmove(v.data + size_t(to) * row, v.data + size_t(from) * row,
+                 size_t(rows) * row * sizeof(float));
+  };
   for (size_t a = 0; a < layers_.size();) {
     const size_t b = size_t(plan.chainEnd[a]);
     if (b == a) {
-      runRows(a, 0, height(a));
-      ++a;
-      continue;
+      runRows(a, 0, plan.views[size_t(Root(layers_[a].out))].h, none);
+    } else {
+      // The plan's dry run of this same schedule finished, so this one does.
+      ScheduleChain(plan, a, b, runRows, moveRows);
     }
-    // A chain: rounds in which every layer makes the rows its inputs allow,
-    // a band at a time, so that each layer reads what was just written.
-    int done[kMaxChain] = {};
-    auto available = [&](size_t j, int t) {
-      if (t < 0) return 0;
-      t = Root(t);
-      for (size_t q = a; q < j; ++q)
-        if (Root(layers_[q].out) == t) return done[q - a];
-      return plan.views[size_t(t)].h;   // made before the chain
-    };
-    for (bool progress = true; progress;) {
-      progress = false;
-      for (size_t j = a; j <= b; ++j) {
-        const Layer& l = layers_[j];
-        const int h = height(j), at = done[j - a];
-        if (at == h) continue;
-        const TensorView& out = plan.views[size_t(Root(l.out))];
-        const int band = std::max(1, kBandFloats / std::max(1, out.w * out.cs));
-        const int in1 = available(j, l.in), in2 = available(j, l.in2);
-        int y = std::min(h, at + band);
-        while (y > at && (RowsNeeded(l, plan, l.in, y) > in1 ||
-                          (l.in2 >= 0 && RowsNeeded(l, plan, l.in2, y) > in2)))
-          --y;
-        if (y > at) {
-          runRows(j, at, y);
-          done[j - a] = y;
-          progress = true;
-        }
-      }
-    }
-    for (size_t j = a; j <= b; ++j)   // never expected: whatever is left, in order
-      if (done[j - a] < height(j)) runRows(j, done[j - a], height(j));
     a = b + 1;
   }
+}
+
+void Network::PlanChains(Plan* plan, bool useRings) const {
+  const int n = int(layers_.size());
+  // Rows are taken and written in bands by every kind but the upsampling,
+  // which reads any row.
+  auto banded = [](Kind k) { return k != Kind::kResize; };
+  auto isHead = [&](int t) {
+    for (const Head& h : heads_)
+      if (Root(h.cls) == t || Root(h.reg) == t) return true;
+    return false;
+  };
+  for (int a = 0; a < n; a = plan->chainEnd[size_t(a)] + 1) {
+    const int b = plan->chainEnd[size_t(a)];
+    if (b == a) continue;
+    std::vector<int> rings;
+    for (int j = a; j <= b; ++j) {
+      const int t = Root(layers_[size_t(j)].out);
+      if (!banded(layers_[size_t(j)].kind) || isHead(t) || t == input_) continue;
+      int readers = 0;
+      bool inside = true;
+      for (int q = 0; q < n; ++q) {
+        const Layer& r = layers_[size_t(q)];
+        if (Root(r.in) != t && Root(r.in2) != t) continue;
+        ++readers;
+        inside = inside && q > j && q <= b && banded(r.kind);
+      }
+      if (readers > 0 && inside) rings.push_back(t);
+    }
+    if (!useRings) rings.clear();
+    // A ring holds a few of its writer's bands and the rows its readers'
+    // windows reach back; the dry run says whether that is enough, else
+    // the rings grow until it is or they would hold the whole tensor.
+    auto noRun = [](size_t, int, int, const RingBases&) {};
+    auto noMove = [](int, int, int, int) {};
+    for (int scale = 1;; scale *= 2) {
+      bool any = false;
+      for (int t : rings) {
+        const TensorView& tv = plan->views[size_t(t)];
+        const int band = std::max(1, kBandFloats / std::max(1, tv.w * tv.cs));
+        const int rows = scale * (2 * band + 8);
+        plan->ringRows[size_t(t)] = rows < tv.h ? rows : 0;
+        any = any || rows < tv.h;
+      }
+      if (ScheduleChain(*plan, size_t(a), size_t(b), noRun, noMove)) break;
+      if (!any) {   // never expected: the layers run one after the other
+        for (int j = a; j <= b; ++j) plan->chainEnd[size_t(j)] = j;
+        break;
+      }
+    }
+  }
+}
+
+int Network::FirstRowNeeded(const Layer& l, const Plan& plan, int t, int y) const {
+  t = Root(t);
+  if (t != Root(l.in) || l.kind == Kind::kAdd || l.kind == Kind::kResize) return y;
+  const TensorView& in = plan.views[size_t(t)];
+  const TensorView& out = plan.views[size_t(Root(l.out))];
+  const int s = l.windowStride();
+  return std::max(0, y * s - PadBefore(in.h, out.h, l.windowK(), s, l.windowSame()));
+}
+
+template <class RunFn, class MoveFn>
+bool Network::ScheduleChain(const Plan& plan, size_t a, size_t b, RunFn run, MoveFn move) const {
+  // Rounds in which every layer makes the rows its inputs allow, a band at a
+  // time, so that each layer reads what was just written.
+  int done[kMaxChain] = {};
+  RingBases rings;
+  for (size_t j = a; j <= b; ++j) {
+    const int t = Root(layers_[j].out);
+    if (plan.ringRows[size_t(t)] > 0) {
+      rings.tensor[rings.n] = t;
+      rings.base[rings.n++] = 0;
+    }
+  }
+  auto height = [&](size_t j) { return plan.views[size_t(Root(layers_[j].out))].h; };
+  auto available = [&](size_t j, int t) {
+    if (t < 0) return 0;
+    t = Root(t);
+    for (size_t q = a; q < j; ++q)
+      if (Root(layers_[q].out) == t) return done[q - a];
+    return plan.views[size_t(t)].h;   // made before the chain
+  };
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (size_t j = a; j <= b; ++j) {
+      const Layer& l = layers_[j];
+      const int h = height(j), at = done[j - a];
+      if (at == h) continue;
+      const int t = Root(l.out);
+      const TensorView& out = plan.views[size_t(t)];
+      const int band = std::max(1, kBandFloats / std::max(1, out.w * out.cs));
+      const int in1 = available(j, l.in), in2 = available(j, l.in2);
+      int y = std::min(h, at + band);
+      while (y > at && (RowsNeeded(l, plan, l.in, y) > in1 ||
+                        (l.in2 >= 0 && RowsNeeded(l, plan, l.in2, y) > in2)))
+        --y;
+      const int ring = plan.ringRows[size_t(t)];
+      if (ring > 0 && y > at) {
+        int* base = nullptr;
+        for (int i = 0; i < rings.n; ++i)
+          if (rings.tensor[i] == t) base = &rings.base[i];
+        if (y - *base > ring) {
+          // Full: the rows a reader still needs go to the ring's start.
+          int keep = at;
+          for (size_t q = j + 1; q <= b; ++q) {
+            const Layer& r = layers_[q];
+            if (done[q - a] >= height(q)) continue;
+            for (int in : {r.in, r.in2})
+              if (in >= 0 && Root(in) == t)
+                keep = std::min(keep, FirstRowNeeded(r, plan, in, done[q - a]));
+          }
+          if (keep > *base) {
+            move(t, keep - *base, 0, at - keep);
+            *base = keep;
+          }
+          y = std::min(y, *base + ring);
+        }
+      }
+      if (y > at) {
+        run(j, at, y, rings);
+        done[j - a] = y;
+        progress = true;
+      }
+    }
+  }
+  for (size_t j = a; j <= b; ++j)
+    if (done[j - a] < height(j)) return false;
+  return true;
 }
 
 double Network::MultiplyAdds(int h, int w) const {

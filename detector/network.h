@@ -41,6 +41,12 @@ struct Plan {
   // last layer of the chain that starts at layer i (i itself when alone).
   // Every tensor such a chain reads stays in place until its end.
   std::vector<int> chainEnd;
+  // Per tensor: 0, or the rows of the ring that holds it. A tensor made and
+  // read only inside a chain needs only the rows between its slowest reader
+  // and its writer; in a ring of a few rows it never leaves the cache for
+  // memory (its rows are moved to the ring's start when the writer reaches
+  // the end). Ring sizes are checked by a dry run of the chain's schedule.
+  std::vector<int> ringRows;
 };
 
 class Network {
@@ -48,8 +54,9 @@ class Network {
   bool Build(const TfModel& model, std::string* error);
 
   // Sizes and arena offsets for an input of h x w; false when the layers'
-  // sizes do not fit together.
-  bool MakePlan(int h, int w, Plan* plan) const;
+  // sizes do not fit together. `rings`: false keeps every tensor whole (the
+  // tests compare the two).
+  bool MakePlan(int h, int w, Plan* plan, bool rings = true) const;
   // Runs the layers. The input tensor (h x w x 3, packed) must already be in
   // the arena (View(plan, arena, input())). With `times`, each layer's
   // duration is recorded (for the benchmark's profile).
@@ -97,9 +104,34 @@ class Network {
     int alias = -1;   // a channel-padded view of another tensor
   };
   int Root(int t) const;
+  // Where a chain's ring tensors stand: the tensor row at each ring's start.
+  struct RingBases {
+    int tensor[8] = {};
+    int base[8] = {};
+    int n = 0;
+    int Of(int t) const {
+      for (int i = 0; i < n; ++i)
+        if (tensor[i] == t) return base[i];
+      return 0;
+    }
+  };
+  // Rows [r0, r1) of tensor t, wherever they are.
+  TensorView Rows(const Plan& plan, float* arena, int t, int r0, int r1,
+                  const RingBases& rings) const;
   // Runs output rows [y0, y1) of layer l.
   void RunRows(const Layer& l, const Plan& plan, float* arena, const KernelSet& kernels,
-               const float* zeroRow, int y0, int y1) const;
+               const float* zeroRow, int y0, int y1, const RingBases& rings) const;
+  // The rounds of the chain of layers [a, b]: run(j, y0, y1, rings) for each
+  // band of rows, move(t, from, to, rows) when a ring's rows go to its
+  // start. False when the chain stalls (a ring too small).
+  template <class RunFn, class MoveFn>
+  bool ScheduleChain(const Plan& plan, size_t a, size_t b, RunFn run, MoveFn move) const;
+  // Picks the chain tensors that live in rings and their sizes, by dry runs
+  // of each chain's schedule; a chain whose run would stall (never
+  // expected) is split into single layers.
+  void PlanChains(Plan* plan, bool useRings) const;
+  // The first row of tensor t that layer l needs for its output row y.
+  int FirstRowNeeded(const Layer& l, const Plan& plan, int t, int y) const;
   // Rows of input tensor `t` that layer l reads to make output rows [0, y).
   int RowsNeeded(const Layer& l, const Plan& plan, int t, int y) const;
 

@@ -70,6 +70,8 @@ void Detect(benchmark::State& state, bool portable, bool crop = true) {
   state.counters["GMAC/s"] =
       benchmark::Counter(macs * double(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
   state.counters["MMAC"] = macs / 1e6;
+  // The worker's working memory for this size (tensors of the largest pass).
+  state.counters["arenaMB"] = double(ws.arena.size() * sizeof(float)) / 1e6;
   state.counters["ns/px"] = benchmark::Counter(double(state.iterations()) * w * h,
                                                benchmark::Counter::kIsRate |
                                                    benchmark::Counter::kInvert);
@@ -130,6 +132,7 @@ void BM_NetworkProfile(benchmark::State& state) {
 // 96 x 96: the crop pass's network.
 BENCHMARK(BM_NetworkProfile)
     ->Args({96, 96})
+    ->Args({160, 90})
     ->Args({320, 240})
     ->Args({640, 360})
     ->Args({1920, 1080})

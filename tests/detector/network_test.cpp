@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "detector/detector.h"
+#include "detector/network.h"
 #include "detector/tflite_reader.h"
 #include "reference.h"
 
@@ -108,6 +112,45 @@ INSTANTIATE_TEST_SUITE_P(Models, NetworkVsReference,
                                            // big enough for the layers to run as row-band
                                            // chains (network.cpp)
                                            Case{"face_detection_full_range.tflite", 419, 317}));
+
+// Ring tensors (network.h) change where rows live, not the arithmetic: on
+// frames big enough for chains at several pyramid levels, the heads must be
+// the same bits as with every tensor whole, with a much smaller arena.
+TEST(NetworkRings, SameBitsAsWholeTensorsInLessMemory) {
+  const Network* net = FullRangeNetwork();
+  ASSERT_NE(net, nullptr);
+  for (auto [w, h] : {std::pair{640, 360}, std::pair{1280, 720}, std::pair{1917, 1083}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    const auto pic = TestPicture(w, h, 11);
+    std::vector<std::vector<float>> heads[2];
+    size_t arenaFloats[2] = {};
+    for (int rings = 0; rings < 2; ++rings) {
+      Plan plan;
+      ASSERT_TRUE(net->MakePlan(h, w, &plan, rings == 1));
+      arenaFloats[rings] = plan.arenaFloats;
+      std::vector<float> arena(plan.arenaFloats, std::nanf(""));
+      float* in = net->View(plan, arena.data(), net->input()).data;
+      for (size_t i = 0; i < pic.size(); i += 3)
+        for (int c = 0; c < 3; ++c) in[i + size_t(c)] = float(pic[i + size_t(2 - c)]) / 127.5f - 1.0f;
+      net->Run(plan, arena.data(), BestKernels());
+      for (const Head& hd : net->heads())
+        for (int t : {hd.cls, hd.reg}) {
+          const TensorView v = net->View(plan, arena.data(), t);
+          std::vector<float> values;
+          for (size_t px = 0; px < size_t(v.h) * size_t(v.w); ++px)
+            values.insert(values.end(), v.data + px * size_t(v.cs), v.data + px * size_t(v.cs) + v.c);
+          heads[rings].push_back(std::move(values));
+        }
+    }
+    ASSERT_EQ(heads[0].size(), heads[1].size());
+    for (size_t i = 0; i < heads[0].size(); ++i)
+      EXPECT_TRUE(std::memcmp(heads[0][i].data(), heads[1][i].data(),
+                              heads[0][i].size() * sizeof(float)) == 0 &&
+                  heads[0][i].size() == heads[1][i].size())
+          << "head tensor " << i;
+    EXPECT_LT(double(arenaFloats[1]), 0.6 * double(arenaFloats[0]));
+  }
+}
 
 }  // namespace
 }  // namespace ov::detector
