@@ -587,51 +587,43 @@ void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const Kern
     residualRows = Rows(plan, arena, l.in2, y0, y1, rings);
     residual = &residualRows;
   }
+  // The kernels' parameters from a layer's weights and this band's padding.
+  auto depthwise = [&](const std::vector<float>& w, const std::vector<float>& bias, int kk, int s,
+                       bool relu) {
+    DepthwiseParams p;
+    p.weights = w.data();
+    p.bias = bias.data();
+    p.k = kk;
+    p.stride = s;
+    p.padTop = padTopRows;
+    p.padLeft = padLeft;
+    p.relu = relu;
+    return p;
+  };
+  auto conv = [&](int top, int left) {
+    ConvParams p;
+    p.weights = l.w.data();
+    p.bias = l.b.data();
+    p.k = l.k;
+    p.stride = l.stride;
+    p.padTop = top;
+    p.padLeft = left;
+    p.cinW = l.cinW;
+    p.coutPad = out.cs;
+    p.relu = l.relu;
+    return p;
+  };
   switch (l.kind) {
-    case Kind::kConv: {
-      ConvParams p;
-      p.weights = l.w.data();
-      p.bias = l.b.data();
-      p.k = l.k;
-      p.stride = l.stride;
-      p.padTop = padTopRows;
-      p.padLeft = padLeft;
-      p.cinW = l.cinW;
-      p.coutPad = out.cs;
-      p.relu = l.relu;
-      k.conv(inRows, outRows, p, residual);
+    case Kind::kConv:
+      k.conv(inRows, outRows, conv(padTopRows, padLeft), residual);
       break;
-    }
-    case Kind::kDepthwiseConv: {
-      DepthwiseParams dp;
-      dp.weights = l.dwW.data();
-      dp.bias = l.dwB.data();
-      dp.k = l.dwK;
-      dp.stride = l.dwStride;
-      dp.padTop = padTopRows;
-      dp.padLeft = padLeft;
-      dp.relu = l.dwRelu;
-      ConvParams p;
-      p.weights = l.w.data();
-      p.bias = l.b.data();
-      p.cinW = l.cinW;
-      p.coutPad = out.cs;
-      p.relu = l.relu;
-      k.depthwiseConv(inRows, outRows, dp, p, residual, zeroRow);
+    case Kind::kDepthwiseConv:   // the window is the depthwise one; the 1x1 has no padding
+      k.depthwiseConv(inRows, outRows, depthwise(l.dwW, l.dwB, l.dwK, l.dwStride, l.dwRelu),
+                      conv(0, 0), residual, zeroRow);
       break;
-    }
-    case Kind::kDepthwise: {
-      DepthwiseParams p;
-      p.weights = l.w.data();
-      p.bias = l.b.data();
-      p.k = l.k;
-      p.stride = l.stride;
-      p.padTop = padTopRows;
-      p.padLeft = padLeft;
-      p.relu = l.relu;
-      k.depthwise(inRows, outRows, p, zeroRow);
+    case Kind::kDepthwise:
+      k.depthwise(inRows, outRows, depthwise(l.w, l.b, l.k, l.stride, l.relu), zeroRow);
       break;
-    }
     case Kind::kMaxPool:
       k.maxPool(inRows, outRows, l.k, l.stride, padTopRows, padLeft);
       break;
