@@ -77,19 +77,28 @@ void Shrink(const unsigned char* bgr, int width, int height, int step, int f,
 
 // Runs one network on a frame and appends the candidates above kMinScore, in
 // frame pixels scaled by `scale`.
+// Runs a network on a frame; its outputs are in ws.arena under the returned
+// plan (null when the size cannot run). The frame as it is, not padded to the
+// network's size multiple: padding would run 360 rows as 384 and only show
+// the network a grey band.
+const Plan* RunNetwork(Workspace& ws, const Network& net, const unsigned char* bgr, int width,
+                       int height, int step, const KernelSet& kernels) {
+  if (width < 1 || height < 1) return nullptr;
+  const Plan* plan = ws.PlanFor(net, height, width);
+  if (!plan) return nullptr;
+  float* arena = ws.arena.data();
+  FillInput(bgr, width, height, step, net.View(*plan, arena, net.input()).data);
+  net.Run(*plan, arena, kernels);
+  return plan;
+}
+
 void RunPass(Workspace& ws, const Network& net, const unsigned char* bgr, int width, int height,
              int step, float scale, const KernelSet& kernels) {
-  // The frame as it is, not padded to the network's size multiple: padding
-  // would run 360 rows as 384 and only show the network a grey band.
-  if (width < 1 || height < 1) return;
-  const Plan* planp = ws.PlanFor(net, height, width);
-  if (!planp) return;
-  const Plan& plan = *planp;
+  const Plan* plan = RunNetwork(ws, net, bgr, width, height, step, kernels);
+  if (!plan) return;
   float* arena = ws.arena.data();
-  FillInput(bgr, width, height, step, net.View(plan, arena, net.input()).data);
-  net.Run(plan, arena, kernels);
   const size_t first = ws.candidates.size();
-  DecodeHeads(net, plan, arena, kMinScore, &ws.candidates);
+  DecodeHeads(net, *plan, arena, kMinScore, &ws.candidates);
   for (size_t i = first; i < ws.candidates.size(); ++i) {
     Face& f = ws.candidates[i];
     f.x *= scale;
@@ -272,16 +281,11 @@ void RunRaw(Workspace& ws, const Network& net, const unsigned char* bgr, int wid
             std::vector<float>* boxes) {
   scores->clear();
   boxes->clear();
-  if (width < 1 || height < 1) return;
-  const Plan* planp = ws.PlanFor(net, height, width);
-  if (!planp) return;
-  const Plan& plan = *planp;
-  float* arena = ws.arena.data();
-  FillInput(bgr, width, height, step, net.View(plan, arena, net.input()).data);
-  net.Run(plan, arena, kernels);
+  const Plan* plan = RunNetwork(ws, net, bgr, width, height, step, kernels);
+  if (!plan) return;
   for (const Head& h : net.heads())
     for (int t : {h.cls, h.reg}) {
-      const TensorView v = net.View(plan, arena, t);
+      const TensorView v = net.View(*plan, ws.arena.data(), t);
       std::vector<float>* out = t == h.cls ? scores : boxes;
       for (size_t p = 0; p < size_t(v.h) * v.w; ++p)
         for (int c = 0; c < v.c; ++c) out->push_back(v.data[p * v.cs + c]);

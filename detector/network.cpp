@@ -88,14 +88,14 @@ void ResizeBilinear(const TensorView& in, const TensorView& out, int factor, boo
   }
 }
 
-// Chains: a layer joins the chain of the layer before it when it reads that
-// layer's output and both outputs have at least kChainPixels pixels (too big
-// to stay in a core's cache); at most kMaxChain layers, which bounds the
-// extra memory of the longer lifetimes. kBandFloats: the output a layer adds
+// Chains: a chain starts at a layer whose output has at least kChainPixels
+// pixels (too big to stay in a core's cache), and the next layer joins it
+// when it reads such a large tensor made inside the chain; at most
+// Network::kMaxChain layers, which bounds the extra memory of the longer
+// lifetimes. kBandFloats: the output a layer adds
 // per round. (Measured: chains paid off from the 192 x 320 layers of a
 // 640 x 360 frame up; on smaller layers they only added calls.)
 constexpr size_t kChainPixels = size_t(1) << 15;
-constexpr int kMaxChain = 8;   // = the size of Network::RingBases
 constexpr int kBandFloats = 1 << 15;
 
 }  // namespace
@@ -777,9 +777,7 @@ bool Network::ScheduleChain(const Plan& plan, size_t a, size_t b, RunFn run, Mov
         --y;
       const int ring = plan.ringRows[size_t(t)];
       if (ring > 0 && y > at) {
-        int* base = nullptr;
-        for (int i = 0; i < rings.n; ++i)
-          if (rings.tensor[i] == t) base = &rings.base[i];
+        int* base = &rings.base[rings.IndexOf(t)];   // every ring of the chain is listed
         if (y - *base > ring) {
           // Full: the rows a reader still needs go to the ring's start.
           int keep = at;

@@ -104,15 +104,22 @@ class Network {
     int alias = -1;   // a channel-padded view of another tensor
   };
   int Root(int t) const;
-  // Where a chain's ring tensors stand: the tensor row at each ring's start.
+  // The most layers one chain runs together (see network.cpp).
+  static constexpr int kMaxChain = 8;
+  // Where a chain's ring tensors stand: the tensor row at each ring's start
+  // (at most one ring per layer of the chain).
   struct RingBases {
-    int tensor[8] = {};
-    int base[8] = {};
+    int tensor[kMaxChain] = {};
+    int base[kMaxChain] = {};
     int n = 0;
-    int Of(int t) const {
+    int IndexOf(int t) const {
       for (int i = 0; i < n; ++i)
-        if (tensor[i] == t) return base[i];
-      return 0;
+        if (tensor[i] == t) return i;
+      return -1;
+    }
+    int Of(int t) const {
+      const int i = IndexOf(t);
+      return i >= 0 ? base[i] : 0;
     }
   };
   // Rows [r0, r1) of tensor t, wherever they are.
