@@ -160,7 +160,7 @@ struct Kernels {
                           const TensorView* residual) {
     const int kk = cp.k * cp.k * cp.cinW, cin = std::min(in.c, cp.cinW);
     const int rcs = residual ? residual->cs : 0;
-    float patch[kPatchPixels * kMaxPatch];
+    alignas(64) float patch[kPatchPixels * kMaxPatch];
     for (int oy = 0; oy < out.h; ++oy) {
       float* orow = out.data + size_t(oy) * out.w * out.cs;
       const float* rrow = residual ? residual->data + size_t(oy) * residual->w * rcs : nullptr;
@@ -436,7 +436,7 @@ struct Kernels {
     // tile), carrying the rest over to the next span or row.
     const int tile = SpanPixels(mcs, dp.stride);
     // A span is at most max(1536, 6 * mcs) floats; five pixels carried over.
-    float buf[11 * kMaxFusedChannels];
+    alignas(64) float buf[11 * kMaxFusedChannels];
     const SpanFn span = SpanFor(dp);
     const int cin = std::min(in.c, cp.cinW);
     const float* res = residual ? residual->data : nullptr;

@@ -52,32 +52,53 @@ struct CropFrame {
   }
 };
 
+// One pixel's three channels (and a zero) as a 4-lane vector: the bilinear
+// arithmetic of the three channels in one go, lane by lane the same IEEE
+// operations as one channel at a time.
+typedef float Px __attribute__((vector_size(16)));
+inline Px Load(const unsigned char* p) { return Px{float(p[0]), float(p[1]), float(p[2]), 0.0f}; }
+
 // Fills the network input (size x size x 3, RGB in [-1, 1]) from the frame.
+// A sample's frame position is a column term plus a row term (the crop is a
+// rotation and a scale), so both are tabled once per crop in `axes`: the
+// same operations in the same order as CropFrame::ToFrame, so the same
+// positions, at a fraction of the cost per sample.
 void SampleCrop(const unsigned char* bgr, int width, int height, int step, const CropFrame& c,
-                float* dst) {
+                std::vector<float>* axes, float* dst) {
   const int n = std::min(4, std::max(1, int(std::ceil(c.scale - 0.25f))));   // samples per axis
   const float k = 1.0f / (127.5f * float(n * n));
+  const int m = c.size * n;
+  axes->resize(size_t(4 * m));
+  float* colX = axes->data();   // cx + cosA * du of sample column i
+  float* colY = colX + m;       // cy + sinA * du
+  float* rowX = colY + m;       // sinA * dv of sample row i
+  float* rowY = rowX + m;       // cosA * dv
+  const float half = 0.5f * float(c.size);
+  for (int i = 0; i < m; ++i) {
+    const float t = float(i / n) + (float(i % n) + 0.5f) / float(n);
+    const float du = (c.mirror ? half - t : t - half) * c.scale, dv = (t - half) * c.scale;
+    colX[i] = c.cx + c.cosA * du;
+    colY[i] = c.cy + c.sinA * du;
+    rowX[i] = c.sinA * dv;
+    rowY[i] = c.cosA * dv;
+  }
   for (int v = 0; v < c.size; ++v)
     for (int u = 0; u < c.size; ++u) {
-      float sum[3] = {0, 0, 0};
-      for (int sv = 0; sv < n; ++sv)
-        for (int su = 0; su < n; ++su) {
-          float x, y;
-          c.ToFrame(float(u) + (float(su) + 0.5f) / float(n), float(v) + (float(sv) + 0.5f) / float(n),
-                    &x, &y);
+      Px sum = {0, 0, 0, 0};
+      for (int sv = v * n; sv < v * n + n; ++sv)
+        for (int su = u * n; su < u * n + n; ++su) {
           // Pixel centres are at i + 0.5.
-          x = std::min(std::max(x - 0.5f, 0.0f), float(width - 1));
-          y = std::min(std::max(y - 0.5f, 0.0f), float(height - 1));
+          const float x = std::min(std::max(colX[su] - rowX[sv] - 0.5f, 0.0f), float(width - 1));
+          const float y = std::min(std::max(colY[su] + rowY[sv] - 0.5f, 0.0f), float(height - 1));
           const int x0 = std::min(int(x), width - 1), y0 = std::min(int(y), height - 1);
           const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
           const float tx = x - float(x0), ty = y - float(y0);
           const unsigned char* r0 = bgr + size_t(y0) * size_t(step);
           const unsigned char* r1 = bgr + size_t(y1) * size_t(step);
-          for (int ch = 0; ch < 3; ++ch) {
-            const float a = float(r0[3 * x0 + ch]), b = float(r0[3 * x1 + ch]);
-            const float cc = float(r1[3 * x0 + ch]), d = float(r1[3 * x1 + ch]);
-            sum[ch] += (a + (b - a) * tx) + ((cc + (d - cc) * tx) - (a + (b - a) * tx)) * ty;
-          }
+          const Px a = Load(r0 + 3 * x0), b = Load(r0 + 3 * x1);
+          const Px cc = Load(r1 + 3 * x0), d = Load(r1 + 3 * x1);
+          const Px top = a + (b - a) * tx;
+          sum += top + ((cc + (d - cc) * tx) - top) * ty;
         }
       float* o = dst + (size_t(v) * size_t(c.size) + size_t(u)) * 3;
       o[0] = sum[2] * k - 1.0f;   // BGR to RGB
@@ -133,7 +154,7 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
     c.scale = crop.context * std::max(f.w, f.h) / float(size);
     if (!(c.scale > 0) || !std::isfinite(c.scale)) continue;
     float* arena = ws.arena.data();
-    SampleCrop(bgr, width, height, step, c, net.View(*plan, arena, net.input()).data);
+    SampleCrop(bgr, width, height, step, c, &ws.cropAxes, net.View(*plan, arena, net.input()).data);
     net.Run(*plan, arena, kernels);
     ws.cropFaces.clear();
     DecodeHeads(net, *plan, arena, kMinScore, &ws.cropFaces);

@@ -3,12 +3,34 @@
 // seen, then is reused, so a steady-state detection allocates nothing large.
 #pragma once
 
+#include <cstddef>
+#include <new>
 #include <vector>
 
 #include "detector/detector.h"
 #include "detector/network.h"
 
 namespace ov::detector {
+
+// Cache-line aligned floats for the arena. Tensors start at multiples of 16
+// floats inside it, so every 8-float vector the kernels load or store lies in
+// one cache line; from the plain heap (16-byte aligned) half of them would
+// straddle two, which costs the depthwise kernels about a third of their
+// speed.
+template <class T>
+struct CacheAligned {
+  using value_type = T;
+  static constexpr std::align_val_t kAlign{64};
+  CacheAligned() = default;
+  template <class U>
+  CacheAligned(const CacheAligned<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+  void deallocate(T* p, size_t) { ::operator delete(p, kAlign); }
+  template <class U>
+  bool operator==(const CacheAligned<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const CacheAligned<U>&) const { return false; }
+};
 
 class Workspace {
  public:
@@ -32,7 +54,7 @@ class Workspace {
     return &c.plan;
   }
 
-  std::vector<float> arena;
+  std::vector<float, CacheAligned<float>> arena;
   std::vector<CachedPlan> plans;
   std::vector<unsigned char> shrunk;
   std::vector<Face> candidates, merged;   // one pass's raw and merged faces
@@ -41,6 +63,7 @@ class Workspace {
   std::vector<int> order;
   std::vector<char> used;
   std::vector<Face> cropFaces, cropMerged, refined;   // the crop pass's lists
+  std::vector<float> cropAxes;                         // its sample positions
 };
 
 }  // namespace ov::detector
