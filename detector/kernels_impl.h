@@ -55,12 +55,29 @@ struct Kernels {
       }
   }
 
-  // One tile at output channel co: picks the epilogue. `res` points at the
-  // pixel's residual (channel 0), which may have fewer channels than out.
+  // `tiles` tiles of P pixels one after the other (inputs, outputs and
+  // residuals P pixels further each time), with one epilogue: the choice is
+  // made once for the run, not once per tile.
+  template <int P, int G, bool kRes, bool kRelu>
+  static void GemmTiles(const float* in, int ics, int cin, const float* w, int coutPad,
+                        const float* bias, float* out, int ocs, const float* res, int rcs,
+                        int tiles) {
+    for (int t = 0; t < tiles; ++t) {
+      GemmTile<P, G, kRes, kRelu>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
+      in += P * ics;
+      out += P * ocs;
+      if (kRes) res += P * rcs;
+    }
+  }
+
+  // The tiles at output channel co: picks the epilogue. `res` points at the
+  // first pixel's residual (channel 0), which may have fewer channels than
+  // out.
   template <int P, int G>
   OV_KERNEL_INLINE static void GemmTileAt(const float* in, int ics, int cin, const float* w,
                                           int coutPad, const float* bias, float* out, int ocs,
-                                          const float* res, int rcs, bool relu, int co) {
+                                          const float* res, int rcs, bool relu, int co,
+                                          int tiles) {
     w += co;
     bias += co;
     out += co;
@@ -68,30 +85,33 @@ struct Kernels {
       if (res && co < rcs && co + 8 * G > rcs) {   // residual ends inside: group by group
         for (int g = 0; g < G; ++g)
           GemmTileAt<P, 1>(in, ics, cin, w - co, coutPad, bias - co, out - co, ocs, res, rcs,
-                           relu, co + 8 * g);
+                           relu, co + 8 * g, tiles);
         return;
       }
     }
     if (res && co < rcs) {
       res += co;
-      if (relu) GemmTile<P, G, true, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
-      else GemmTile<P, G, true, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
+      if (relu) GemmTiles<P, G, true, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
+      else GemmTiles<P, G, true, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
     } else {
-      if (relu) GemmTile<P, G, false, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
-      else GemmTile<P, G, false, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
+      if (relu) GemmTiles<P, G, false, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
+      else GemmTiles<P, G, false, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
     }
   }
 
-  // P pixels (inputs `ics` floats apart, `cin` of them used) times all output
-  // channels; weights [cin][coutPad].
+  // `tiles` x P pixels (inputs `ics` floats apart, `cin` of them used) times
+  // all output channels; weights [cin][coutPad]. Channel group by channel
+  // group over all the pixels: the same sums, and the pixels are few enough
+  // (a span, or a tensor read from the cache) to be read once per group.
   template <int P>
   static void GemmPixels(const float* in, int ics, int cin, const float* w, int coutPad,
                          const float* bias, bool relu, float* out, int ocs, const float* res,
-                         int rcs) {
+                         int rcs, int tiles = 1) {
     int co = 0;
     for (; co + 16 <= coutPad; co += 16)
-      GemmTileAt<P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co);
-    if (co < coutPad) GemmTileAt<P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co);
+      GemmTileAt<P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
+    if (co < coutPad)
+      GemmTileAt<P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
   }
 
   static void Conv1x1(const TensorView& in, const TensorView& out, const ConvParams& cp,
@@ -101,11 +121,20 @@ struct Kernels {
     const float* res = residual ? residual->data : nullptr;
     const int rcs = residual ? residual->cs : 0;
     constexpr int kP = 6;
+    // Blocks of pixels whose inputs (about 8 KB) stay in the L1 cache while
+    // the output channel groups are swept over them.
+    const int block = kP * std::max(1, 2048 / std::max(in.cs, 8) / kP);
     int p = 0;
-    for (; p + kP <= n; p += kP)
+    for (; p + kP <= n; p += block) {
+      const int tiles = std::min(block, n - p) / kP;
       GemmPixels<kP>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
                      cp.relu, out.data + size_t(p) * out.cs, out.cs,
-                     res ? res + size_t(p) * rcs : nullptr, rcs);
+                     res ? res + size_t(p) * rcs : nullptr, rcs, tiles);
+      if (tiles * kP < block) {
+        p += tiles * kP;
+        break;
+      }
+    }
     // The last few pixels: three at once where possible, since each tile
     // streams the whole weight matrix (3 x 3 maps of a face crop end so).
     if (n - p >= 3) {
@@ -443,13 +472,13 @@ struct Kernels {
     const int rcs = residual ? residual->cs : 0;
     size_t first = 0;   // output pixel of buf[0]
     int held = 0;       // pixels in buf
-    auto gemm = [&](int p, int n) {   // buffer pixels [p, p + n), n = 6, 3 or 1
+    auto gemm = [&](int p, int n) {   // buffer pixels [p, p + n), n = 3, 1 or a multiple of 6
       const size_t at = first + size_t(p);
       float* o = out.data + at * out.cs;
       const float* rp = res ? res + at * rcs : nullptr;
-      if (n == 6)
+      if (n % 6 == 0)
         GemmPixels<6>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
-                      o, out.cs, rp, rcs);
+                      o, out.cs, rp, rcs, n / 6);
       else if (n == 3)
         GemmPixels<3>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
                       o, out.cs, rp, rcs);
@@ -463,8 +492,8 @@ struct Kernels {
         const int n = std::min(tile, out.w - ox);
         span(in, dp, r.rows, mcs, ox, n, r.x0, r.x1, buf + size_t(held) * mcs, mcs);
         held += n;
-        int p = 0;
-        for (; p + 6 <= held; p += 6) gemm(p, 6);
+        const int p = held / 6 * 6;
+        if (p > 0) gemm(0, p);
         std::copy(buf + size_t(p) * mcs, buf + size_t(held) * mcs, buf);
         first += size_t(p);
         held -= p;
