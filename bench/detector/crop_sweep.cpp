@@ -1,0 +1,207 @@
+// How the crop pass's settings change what the detector finds, on more than
+// the two budgets the accuracy test checks: the marked photos at seven
+// capture budgets from 160 x 120 to 960 x 540, each as it is and mirrored.
+// For each setting it prints the faces at least 20 px tall that were missed
+// (no detection with score >= 45 and box IoU >= 0.5), the detections with
+// score >= 45 on no marked face, the eye errors in eye distances, and the
+// median time of one detection at 320 x 240 (the settings take turns, so
+// that the machine's drift is shared).
+//
+//   ov_detector_crop_sweep [SIDE CONTEXT | off]...
+//
+// Without arguments: the built-in setting, smaller and tighter crops, and no
+// crop pass. Figures only.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "detector/detector.h"
+#include "detector/frame.h"
+#include "detector/workspace.h"
+#include "photos.h"
+
+namespace {
+
+using namespace ov::detector;
+using ov::detector::testing::MarkedFace;
+using ov::detector::testing::Photo;
+
+struct Setting {
+  std::string name;
+  DetectorSetup setup;
+};
+
+// Median milliseconds of one detection per setting on the photos at 320 x 240.
+std::vector<double> TimeAt320(const std::vector<Photo>& photos, const std::vector<Setting>& settings) {
+  constexpr int cw = 320, ch = 240;
+  std::vector<std::vector<unsigned char>> frames;
+  for (const Photo& p : photos) {
+    std::vector<unsigned char> rgb, scaled, bgr;
+    int w = 0, h = 0;
+    if (!ov::detector::testing::LoadRgb(p.path, &rgb, &w, &h)) continue;
+    ResampleBilinear(rgb.data(), w, h, cw, ch, &scaled);
+    ToBgr(scaled.data(), cw, ch, 3, &bgr);
+    frames.push_back(bgr);
+  }
+  Workspace& ws = ThreadWorkspace();
+  std::vector<std::vector<double>> rounds(settings.size());
+  for (int round = 0; round < 31; ++round)
+    for (size_t i = 0; i < settings.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      for (const auto& f : frames)
+        DetectFaces(ws, f.data(), cw, ch, cw * 3, BestKernels(), settings[i].setup);
+      const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+      if (round > 0) rounds[i].push_back(took.count() / double(std::max<size_t>(frames.size(), 1)));
+    }
+  std::vector<double> medians;
+  for (auto& r : rounds) {
+    std::sort(r.begin(), r.end());
+    medians.push_back(r[r.size() / 2]);
+  }
+  return medians;
+}
+
+struct Tally {
+  int faces = 0, missed = 0, falsePositives = 0, eyesOff = 0;
+  std::vector<float> eyeErrors;
+};
+
+float IoU(const float* a, const float* b) {
+  const float x0 = std::max(a[0], b[0]), y0 = std::max(a[1], b[1]);
+  const float x1 = std::min(a[2], b[2]), y1 = std::min(a[3], b[3]);
+  const float inter = std::max(0.0f, x1 - x0) * std::max(0.0f, y1 - y0);
+  const float uni = (a[2] - a[0]) * (a[3] - a[1]) + (b[2] - b[0]) * (b[3] - b[1]) - inter;
+  return uni > 0 ? inter / uni : 0;
+}
+
+void MirrorRgb(std::vector<unsigned char>* rgb, int w, int h) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w / 2; ++x)
+      for (int c = 0; c < 3; ++c)
+        std::swap((*rgb)[(size_t(y) * w + x) * 3 + c], (*rgb)[(size_t(y) * w + (w - 1 - x)) * 3 + c]);
+}
+
+// The marks in frame pixels; mirrored, the image-left eye is the other one.
+MarkedFace ToFrame(MarkedFace m, int w, bool mirrored, float sx, float sy) {
+  if (mirrored) {
+    const MarkedFace o = m;
+    m.box[0] = float(w) - o.box[2];
+    m.box[2] = float(w) - o.box[0];
+    m.eyes[0] = float(w) - o.eyes[2];
+    m.eyes[1] = o.eyes[3];
+    m.eyes[2] = float(w) - o.eyes[0];
+    m.eyes[3] = o.eyes[1];
+  }
+  for (int i = 0; i < 4; ++i) {
+    m.box[i] *= (i % 2 ? sy : sx);
+    m.eyes[i] *= (i % 2 ? sy : sx);
+  }
+  return m;
+}
+
+void Score(const std::vector<Face>& found, const std::vector<MarkedFace>& marks, Tally* t) {
+  for (const MarkedFace& m : marks) {
+    if (m.ignore || m.box[3] - m.box[1] < 20.0f) continue;
+    ++t->faces;
+    const float eyeDist = std::hypot(m.eyes[2] - m.eyes[0], m.eyes[3] - m.eyes[1]);
+    float best = -1, e0 = 0, e1 = 0;
+    for (const Face& f : found) {
+      const float box[4] = {f.x, f.y, f.x + f.w, f.y + f.h};
+      if (f.score < 0.45f || IoU(box, m.box) < 0.5f) continue;
+      const float a = std::hypot(f.kp[0] - m.eyes[0], f.kp[1] - m.eyes[1]) / eyeDist;
+      const float b = std::hypot(f.kp[2] - m.eyes[2], f.kp[3] - m.eyes[3]) / eyeDist;
+      if (best < 0 || std::max(a, b) < best) {
+        best = std::max(a, b);
+        e0 = a;
+        e1 = b;
+      }
+    }
+    if (best < 0) {
+      ++t->missed;
+      continue;
+    }
+    t->eyeErrors.push_back(e0);
+    t->eyeErrors.push_back(e1);
+    if (best > 0.25f) ++t->eyesOff;
+  }
+  for (const Face& f : found) {
+    if (f.score < 0.45f) continue;
+    const float box[4] = {f.x, f.y, f.x + f.w, f.y + f.h};
+    bool onFace = false;
+    for (const MarkedFace& m : marks) onFace = onFace || IoU(box, m.box) >= 0.3f;
+    if (!onFace) ++t->falsePositives;
+  }
+}
+
+std::vector<Setting> Settings(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) args = {"96", "1.5", "96", "1.25", "64", "1.5", "64", "1.25", "off"};
+  std::vector<Setting> out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    Setting s{args[i], DefaultSetup()};
+    if (args[i] == "off") {
+      s.setup.crop.net = nullptr;
+    } else if (i + 1 < args.size()) {
+      s.setup.crop.size = std::atoi(args[i].c_str());
+      s.setup.crop.context = float(std::atof(args[i + 1].c_str()));
+      s.name = args[i] + " px, " + args[i + 1] + "x box";
+      ++i;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const std::vector<Photo> photos = ov::detector::testing::LoadMarkedPhotos(&error);
+  if (photos.empty()) {
+    std::fprintf(stderr, "no marked photos: %s (run scripts/setup)\n", error.c_str());
+    return 1;
+  }
+  const long budgets[] = {160L * 120, 240L * 180, 320L * 240, 480L * 270,
+                          640L * 360, 800L * 450, 960L * 540};
+  Workspace& ws = ThreadWorkspace();
+  const std::vector<Setting> settings = Settings(argc, argv);
+  const std::vector<double> ms = TimeAt320(photos, settings);
+  std::printf("%-18s %6s %7s %6s %9s %9s %9s %9s %9s\n", "crop", "faces", "missed", "false",
+              "eyes>.25", "eye mean", "eye p90", "eye max", "ms 320");
+  for (size_t si = 0; si < settings.size(); ++si) {
+    const Setting& s = settings[si];
+    Tally t;
+    for (const Photo& p : photos) {
+      std::vector<unsigned char> rgb;
+      int w = 0, h = 0;
+      if (!ov::detector::testing::LoadRgb(p.path, &rgb, &w, &h)) continue;
+      for (bool mirrored : {false, true}) {
+        if (mirrored) MirrorRgb(&rgb, w, h);
+        for (long budget : budgets) {
+          int cw = 0, ch = 0;
+          CaptureSize(w, h, budget, &cw, &ch);
+          std::vector<unsigned char> scaled, bgr;
+          ResampleBilinear(rgb.data(), w, h, cw, ch, &scaled);
+          ToBgr(scaled.data(), cw, ch, 3, &bgr);
+          std::vector<MarkedFace> marks;
+          for (const MarkedFace& m : p.faces)
+            marks.push_back(ToFrame(m, w, mirrored, float(cw) / float(w), float(ch) / float(h)));
+          Score(DetectFaces(ws, bgr.data(), cw, ch, cw * 3, BestKernels(), s.setup), marks, &t);
+        }
+      }
+    }
+    std::vector<float>& e = t.eyeErrors;
+    std::sort(e.begin(), e.end());
+    double sum = 0;
+    for (float v : e) sum += v;
+    const bool any = !e.empty();
+    std::printf("%-18s %6d %7d %6d %9d %9.4f %9.3f %9.3f %9.2f\n", s.name.c_str(), t.faces,
+                t.missed, t.falsePositives, t.eyesOff, any ? sum / double(e.size()) : 0.0,
+                any ? e[e.size() * 9 / 10] : 0.0f, any ? e.back() : 0.0f, ms[si]);
+  }
+  return 0;
+}
