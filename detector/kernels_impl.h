@@ -123,18 +123,15 @@ struct Kernels {
     constexpr int kP = 6;
     // Blocks of pixels whose inputs (about 8 KB) stay in the L1 cache while
     // the output channel groups are swept over them.
-    const int block = kP * std::max(1, 2048 / std::max(in.cs, 8) / kP);
-    int p = 0;
-    for (; p + kP <= n; p += block) {
-      const int tiles = std::min(block, n - p) / kP;
-      GemmPixels<kP>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
-                     cp.relu, out.data + size_t(p) * out.cs, out.cs,
-                     res ? res + size_t(p) * rcs : nullptr, rcs, tiles);
-      if (tiles * kP < block) {
-        p += tiles * kP;
-        break;
-      }
+    const int blockTiles = std::max(1, 2048 / std::max(in.cs, 8) / kP);
+    const int tiles = n / kP;
+    for (int t = 0; t < tiles; t += blockTiles) {
+      const size_t p = size_t(t) * kP;
+      GemmPixels<kP>(in.data + p * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
+                     out.data + p * out.cs, out.cs, res ? res + p * rcs : nullptr, rcs,
+                     std::min(blockTiles, tiles - t));
     }
+    int p = tiles * kP;
     // The last few pixels: three at once where possible, since each tile
     // streams the whole weight matrix (3 x 3 maps of a face crop end so).
     if (n - p >= 3) {

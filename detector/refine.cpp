@@ -44,11 +44,25 @@ struct CropFrame {
   float cx, cy, cosA, sinA, scale;
   int size;
   bool mirror;
+  // A crop point's frame position is a column term minus (x) or plus (y) a
+  // row term: the crop is a rotation and a scale.
+  void Column(float u, float* x, float* y) const {
+    const float du = (mirror ? 0.5f * float(size) - u : u - 0.5f * float(size)) * scale;
+    *x = cx + cosA * du;
+    *y = cy + sinA * du;
+  }
+  void Row(float v, float* x, float* y) const {
+    const float dv = (v - 0.5f * float(size)) * scale;
+    *x = sinA * dv;
+    *y = cosA * dv;
+  }
   // Crop (network input) pixels to frame pixels.
   void ToFrame(float u, float v, float* x, float* y) const {
-    const float du = (mirror ? 0.5f * float(size) - u : u - 0.5f * float(size)) * scale, dv = (v - 0.5f * float(size)) * scale;
-    *x = cx + cosA * du - sinA * dv;
-    *y = cy + sinA * du + cosA * dv;
+    float ux, uy, vx, vy;
+    Column(u, &ux, &uy);
+    Row(v, &vx, &vy);
+    *x = ux - vx;
+    *y = uy + vy;
   }
 };
 
@@ -59,28 +73,23 @@ typedef float Px __attribute__((vector_size(16)));
 inline Px Load(const unsigned char* p) { return Px{float(p[0]), float(p[1]), float(p[2]), 0.0f}; }
 
 // Fills the network input (size x size x 3, RGB in [-1, 1]) from the frame.
-// A sample's frame position is a column term plus a row term (the crop is a
-// rotation and a scale), so both are tabled once per crop in `axes`: the
-// same operations in the same order as CropFrame::ToFrame, so the same
-// positions, at a fraction of the cost per sample.
+// The column and row terms of the sample positions are tabled once per crop
+// in `axes`, so that a sample costs one subtraction and one addition instead
+// of a ToFrame.
 void SampleCrop(const unsigned char* bgr, int width, int height, int step, const CropFrame& c,
                 std::vector<float>* axes, float* dst) {
   const int n = std::min(4, std::max(1, int(std::ceil(c.scale - 0.25f))));   // samples per axis
   const float k = 1.0f / (127.5f * float(n * n));
   const int m = c.size * n;
   axes->resize(size_t(4 * m));
-  float* colX = axes->data();   // cx + cosA * du of sample column i
-  float* colY = colX + m;       // cy + sinA * du
-  float* rowX = colY + m;       // sinA * dv of sample row i
-  float* rowY = rowX + m;       // cosA * dv
-  const float half = 0.5f * float(c.size);
+  float* colX = axes->data();   // column terms of sample column i
+  float* colY = colX + m;
+  float* rowX = colY + m;       // row terms of sample row i
+  float* rowY = rowX + m;
   for (int i = 0; i < m; ++i) {
     const float t = float(i / n) + (float(i % n) + 0.5f) / float(n);
-    const float du = (c.mirror ? half - t : t - half) * c.scale, dv = (t - half) * c.scale;
-    colX[i] = c.cx + c.cosA * du;
-    colY[i] = c.cy + c.sinA * du;
-    rowX[i] = c.sinA * dv;
-    rowY[i] = c.cosA * dv;
+    c.Column(t, &colX[i], &colY[i]);
+    c.Row(t, &rowX[i], &rowY[i]);
   }
   for (int v = 0; v < c.size; ++v)
     for (int u = 0; u < c.size; ++u) {
