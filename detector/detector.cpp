@@ -75,8 +75,6 @@ void Shrink(const unsigned char* bgr, int width, int height, int step, int f,
       }
 }
 
-// Runs one network on a frame and appends the candidates above kMinScore, in
-// frame pixels scaled by `scale`.
 // Runs a network on a frame; its outputs are in ws.arena under the returned
 // plan (null when the size cannot run). The frame as it is, not padded to the
 // network's size multiple: padding would run 360 rows as 384 and only show
@@ -92,6 +90,8 @@ const Plan* RunNetwork(Workspace& ws, const Network& net, const unsigned char* b
   return plan;
 }
 
+// Runs one network on a frame and appends the candidates above kMinScore, in
+// frame pixels scaled by `scale`.
 void RunPass(Workspace& ws, const Network& net, const unsigned char* bgr, int width, int height,
              int step, float scale, const KernelSet& kernels) {
   const Plan* plan = RunNetwork(ws, net, bgr, width, height, step, kernels);

@@ -114,36 +114,44 @@ struct Kernels {
       GemmTileAt<P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
   }
 
+  // Any number of pixels, contiguous in and out: six at a time (the best
+  // tile), then three, then one, since each tile streams the whole weight
+  // matrix (3 x 3 maps of a face crop end so).
+  static void GemmAny(const float* in, int ics, int cin, const ConvParams& cp, float* out,
+                      int ocs, const float* res, int rcs, int n) {
+    const int six = n / 6;
+    if (six > 0)
+      GemmPixels<6>(in, ics, cin, cp.weights, cp.coutPad, cp.bias, cp.relu, out, ocs, res, rcs,
+                    six);
+    for (int p = 6 * six; p < n;) {
+      const size_t q = size_t(p);
+      const float* i = in + q * ics;
+      float* o = out + q * ocs;
+      const float* r = res ? res + q * rcs : nullptr;
+      if (n - p >= 3) {
+        GemmPixels<3>(i, ics, cin, cp.weights, cp.coutPad, cp.bias, cp.relu, o, ocs, r, rcs);
+        p += 3;
+      } else {
+        GemmPixels<1>(i, ics, cin, cp.weights, cp.coutPad, cp.bias, cp.relu, o, ocs, r, rcs);
+        ++p;
+      }
+    }
+  }
+
   static void Conv1x1(const TensorView& in, const TensorView& out, const ConvParams& cp,
                       const TensorView* residual) {
     const int n = in.h * in.w;
     const int cin = std::min(in.c, cp.cinW);
     const float* res = residual ? residual->data : nullptr;
     const int rcs = residual ? residual->cs : 0;
-    constexpr int kP = 6;
     // Blocks of pixels whose inputs (about 8 KB) stay in the L1 cache while
     // the output channel groups are swept over them.
-    const int blockTiles = std::max(1, 2048 / std::max(in.cs, 8) / kP);
-    const int tiles = n / kP;
-    for (int t = 0; t < tiles; t += blockTiles) {
-      const size_t p = size_t(t) * kP;
-      GemmPixels<kP>(in.data + p * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
-                     out.data + p * out.cs, out.cs, res ? res + p * rcs : nullptr, rcs,
-                     std::min(blockTiles, tiles - t));
+    const int block = 6 * std::max(1, 2048 / std::max(in.cs, 8) / 6);
+    for (int p = 0; p < n; p += block) {
+      const size_t q = size_t(p);
+      GemmAny(in.data + q * in.cs, in.cs, cin, cp, out.data + q * out.cs, out.cs,
+              res ? res + q * rcs : nullptr, rcs, std::min(block, n - p));
     }
-    int p = tiles * kP;
-    // The last few pixels: three at once where possible, since each tile
-    // streams the whole weight matrix (3 x 3 maps of a face crop end so).
-    if (n - p >= 3) {
-      GemmPixels<3>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
-                    cp.relu, out.data + size_t(p) * out.cs, out.cs,
-                    res ? res + size_t(p) * rcs : nullptr, rcs);
-      p += 3;
-    }
-    for (; p < n; ++p)
-      GemmPixels<1>(in.data + size_t(p) * in.cs, in.cs, cin, cp.weights, cp.coutPad, cp.bias,
-                    cp.relu, out.data + size_t(p) * out.cs, out.cs,
-                    res ? res + size_t(p) * rcs : nullptr, rcs);
   }
 
   // ---- KxK convolution through patches ----
@@ -469,19 +477,9 @@ struct Kernels {
     const int rcs = residual ? residual->cs : 0;
     size_t first = 0;   // output pixel of buf[0]
     int held = 0;       // pixels in buf
-    auto gemm = [&](int p, int n) {   // buffer pixels [p, p + n), n = 3, 1 or a multiple of 6
-      const size_t at = first + size_t(p);
-      float* o = out.data + at * out.cs;
-      const float* rp = res ? res + at * rcs : nullptr;
-      if (n % 6 == 0)
-        GemmPixels<6>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
-                      o, out.cs, rp, rcs, n / 6);
-      else if (n == 3)
-        GemmPixels<3>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
-                      o, out.cs, rp, rcs);
-      else
-        GemmPixels<1>(buf + size_t(p) * mcs, mcs, cin, cp.weights, cp.coutPad, cp.bias, cp.relu,
-                      o, out.cs, rp, rcs);
+    auto gemm = [&](int n) {   // the first n pixels of buf
+      GemmAny(buf, mcs, cin, cp, out.data + first * out.cs, out.cs,
+              res ? res + first * rcs : nullptr, rcs, n);
     };
     for (int oy = 0; oy < out.h; ++oy) {
       const DwRows r = RowsFor(in, out.w, dp, oy, zeroRow);
@@ -490,18 +488,13 @@ struct Kernels {
         span(in, dp, r.rows, mcs, ox, n, r.x0, r.x1, buf + size_t(held) * mcs, mcs);
         held += n;
         const int p = held / 6 * 6;
-        if (p > 0) gemm(0, p);
+        if (p > 0) gemm(p);
         std::copy(buf + size_t(p) * mcs, buf + size_t(held) * mcs, buf);
         first += size_t(p);
         held -= p;
       }
     }
-    int p = 0;
-    if (held >= 3) {
-      gemm(0, 3);
-      p = 3;
-    }
-    for (; p < held; ++p) gemm(p, 1);
+    gemm(held);
   }
 
   // ---- max pooling ----

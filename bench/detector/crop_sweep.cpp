@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "detector/decode.h"
 #include "detector/detector.h"
 #include "detector/frame.h"
 #include "detector/workspace.h"
@@ -70,12 +71,14 @@ struct Tally {
   std::vector<float> eyeErrors;
 };
 
-float IoU(const float* a, const float* b) {
-  const float x0 = std::max(a[0], b[0]), y0 = std::max(a[1], b[1]);
-  const float x1 = std::min(a[2], b[2]), y1 = std::min(a[3], b[3]);
-  const float inter = std::max(0.0f, x1 - x0) * std::max(0.0f, y1 - y0);
-  const float uni = (a[2] - a[0]) * (a[3] - a[1]) + (b[2] - b[0]) * (b[3] - b[1]) - inter;
-  return uni > 0 ? inter / uni : 0;
+// A marked box as a detection, for the detector's own IoU.
+Face BoxOf(const MarkedFace& m) {
+  Face f;
+  f.x = m.box[0];
+  f.y = m.box[1];
+  f.w = m.box[2] - m.box[0];
+  f.h = m.box[3] - m.box[1];
+  return f;
 }
 
 void MirrorRgb(std::vector<unsigned char>* rgb, int w, int h) {
@@ -110,8 +113,7 @@ void Score(const std::vector<Face>& found, const std::vector<MarkedFace>& marks,
     const float eyeDist = std::hypot(m.eyes[2] - m.eyes[0], m.eyes[3] - m.eyes[1]);
     float best = -1, e0 = 0, e1 = 0;
     for (const Face& f : found) {
-      const float box[4] = {f.x, f.y, f.x + f.w, f.y + f.h};
-      if (f.score < 0.45f || IoU(box, m.box) < 0.5f) continue;
+      if (f.score < 0.45f || IoU(f, BoxOf(m)) < 0.5f) continue;
       const float a = std::hypot(f.kp[0] - m.eyes[0], f.kp[1] - m.eyes[1]) / eyeDist;
       const float b = std::hypot(f.kp[2] - m.eyes[2], f.kp[3] - m.eyes[3]) / eyeDist;
       if (best < 0 || std::max(a, b) < best) {
@@ -130,9 +132,8 @@ void Score(const std::vector<Face>& found, const std::vector<MarkedFace>& marks,
   }
   for (const Face& f : found) {
     if (f.score < 0.45f) continue;
-    const float box[4] = {f.x, f.y, f.x + f.w, f.y + f.h};
     bool onFace = false;
-    for (const MarkedFace& m : marks) onFace = onFace || IoU(box, m.box) >= 0.3f;
+    for (const MarkedFace& m : marks) onFace = onFace || IoU(f, BoxOf(m)) >= 0.3f;
     if (!onFace) ++t->falsePositives;
   }
 }
