@@ -6,13 +6,18 @@
 // (the PAD operator) costs nothing. The network input is the exception: three
 // channels packed with cs = 3.
 //
-// Two kernel sets with the same layout and the same algorithms: a portable
-// one (plain C++, 8-lane arrays the compiler vectorises with SSE2) and one
+// Three kernel sets with the same layout and the same algorithms: a portable
+// one (plain C++, 8-lane arrays the compiler vectorises with SSE2), one
 // compiled for AVX2 + FMA through function target attributes, so the module
-// still loads and runs on a CPU without AVX2. BestKernels() picks one from the
-// CPU's features once; the choice is immutable after that. Kernels are pure
-// functions of their arguments: no state, no allocation, any thread.
+// still loads and runs on a CPU without AVX2, and one that adds AVX-512 BF16
+// for the 1x1 matrix products (bf16.h): twice the multiply-adds per
+// instruction, from operands rounded to 8 significant bits. BestKernels()
+// picks one from the CPU's features once; the choice is immutable after that.
+// Kernels are pure functions of their arguments: no state, no allocation, any
+// thread.
 #pragma once
+
+#include <cstdint>
 
 namespace ov::detector {
 
@@ -32,6 +37,9 @@ struct ConvParams {
   int cinW = 0;      // input channels of the weights
   int coutPad = 0;   // output channels rounded up to 8 (= out.cs)
   bool relu = false;
+  // 1x1 only, optional: the weights as bfloat16 pairs (PackBf16Pairs), for
+  // the sets that multiply in bfloat16.
+  const uint32_t* weightPairs = nullptr;
 };
 
 // A KxK depthwise convolution: weights [K][K][cPad], bias [cPad].
@@ -65,11 +73,16 @@ struct KernelSet {
                   int padLeft);
   // out = act(a + b); a or b may have fewer floats per pixel than out.
   void (*add)(const TensorView& a, const TensorView& b, const TensorView& out, bool relu);
+  // The 1x1 products round their operands to bfloat16 (when given weight
+  // pairs): results agree with float arithmetic to about 1 part in 200.
+  bool bf16 = false;
 };
 
 const KernelSet& PortableKernels();
 // Null when the CPU lacks AVX2 or FMA.
 const KernelSet* Avx2Kernels();
+// Null when the CPU lacks AVX-512 BF16 (or the AVX2 set).
+const KernelSet* Bf16Kernels();
 // The fastest set this CPU runs.
 const KernelSet& BestKernels();
 

@@ -13,23 +13,10 @@
 #define OV_HAVE_AVX2_KERNELS 1
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#include "detector/kernels_avx2_ops.h"
 #include "detector/kernels_impl.h"
 
 namespace ov::detector {
-namespace {
-
-struct Avx2Ops {
-  using V = __m256;
-  static V Load(const float* p) { return _mm256_loadu_ps(p); }
-  static void Store(float* p, V a) { _mm256_storeu_ps(p, a); }
-  static V Set1(float x) { return _mm256_set1_ps(x); }
-  static V Zero() { return _mm256_setzero_ps(); }
-  static V Fma(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
-  static V Add(V a, V b) { return _mm256_add_ps(a, b); }
-  static V Max(V a, V b) { return _mm256_max_ps(a, b); }
-};
-
-}  // namespace
 
 static KernelSet MakeAvx2Set() { return Kernels<Avx2Ops>::Make("avx2"); }
 
@@ -55,6 +42,7 @@ const KernelSet* Avx2Kernels() {
 }
 
 const KernelSet& BestKernels() {
+  if (const KernelSet* bf16 = Bf16Kernels()) return *bf16;
   const KernelSet* avx2 = Avx2Kernels();
   return avx2 ? *avx2 : PortableKernels();
 }

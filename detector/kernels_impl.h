@@ -1,12 +1,15 @@
 // detector/kernels_impl: the kernel algorithms, written once over an 8-lane
-// vector type `O` (load, store, broadcast, fused multiply-add, add, max).
-// kernels_portable.cpp instantiates them with plain arrays, kernels_avx2.cpp
-// with __m256 inside a `#pragma GCC target("avx2,fma")` region. Everything is
-// in an anonymous namespace so that the two instantiations never meet at link
-// time (no shared inline symbol compiled for AVX2).
+// vector type `O` (load, store, broadcast, fused multiply-add, add, max; and
+// where O::kPairs, bfloat16 pair products). kernels_portable.cpp instantiates
+// them with plain arrays, kernels_avx2.cpp with __m256 inside a
+// `#pragma GCC target("avx2,fma")` region, kernels_bf16.cpp likewise with
+// AVX-512 BF16 added. Everything is in an anonymous namespace so that the
+// instantiations never meet at link time (no shared inline symbol compiled
+// for AVX2).
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
 #include "detector/kernels.h"
 
@@ -26,24 +29,35 @@ struct Kernels {
   using V = typename O::V;
 
   // ---- 1x1 convolution, stride 1: a matrix product over all pixels ----
+  // The operands E are floats, or in sets with bfloat16 products (O::kPairs)
+  // pairs of input channels as bfloat16 (bf16.h), multiplied two at a time:
+  // the same loops either way, over channels or over channel pairs.
+  static V LoadW(const float* p) { return O::Load(p); }
+  static V Bcast(float x) { return O::Set1(x); }
+  static V Madd(V x, V w, V acc) { return O::Fma(x, w, acc); }
+  static auto LoadW(const uint32_t* p) { return O::LoadPairs(p); }
+  static auto Bcast(uint32_t x) { return O::SetPair(x); }
+  template <class X, class W>
+  static V Madd(X x, W w, V acc) { return O::DotPairs(x, w, acc); }
+
   // P pixels x G groups of 8 output channels, accumulated in registers. The
   // epilogue's options are template arguments, so that the accumulators never
   // leave the registers for a branch.
-  template <int P, int G, bool kRes, bool kRelu>
-  OV_KERNEL_INLINE static void GemmTile(const float* in, int ics, int cin, const float* w,
-                                        int coutPad, const float* bias, float* out, int ocs,
-                                        const float* res, int rcs) {
+  template <class E, int P, int G, bool kRes, bool kRelu>
+  OV_KERNEL_INLINE static void GemmTile(const E* in, int ics, int cin, const E* w, int coutPad,
+                                        const float* bias, float* out, int ocs, const float* res,
+                                        int rcs) {
     V acc[P][G];
     for (int g = 0; g < G; ++g) {
       const V b = O::Load(bias + 8 * g);
       for (int p = 0; p < P; ++p) acc[p][g] = b;
     }
     for (int ci = 0; ci < cin; ++ci, w += coutPad) {
-      V wv[G];
-      for (int g = 0; g < G; ++g) wv[g] = O::Load(w + 8 * g);
+      decltype(LoadW(w)) wv[G];
+      for (int g = 0; g < G; ++g) wv[g] = LoadW(w + 8 * g);
       for (int p = 0; p < P; ++p) {
-        const V x = O::Set1(in[p * ics + ci]);
-        for (int g = 0; g < G; ++g) acc[p][g] = O::Fma(x, wv[g], acc[p][g]);
+        const auto x = Bcast(in[p * ics + ci]);
+        for (int g = 0; g < G; ++g) acc[p][g] = Madd(x, wv[g], acc[p][g]);
       }
     }
     for (int p = 0; p < P; ++p)
@@ -58,12 +72,11 @@ struct Kernels {
   // `tiles` tiles of P pixels one after the other (inputs, outputs and
   // residuals P pixels further each time), with one epilogue: the choice is
   // made once for the run, not once per tile.
-  template <int P, int G, bool kRes, bool kRelu>
-  static void GemmTiles(const float* in, int ics, int cin, const float* w, int coutPad,
-                        const float* bias, float* out, int ocs, const float* res, int rcs,
-                        int tiles) {
+  template <class E, int P, int G, bool kRes, bool kRelu>
+  static void GemmTiles(const E* in, int ics, int cin, const E* w, int coutPad, const float* bias,
+                        float* out, int ocs, const float* res, int rcs, int tiles) {
     for (int t = 0; t < tiles; ++t) {
-      GemmTile<P, G, kRes, kRelu>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
+      GemmTile<E, P, G, kRes, kRelu>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
       in += P * ics;
       out += P * ocs;
       if (kRes) res += P * rcs;
@@ -73,69 +86,94 @@ struct Kernels {
   // The tiles at output channel co: picks the epilogue. `res` points at the
   // first pixel's residual (channel 0), which may have fewer channels than
   // out.
-  template <int P, int G>
-  OV_KERNEL_INLINE static void GemmTileAt(const float* in, int ics, int cin, const float* w,
-                                          int coutPad, const float* bias, float* out, int ocs,
-                                          const float* res, int rcs, bool relu, int co,
-                                          int tiles) {
+  template <class E, int P, int G>
+  OV_KERNEL_INLINE static void GemmTileAt(const E* in, int ics, int cin, const E* w, int coutPad,
+                                          const float* bias, float* out, int ocs, const float* res,
+                                          int rcs, bool relu, int co, int tiles) {
     w += co;
     bias += co;
     out += co;
     if constexpr (G > 1) {
       if (res && co < rcs && co + 8 * G > rcs) {   // residual ends inside: group by group
         for (int g = 0; g < G; ++g)
-          GemmTileAt<P, 1>(in, ics, cin, w - co, coutPad, bias - co, out - co, ocs, res, rcs,
-                           relu, co + 8 * g, tiles);
+          GemmTileAt<E, P, 1>(in, ics, cin, w - co, coutPad, bias - co, out - co, ocs, res, rcs,
+                              relu, co + 8 * g, tiles);
         return;
       }
     }
     if (res && co < rcs) {
       res += co;
-      if (relu) GemmTiles<P, G, true, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
-      else GemmTiles<P, G, true, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
+      if (relu) GemmTiles<E, P, G, true, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
+      else GemmTiles<E, P, G, true, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
     } else {
-      if (relu) GemmTiles<P, G, false, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
-      else GemmTiles<P, G, false, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
+      if (relu) GemmTiles<E, P, G, false, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
+      else GemmTiles<E, P, G, false, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
     }
   }
 
-  // `tiles` x P pixels (inputs `ics` floats apart, `cin` of them used) times
+  // `tiles` x P pixels (inputs `ics` operands apart, `cin` of them used) times
   // all output channels; weights [cin][coutPad]. Channel group by channel
   // group over all the pixels: the same sums, and the pixels are few enough
   // (a span, or a tensor read from the cache) to be read once per group.
-  template <int P>
-  static void GemmPixels(const float* in, int ics, int cin, const float* w, int coutPad,
+  template <int P, class E>
+  static void GemmPixels(const E* in, int ics, int cin, const E* w, int coutPad,
                          const float* bias, bool relu, float* out, int ocs, const float* res,
                          int rcs, int tiles = 1) {
     int co = 0;
     for (; co + 16 <= coutPad; co += 16)
-      GemmTileAt<P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
+      GemmTileAt<E, P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
     if (co < coutPad)
-      GemmTileAt<P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
+      GemmTileAt<E, P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
   }
 
   // Any number of pixels, contiguous in and out: six at a time (the best
   // tile), then three, then one, since each tile streams the whole weight
   // matrix (3 x 3 maps of a face crop end so).
-  static void GemmAny(const float* in, int ics, int cin, const ConvParams& cp, float* out,
+  template <class E>
+  static void GemmRun(const E* in, int ics, int cin, const E* w, const ConvParams& cp, float* out,
                       int ocs, const float* res, int rcs, int n) {
     const int six = n / 6;
     if (six > 0)
-      GemmPixels<6>(in, ics, cin, cp.weights, cp.coutPad, cp.bias, cp.relu, out, ocs, res, rcs,
-                    six);
+      GemmPixels<6>(in, ics, cin, w, cp.coutPad, cp.bias, cp.relu, out, ocs, res, rcs, six);
     for (int p = 6 * six; p < n;) {
       const size_t q = size_t(p);
-      const float* i = in + q * ics;
+      const E* i = in + q * ics;
       float* o = out + q * ocs;
       const float* r = res ? res + q * rcs : nullptr;
       if (n - p >= 3) {
-        GemmPixels<3>(i, ics, cin, cp.weights, cp.coutPad, cp.bias, cp.relu, o, ocs, r, rcs);
+        GemmPixels<3>(i, ics, cin, w, cp.coutPad, cp.bias, cp.relu, o, ocs, r, rcs);
         p += 3;
       } else {
-        GemmPixels<1>(i, ics, cin, cp.weights, cp.coutPad, cp.bias, cp.relu, o, ocs, r, rcs);
+        GemmPixels<1>(i, ics, cin, w, cp.coutPad, cp.bias, cp.relu, o, ocs, r, rcs);
         ++p;
       }
     }
+  }
+
+  // The product of n pixels (inputs `ics` floats apart, `cin` of them used):
+  // in float, or where the set and the layer have them, in bfloat16 pairs,
+  // converted here a batch of pixels at a time into a buffer that stays in
+  // the L1 cache. A conversion costs about as much as the products of 16
+  // output channels, so layers with at most 16 stay in float (measured).
+  static void GemmAny(const float* in, int ics, int cin, const ConvParams& cp, float* out,
+                      int ocs, const float* res, int rcs, int n) {
+    if constexpr (O::kPairs) {
+      constexpr int kPairBuffer = 3072;   // 12 KB
+      const int pairs = (cin + 1) / 2;
+      const int batch = kPairBuffer / std::max(pairs, 1) / 6 * 6;
+      if (cp.weightPairs && cp.coutPad > 16 && batch > 0) {
+        alignas(64) uint32_t buf[kPairBuffer];
+        for (int p = 0; p < n; p += batch) {
+          const int m = std::min(batch, n - p);
+          const size_t q = size_t(p);
+          O::ToPairs(in + q * ics, ics, cin, m, buf);
+          GemmRun(buf, pairs, pairs, cp.weightPairs, cp, out + q * ocs, ocs,
+                  res ? res + q * rcs : nullptr, rcs, m);
+        }
+        return;
+      }
+    }
+    GemmRun(in, ics, cin, cp.weights, cp, out, ocs, res, rcs, n);
   }
 
   static void Conv1x1(const TensorView& in, const TensorView& out, const ConvParams& cp,

@@ -6,6 +6,7 @@ namespace ov::detector {
 namespace {
 
 struct PortableOps {
+  static constexpr bool kPairs = false;
   struct V {
     float v[8];
   };

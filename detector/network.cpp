@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 
+#include "detector/bf16.h"
+
 namespace ov::detector {
 namespace {
 
@@ -203,6 +205,7 @@ bool Network::Build(const TfModel& m, std::string* error) {
             for (int t = 0; t < kk; ++t)
               for (int i = 0; i < cin; ++i)
                 L.w[(size_t(t) * cin + i) * cp + o] = w[(size_t(o) * kk + t) * cin + i];
+          if (kk == 1) L.wPairs = PackBf16Pairs(L.w.data(), cin, cp);
         }
         break;
       }
@@ -611,6 +614,7 @@ void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const Kern
     p.cinW = l.cinW;
     p.coutPad = out.cs;
     p.relu = l.relu;
+    if (!l.wPairs.empty()) p.weightPairs = l.wPairs.data();
     return p;
   };
   switch (l.kind) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,7 @@ class Network {
     bool same = true, relu = false;
     int cinW = 0, cout = 0;
     std::vector<float> w, b;
+    std::vector<uint32_t> wPairs;   // 1x1 weights as bfloat16 pairs (bf16.h)
     bool alignCorners = false, halfPixel = false;
     int factor = 2;
     int dwK = 0, dwStride = 1;

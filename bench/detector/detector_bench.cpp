@@ -48,14 +48,18 @@ std::vector<std::vector<unsigned char>> Frames(int w, int h) {
   return frames;
 }
 
-void Detect(benchmark::State& state, bool portable, bool crop = true) {
+void Detect(benchmark::State& state, const KernelSet* kernels, bool crop = true) {
   const int w = int(state.range(0)), h = int(state.range(1));
   const auto frames = Frames(w, h);
   if (frames.empty()) {
     state.SkipWithError("test photos missing (run scripts/setup)");
     return;
   }
-  const KernelSet& k = portable ? PortableKernels() : BestKernels();
+  if (!kernels) {
+    state.SkipWithError("this CPU lacks the kernel set");
+    return;
+  }
+  const KernelSet& k = *kernels;
   DetectorSetup setup = DefaultSetup();
   if (!crop) setup.crop.net = nullptr;
   Workspace& ws = ThreadWorkspace();
@@ -83,10 +87,13 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
-void BM_Detect(benchmark::State& state) { Detect(state, false); }
-void BM_DetectPortable(benchmark::State& state) { Detect(state, true); }
+void BM_Detect(benchmark::State& state) { Detect(state, &BestKernels()); }
+void BM_DetectPortable(benchmark::State& state) { Detect(state, &PortableKernels()); }
+// Float products throughout, on a CPU whose best set multiplies in bfloat16:
+// the ratio to BM_Detect is what the bfloat16 products gain.
+void BM_DetectFloat(benchmark::State& state) { Detect(state, Avx2Kernels()); }
 // The whole-frame passes alone: the difference to BM_Detect is the crop pass.
-void BM_DetectWithoutCrops(benchmark::State& state) { Detect(state, false, false); }
+void BM_DetectWithoutCrops(benchmark::State& state) { Detect(state, &BestKernels(), false); }
 // Where one whole-frame pass of the network spends its time: ms per layer
 // kind (the fastest of the runs for each layer), on the first photo.
 // With OV_PROFILE_LAYERS set: each layer's best time and its multiply-add
@@ -114,13 +121,16 @@ void BM_NetworkProfile(benchmark::State& state) {
     state.SkipWithError("test photos or network missing");
     return;
   }
+  // OV_PROFILE_KERNELS=avx2: the float set instead of the best one.
+  const char* set = std::getenv("OV_PROFILE_KERNELS");
+  const KernelSet& k = set && std::string(set) == "avx2" && Avx2Kernels() ? *Avx2Kernels() : BestKernels();
   Workspace& ws = ThreadWorkspace();
   std::vector<float> scores, boxes;
-  RunRaw(ws, *net, frames[0].data(), w, h, w * 3, BestKernels(), &scores, &boxes);   // the input
+  RunRaw(ws, *net, frames[0].data(), w, h, w * 3, k, &scores, &boxes);   // the input
   const Plan* plan = ws.PlanFor(*net, h, w);
   std::vector<Network::LayerTime> times, best;
   for (auto _ : state) {
-    net->Run(*plan, ws.arena.data(), BestKernels(), &times);
+    net->Run(*plan, ws.arena.data(), k, &times);
     if (best.empty()) best = times;
     for (size_t i = 0; i < times.size(); ++i) best[i].ms = std::min(best[i].ms, times[i].ms);
   }
@@ -139,6 +149,7 @@ BENCHMARK(BM_NetworkProfile)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Detect)->Apply(Sizes);
+BENCHMARK(BM_DetectFloat)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DetectWithoutCrops)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DetectPortable)->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 

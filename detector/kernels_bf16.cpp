@@ -1,0 +1,77 @@
+// The AVX-512 BF16 kernel set: the AVX2 set, except that the 1x1 matrix
+// products multiply bfloat16 pairs (bf16.h) with one instruction per two
+// input channels, twice the multiply-adds of FMA per instruction. The sums
+// stay in float. Reached only after the CPU has reported every feature used
+// here (Bf16Kernels); see kernels_avx2.cpp on the target region.
+#include <algorithm>
+#include <cstdint>
+#include <immintrin.h>
+
+#include "detector/kernels.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define OV_HAVE_BF16_KERNELS 1
+#pragma GCC push_options
+#pragma GCC target("avx2,fma,avx512f,avx512vl,avx512bw,avx512bf16")
+#include "detector/kernels_avx2_ops.h"
+#include "detector/kernels_impl.h"
+
+namespace ov::detector {
+namespace {
+
+struct Bf16Ops : Avx2Ops {
+  static constexpr bool kPairs = true;
+  using W = __m256bh;
+  static W LoadPairs(const uint32_t* p) {
+    return (W)_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  static W SetPair(uint32_t x) { return (W)_mm256_set1_epi32(int(x)); }
+  static V DotPairs(W x, W w, V acc) { return _mm256_dpbf16_ps(acc, x, w); }
+
+  static __mmask8 Lanes(int k) { return k >= 8 ? __mmask8(0xff) : __mmask8((1u << std::max(k, 0)) - 1u); }
+  // n pixels' first cin channels (`ics` floats apart) as pairs, (cin + 1) / 2
+  // a pixel, zero past cin: a pair's odd half must be a number even when the
+  // input has an odd channel count.
+  static void ToPairs(const float* in, int ics, int cin, int n, uint32_t* out) {
+    const int halves = 2 * ((cin + 1) / 2);
+    auto* o = reinterpret_cast<unsigned short*>(out);
+    for (int p = 0; p < n; ++p, in += ics, o += halves)
+      for (int c = 0; c < halves; c += 8) {
+        const __m128bh b = _mm256_cvtneps_pbh(_mm256_maskz_loadu_ps(Lanes(cin - c), in + c));
+        _mm_mask_storeu_epi16(o + c, Lanes(halves - c), (__m128i)b);
+      }
+  }
+};
+
+}  // namespace
+
+static KernelSet MakeBf16Set() {
+  KernelSet s = Kernels<Bf16Ops>::Make("avx512bf16");
+  s.bf16 = true;
+  return s;
+}
+
+}  // namespace ov::detector
+#pragma GCC pop_options
+#endif
+
+namespace ov::detector {
+
+const KernelSet* Bf16Kernels() {
+#if OV_HAVE_BF16_KERNELS
+  // Once-only, thread-safe (a function-local static), immutable afterwards.
+  static const KernelSet* set = []() -> const KernelSet* {
+    if (!Avx2Kernels()) return nullptr;   // also initialises the CPU model
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512vl") ||
+        !__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512bf16"))
+      return nullptr;
+    static const KernelSet s = MakeBf16Set();
+    return &s;
+  }();
+  return set;
+#else
+  return nullptr;
+#endif
+}
+
+}  // namespace ov::detector
