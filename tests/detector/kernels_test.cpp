@@ -1,11 +1,12 @@
-// Each kernel of both kernel sets against the plain reference operators on
-// random tensors: every layer type, odd sizes, SAME padding with odd and even
-// sizes, strides 1 and 2, residuals with fewer channels, relu.
+// Each kernel of every kernel set this CPU runs against the plain reference
+// operators on random tensors: every layer type, odd sizes, SAME padding with
+// odd and even sizes, strides 1 and 2, residuals with fewer channels, relu.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
+#include "detector/bf16.h"
 #include "detector/kernels.h"
 #include "reference.h"
 
@@ -31,31 +32,53 @@ reference::Tensor RandomTensor(int h, int w, int c, unsigned seed) {
   return t;
 }
 
-// Dense tensor -> padded kernel layout (cs floats per pixel, zeros beyond c).
-std::vector<float> Pack(const reference::Tensor& t, int cs) {
-  std::vector<float> p(size_t(t.h) * t.w * cs, 0.0f);
+// Dense tensor -> padded kernel layout (cs floats per pixel, `fill` beyond c).
+std::vector<float> Pack(const reference::Tensor& t, int cs, float fill = 0.0f) {
+  std::vector<float> p(size_t(t.h) * t.w * cs, fill);
   for (int y = 0; y < t.h; ++y)
     for (int x = 0; x < t.w; ++x)
       for (int c = 0; c < t.c; ++c) p[(size_t(y) * t.w + x) * cs + c] = t.at(y, x, c);
   return p;
 }
 
-void ExpectMatches(const std::vector<float>& got, int cs, const reference::Tensor& want) {
-  float worst = 0;
+// Every value within 1e-4 of the reference, plus, where `magnitude` is
+// given, 2^-7 of it: the sum of |input| x |weight| of a product whose
+// operands a set rounds to bfloat16 (each product is then within 2^-8 of
+// its float value; a mixed-up pair would be off by the products themselves).
+void ExpectMatches(const std::vector<float>& got, int cs, const reference::Tensor& want,
+                   const reference::Tensor* magnitude = nullptr) {
+  int bad = 0;   // counted so that a NaN fails too
   for (int y = 0; y < want.h; ++y)
     for (int x = 0; x < want.w; ++x)
       for (int c = 0; c < cs; ++c) {
         float g = got[(size_t(y) * want.w + x) * cs + c];
         float r = c < want.c ? want.at(y, x, c) : 0.0f;
-        worst = std::max(worst, std::fabs(g - r));
+        float slack = magnitude && c < want.c ? magnitude->at(y, x, c) / 128.0f : 0.0f;
+        if (!(std::fabs(g - r) - slack <= 1e-4f) && bad++ == 0)
+          ADD_FAILURE() << "at " << y << "," << x << " channel " << c << ": " << g << " vs " << r;
       }
-  EXPECT_LE(worst, 1e-4f);
+  EXPECT_EQ(bad, 0);
 }
 
 std::vector<const KernelSet*> Sets() {
   std::vector<const KernelSet*> s = {&PortableKernels()};
   if (Avx2Kernels()) s.push_back(Avx2Kernels());
+  if (Bf16Kernels()) s.push_back(Bf16Kernels());
   return s;
+}
+
+reference::Tensor Abs(reference::Tensor t) {
+  for (float& v : t.v) v = std::fabs(v);
+  return t;
+}
+std::vector<float> Abs(std::vector<float> v) {
+  for (float& x : v) x = std::fabs(x);
+  return v;
+}
+
+// Sum of |input| x |weight| of each output of a 1x1 product.
+reference::Tensor Magnitude(const reference::Tensor& in, const std::vector<float>& w, int cout) {
+  return reference::Conv(Abs(in), Abs(w), std::vector<float>(size_t(cout), 0.0f), cout, 1, 1, true);
 }
 
 int Pad(int in, int out, int k, int s) { return reference::PadBefore(in, out, k, s, true); }
@@ -89,9 +112,13 @@ TEST_P(ConvKernel, MatchesReference) {
       for (int i = 0; i < c.cin; ++i)
         packedW[(size_t(t) * c.cin + i) * ocs + o] = w[(size_t(o) * c.k * c.k + t) * c.cin + i];
   }
-  auto inP = Pack(in, ics);
+  // Channels past cin are not the kernels' to read: NaN there shows it.
+  auto inP = Pack(in, ics, std::nanf(""));
   const int rcs = RoundUp8(c.cout - 3);
   auto resP = c.residual ? Pack(res, rcs) : std::vector<float>();
+  const std::vector<uint32_t> pairs =
+      c.k == 1 ? PackBf16Pairs(packedW.data(), c.cin, ocs) : std::vector<uint32_t>();
+  const reference::Tensor magnitude = c.k == 1 ? Magnitude(in, w, c.cout) : reference::Tensor();
   for (const KernelSet* k : Sets()) {
     SCOPED_TRACE(k->name);
     std::vector<float> out(size_t(want.h) * want.w * ocs, -7.0f);
@@ -108,8 +135,9 @@ TEST_P(ConvKernel, MatchesReference) {
     p.cinW = c.cin;
     p.coutPad = ocs;
     p.relu = c.relu;
+    if (!pairs.empty()) p.weightPairs = pairs.data();
     k->conv(vi, vo, p, c.residual ? &vr : nullptr);
-    ExpectMatches(out, ocs, want);
+    ExpectMatches(out, ocs, want, k->bf16 && c.k == 1 ? &magnitude : nullptr);
   }
 }
 
@@ -119,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvCase{7, 9, 42, 48, 1, 1, true, true},
                       ConvCase{5, 3, 96, 96, 1, 1, true, true},
                       ConvCase{1, 1, 8, 8, 1, 1, false, true},
+                      // an odd channel count (half a pair), residual ending
+                      // inside an output group
+                      ConvCase{7, 9, 13, 27, 1, 1, true, false},
                       ConvCase{9, 17, 3, 24, 5, 2, false, true},
                       ConvCase{16, 16, 3, 24, 5, 2, false, false},
                       ConvCase{15, 10, 3, 32, 3, 2, false, true},
@@ -212,6 +243,8 @@ TEST_P(DepthwiseConvKernel, MatchesDepthwiseThenConv) {
   auto inP = Pack(in, cs);
   auto resP = c.residual ? Pack(res, rcs) : std::vector<float>();
   std::vector<float> zero(size_t(c.w) * cs, 0.0f);
+  const std::vector<uint32_t> pairs = PackBf16Pairs(pw.data(), c.c, ocs);
+  const reference::Tensor magnitude = Magnitude(mid, w, c.cout);
   for (const KernelSet* k : Sets()) {
     SCOPED_TRACE(k->name);
     std::vector<float> out(size_t(want.h) * want.w * ocs, -7.0f);
@@ -229,11 +262,12 @@ TEST_P(DepthwiseConvKernel, MatchesDepthwiseThenConv) {
     p.cinW = c.c;
     p.coutPad = ocs;
     p.relu = c.relu;
+    p.weightPairs = pairs.data();
     TensorView vr{resP.data(), want.h, want.w, c.cout - 5, rcs};
     k->depthwiseConv(TensorView{inP.data(), c.h, c.w, c.c, cs},
                      TensorView{out.data(), want.h, want.w, c.cout, ocs}, dp, p,
                      c.residual ? &vr : nullptr, zero.data());
-    ExpectMatches(out, ocs, want);
+    ExpectMatches(out, ocs, want, k->bf16 ? &magnitude : nullptr);
   }
 }
 
@@ -242,6 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DwConvCase{7, 61, 8, 3, 1, 32, true, false, true},    // spans of 192 px
                       DwConvCase{9, 13, 32, 3, 2, 12, false, false, false},
                       DwConvCase{5, 11, 44, 3, 1, 20, true, true, false},
+                      DwConvCase{4, 13, 13, 3, 1, 40, true, false, true},   // odd: half a pair
                       DwConvCase{6, 9, 20, 5, 2, 16, false, true, true},
                       DwConvCase{1, 1, 8, 3, 1, 8, false, false, true},
                       DwConvCase{3, 4, 384, 3, 1, 96, true, false, true}));   // 6-pixel spans

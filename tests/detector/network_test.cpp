@@ -1,5 +1,5 @@
 // The whole network, fused and vectorised, against the plain reference
-// interpreter; and the vector kernels against the portable ones.
+// interpreter, with each kernel set this CPU runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,12 +92,17 @@ TEST_P(NetworkVsReference, FusedNetworkMatchesPlainOperators) {
 
   std::vector<const KernelSet*> sets = {&PortableKernels()};
   if (Avx2Kernels()) sets.push_back(Avx2Kernels());
+  if (Bf16Kernels()) sets.push_back(Bf16Kernels());
   for (const KernelSet* k : sets) {
     SCOPED_TRACE(k->name);
     std::vector<float> scores, boxes;
     RunRaw(ThreadWorkspace(), net, pic.data(), c.w, c.h, c.w * 3, *k, &scores, &boxes);
-    ExpectClose(scores, refScores, 2e-3f, "scores");
-    ExpectClose(boxes, refBoxes, 2e-3f, "boxes");
+    // Products from bfloat16 operands: on this face-less picture the raw
+    // logits move by up to 0.35 and the raw offsets by up to half a pixel
+    // (measured); a wrong product would be off by whole units. The marked
+    // photos' faces (accuracy_test) come out as with float.
+    ExpectClose(scores, refScores, k->bf16 ? 0.1f : 2e-3f, "scores");
+    ExpectClose(boxes, refBoxes, k->bf16 ? 1.0f : 2e-3f, "boxes");
   }
 }
 
