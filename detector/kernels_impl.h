@@ -32,13 +32,13 @@ struct Kernels {
   // The operands E are floats, or in sets with bfloat16 products (O::kPairs)
   // pairs of input channels as bfloat16 (bf16.h), multiplied two at a time:
   // the same loops either way, over channels or over channel pairs.
-  static V LoadW(const float* p) { return O::Load(p); }
-  static V Bcast(float x) { return O::Set1(x); }
-  static V Madd(V x, V w, V acc) { return O::Fma(x, w, acc); }
-  static auto LoadW(const uint32_t* p) { return O::LoadPairs(p); }
-  static auto Bcast(uint32_t x) { return O::SetPair(x); }
+  OV_KERNEL_INLINE static V LoadW(const float* p) { return O::Load(p); }
+  OV_KERNEL_INLINE static V Bcast(float x) { return O::Set1(x); }
+  OV_KERNEL_INLINE static V Madd(const V& x, const V& w, const V& acc) { return O::Fma(x, w, acc); }
+  OV_KERNEL_INLINE static auto LoadW(const uint32_t* p) { return O::LoadPairs(p); }
+  OV_KERNEL_INLINE static auto Bcast(uint32_t x) { return O::SetPair(x); }
   template <class X, class W>
-  static V Madd(X x, W w, V acc) { return O::DotPairs(x, w, acc); }
+  OV_KERNEL_INLINE static V Madd(X x, W w, V acc) { return O::DotPairs(x, w, acc); }
 
   // P pixels x G groups of 8 output channels, accumulated in registers. The
   // epilogue's options are template arguments, so that the accumulators never
