@@ -21,6 +21,7 @@ namespace {
 
 struct Bf16Ops : Avx2Ops {
   static constexpr bool kPairs = true;
+  static constexpr int kRegisters = 32;   // AVX-512VL: ymm0-31
   using W = __m256bh;
   static W LoadPairs(const uint32_t* p) {
     return (W)_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

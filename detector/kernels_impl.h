@@ -115,11 +115,16 @@ struct Kernels {
   // all output channels; weights [cin][coutPad]. Channel group by channel
   // group over all the pixels: the same sums, and the pixels are few enough
   // (a span, or a tensor read from the cache) to be read once per group.
+  // With 32 vector registers (O::kRegisters) four groups at a time: each
+  // broadcast input then feeds twice the multiply-adds.
   template <int P, class E>
   static void GemmPixels(const E* in, int ics, int cin, const E* w, int coutPad,
                          const float* bias, bool relu, float* out, int ocs, const float* res,
                          int rcs, int tiles = 1) {
     int co = 0;
+    if constexpr (O::kRegisters >= 32)
+      for (; co + 32 <= coutPad; co += 32)
+        GemmTileAt<E, P, 4>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
     for (; co + 16 <= coutPad; co += 16)
       GemmTileAt<E, P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
     if (co < coutPad)
@@ -295,13 +300,14 @@ struct Kernels {
       }
   }
 
-  // Output channels in blocks of 8 * GM; wider pixel blocks take narrower
-  // channel blocks so that the accumulators stay in registers (6 x 2 or
-  // 2 x 4 vectors, plus the weights and one broadcast input).
+  // Output channels in blocks of 8 * GM; with 16 vector registers wider
+  // pixel blocks take narrower channel blocks so that the accumulators stay
+  // in registers (6 x 2 or 2 x 4 vectors, plus the weights and one broadcast
+  // input); with 32, six pixels take four groups too.
   template <int P, int CIN>
   static void ConvGroups(const TensorView& in, const ConvParams& cp, int oy, int ox,
                          const float* res, int rcs, float* out, int ocs, bool checkX) {
-    constexpr int kGM = P > 2 ? 2 : 4;
+    constexpr int kGM = P > 2 && O::kRegisters < 32 ? 2 : 4;
     int co = 0;
     for (; co + 8 * kGM <= cp.coutPad; co += 8 * kGM)
       ConvPixels<P, kGM, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);

@@ -7,6 +7,7 @@ namespace {
 
 struct PortableOps {
   static constexpr bool kPairs = false;
+  static constexpr int kRegisters = 16;
   struct V {
     float v[8];
   };
