@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <immintrin.h>
+#include <type_traits>
 
 #include "detector/kernels.h"
 
@@ -28,6 +29,9 @@ struct Bf16Ops : Avx2Ops {
   }
   static W SetPair(uint32_t x) { return (W)_mm256_set1_epi32(int(x)); }
   static V DotPairs(W x, W w, V acc) { return _mm256_dpbf16_ps(acc, x, w); }
+  static void StoreHalves(uint16_t* p, V v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), (__m128i)_mm256_cvtneps_pbh(v));
+  }
 
   static __mmask8 Lanes(int k) { return k >= 8 ? __mmask8(0xff) : __mmask8((1u << std::max(k, 0)) - 1u); }
   // n pixels' first cin channels (`ics` floats apart) as pairs, (cin + 1) / 2

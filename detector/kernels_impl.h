@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "detector/kernels.h"
 
@@ -159,7 +160,8 @@ struct Kernels {
   // in float, or where the set and the layer have them, in bfloat16 pairs,
   // converted here a batch of pixels at a time into a buffer that stays in
   // the L1 cache. A conversion costs about as much as the products of 16
-  // output channels, so layers with at most 16 stay in float (measured).
+  // output channels, so plain 1x1 layers with at most 16 stay in float
+  // (measured); the fused layers store bfloat16 in the first place.
   static void GemmAny(const float* in, int ics, int cin, const ConvParams& cp, float* out,
                       int ocs, const float* res, int rcs, int n) {
     if constexpr (O::kPairs) {
@@ -364,13 +366,18 @@ struct Kernels {
   }
 
   // ---- depthwise KxK ----
+  // A result vector to its destination: eight floats, or (sets with
+  // O::kPairs, for the product that follows) eight bfloat16 halves.
+  OV_KERNEL_INLINE static void Put(float* p, V v) { O::Store(p, v); }
+  OV_KERNEL_INLINE static void Put(uint16_t* p, V v) { O::StoreHalves(p, v); }
+
   // P adjacent output pixels of one channel group whose windows lie inside:
   // r[ky] points at window row ky of the first pixel. Each input vector is
   // loaded once and feeds every accumulator whose window covers it; the
   // multiply-adds of one pixel run in window order (ky, then kx), the same
   // order as at the edges.
-  template <int K, int S, int P, bool kRelu>
-  OV_KERNEL_INLINE static void DwBlock(const float* const* r, int ics, const V* wv, V b, float* o,
+  template <int K, int S, int P, bool kRelu, class D>
+  OV_KERNEL_INLINE static void DwBlock(const float* const* r, int ics, const V* wv, V b, D* o,
                                        int ocs) {
     V acc[P];
     for (int p = 0; p < P; ++p) acc[p] = b;
@@ -385,7 +392,7 @@ struct Kernels {
     for (int p = 0; p < P; ++p) {
       V v = acc[p];
       if (kRelu) v = O::Max(v, O::Zero());
-      O::Store(o + p * ocs, v);
+      Put(o + p * ocs, v);
     }
   }
 
@@ -395,10 +402,10 @@ struct Kernels {
   // inside horizontally. A span is short enough to stay in the L1 cache
   // while its channel groups are swept, and each group's weights stay in
   // registers across the span. K, S = 0: any size and stride.
-  template <int K, int S, bool kRelu>
+  template <int K, int S, bool kRelu, class D>
   static void DepthwiseSpan(const TensorView& in, const DepthwiseParams& dp,
                             const float* const* rows, int ocs, int ox0, int n, int x0, int x1,
-                            float* dst, int dcs) {
+                            D* dst, int dcs) {
     constexpr int kMax = K > 0 ? K : 7;
     const int k = K > 0 ? K : dp.k, s = S > 0 ? S : dp.stride, ics = in.cs;
     const int end = ox0 + n;
@@ -407,7 +414,7 @@ struct Kernels {
       if (c >= ics) {   // channels the input lacks: depthwise of zero is the bias
         V v = O::Load(dp.bias + c);
         if (kRelu) v = O::Max(v, O::Zero());
-        for (int ox = ox0; ox < end; ++ox) O::Store(d(ox), v);
+        for (int ox = ox0; ox < end; ++ox) Put(d(ox), v);
         continue;
       }
       V wv[kMax * kMax];
@@ -422,7 +429,7 @@ struct Kernels {
             acc = O::Fma(O::Load(rows[ky] + size_t(ix) * ics + c), wv[ky * k + kx], acc);
           }
         if (kRelu) acc = O::Max(acc, O::Zero());
-        O::Store(d(ox), acc);
+        Put(d(ox), acc);
       };
       int ox = ox0;
       for (; ox < std::min(end, x0); ++ox) edge(ox);
@@ -464,18 +471,20 @@ struct Kernels {
     return r;
   }
 
+  template <class D>
   using SpanFn = void (*)(const TensorView&, const DepthwiseParams&, const float* const*, int,
-                          int, int, int, int, float*, int);
-  template <bool kRelu>
-  static SpanFn SpanFor(int k, int s) {
-    if (k == 3 && s == 1) return &DepthwiseSpan<3, 1, kRelu>;
-    if (k == 3 && s == 2) return &DepthwiseSpan<3, 2, kRelu>;
-    if (k == 5 && s == 1) return &DepthwiseSpan<5, 1, kRelu>;
-    if (k == 5 && s == 2) return &DepthwiseSpan<5, 2, kRelu>;
-    return &DepthwiseSpan<0, 0, kRelu>;
+                          int, int, int, int, D*, int);
+  template <bool kRelu, class D>
+  static SpanFn<D> SpanFor(int k, int s) {
+    if (k == 3 && s == 1) return &DepthwiseSpan<3, 1, kRelu, D>;
+    if (k == 3 && s == 2) return &DepthwiseSpan<3, 2, kRelu, D>;
+    if (k == 5 && s == 1) return &DepthwiseSpan<5, 1, kRelu, D>;
+    if (k == 5 && s == 2) return &DepthwiseSpan<5, 2, kRelu, D>;
+    return &DepthwiseSpan<0, 0, kRelu, D>;
   }
-  static SpanFn SpanFor(const DepthwiseParams& dp) {
-    return dp.relu ? SpanFor<true>(dp.k, dp.stride) : SpanFor<false>(dp.k, dp.stride);
+  template <class D = float>
+  static SpanFn<D> SpanFor(const DepthwiseParams& dp) {
+    return dp.relu ? SpanFor<true, D>(dp.k, dp.stride) : SpanFor<false, D>(dp.k, dp.stride);
   }
 
   // Pixels per span: the span's input rows (3 x 1536 floats for a 3 x 3
@@ -487,7 +496,7 @@ struct Kernels {
 
   static void Depthwise(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
                         const float* zeroRow) {
-    const SpanFn span = SpanFor(dp);
+    const SpanFn<float> span = SpanFor(dp);
     const int tile = SpanPixels(out.cs, dp.stride);
     for (int oy = 0; oy < out.h; ++oy) {
       const DwRows r = RowsFor(in, out.w, dp, oy, zeroRow);
@@ -507,33 +516,57 @@ struct Kernels {
   static void DepthwiseConv(const TensorView& in, const TensorView& out,
                             const DepthwiseParams& dp, const ConvParams& cp,
                             const TensorView* residual, const float* zeroRow) {
+    if (in.cs > kMaxFusedChannels) return;   // the network never fuses such layers
+    // Sets with bfloat16 products have the depthwise results stored as
+    // bfloat16 halves, ready for the product: no conversion pass.
+    if constexpr (O::kPairs)
+      if (cp.weightPairs) {
+        FusedSpans<uint16_t>(in, out, dp, cp, residual, zeroRow);
+        return;
+      }
+    FusedSpans<float>(in, out, dp, cp, residual, zeroRow);
+  }
+
+  // The depthwise results as D (float, or bfloat16 halves, two to a pair)
+  // in a buffer of cells (floats, or pairs).
+  template <class D>
+  static void FusedSpans(const TensorView& in, const TensorView& out, const DepthwiseParams& dp,
+                         const ConvParams& cp, const TensorView* residual,
+                         const float* zeroRow) {
+    using Cell = std::conditional_t<std::is_same_v<D, float>, float, uint32_t>;
+    constexpr int kPerCell = int(sizeof(Cell) / sizeof(D));
     const int mcs = in.cs;   // the depthwise output has the input's channels
-    if (mcs > kMaxFusedChannels) return;   // the network never fuses such layers
+    const int ccs = mcs / kPerCell;   // cells per pixel
     // The output is one stream of pixels, row after row: the buffer collects
     // spans and hands them on six pixels at a time (the matrix product's best
     // tile), carrying the rest over to the next span or row.
     const int tile = SpanPixels(mcs, dp.stride);
-    // A span is at most max(1536, 6 * mcs) floats; five pixels carried over.
-    alignas(64) float buf[11 * kMaxFusedChannels];
-    const SpanFn span = SpanFor(dp);
+    // A span is at most max(1536, 6 * mcs) values; five pixels carried over.
+    alignas(64) Cell buf[11 * kMaxFusedChannels / kPerCell];
+    D* const values = reinterpret_cast<D*>(buf);   // written by vector stores only
+    const SpanFn<D> span = SpanFor<D>(dp);
     const int cin = std::min(in.c, cp.cinW);
     const float* res = residual ? residual->data : nullptr;
     const int rcs = residual ? residual->cs : 0;
     size_t first = 0;   // output pixel of buf[0]
     int held = 0;       // pixels in buf
     auto gemm = [&](int n) {   // the first n pixels of buf
-      GemmAny(buf, mcs, cin, cp, out.data + first * out.cs, out.cs,
-              res ? res + first * rcs : nullptr, rcs, n);
+      float* o = out.data + first * out.cs;
+      const float* r = res ? res + first * rcs : nullptr;
+      if constexpr (std::is_same_v<D, float>)
+        GemmAny(buf, mcs, cin, cp, o, out.cs, r, rcs, n);
+      else
+        GemmRun(buf, ccs, (cin + 1) / 2, cp.weightPairs, cp, o, out.cs, r, rcs, n);
     };
     for (int oy = 0; oy < out.h; ++oy) {
       const DwRows r = RowsFor(in, out.w, dp, oy, zeroRow);
       for (int ox = 0; ox < out.w; ox += tile) {
         const int n = std::min(tile, out.w - ox);
-        span(in, dp, r.rows, mcs, ox, n, r.x0, r.x1, buf + size_t(held) * mcs, mcs);
+        span(in, dp, r.rows, mcs, ox, n, r.x0, r.x1, values + size_t(held) * mcs, mcs);
         held += n;
         const int p = held / 6 * 6;
         if (p > 0) gemm(p);
-        std::copy(buf + size_t(p) * mcs, buf + size_t(held) * mcs, buf);
+        std::copy(buf + size_t(p) * ccs, buf + size_t(held) * ccs, buf);
         first += size_t(p);
         held -= p;
       }
