@@ -1,7 +1,9 @@
 // The AVX-512 BF16 kernel set: the AVX2 set, except that the 1x1 matrix
 // products multiply bfloat16 pairs (bf16.h) with one instruction per two
-// input channels, twice the multiply-adds of FMA per instruction. The sums
-// stay in float. Reached only after the CPU has reported every feature used
+// input channels, twice the multiply-adds of FMA per instruction (the sums
+// stay in float), and that it uses the other AVX-512 means as well: 32
+// vector registers for wider tiles, 16-lane vectors for the depthwise
+// layers. Reached only after the CPU has reported every feature used
 // here (Bf16Kernels); see kernels_avx2.cpp on the target region.
 #include <algorithm>
 #include <cstdint>
@@ -20,7 +22,23 @@
 namespace ov::detector {
 namespace {
 
+// The 16-lane operations, for the depthwise layers' channel groups.
+struct Avx512Ops {
+  using V = __m512;
+  static V Load(const float* p) { return _mm512_loadu_ps(p); }
+  static void Store(float* p, V a) { _mm512_storeu_ps(p, a); }
+  static V Zero() { return _mm512_setzero_ps(); }
+  static V Fma(V a, V b, V c) { return _mm512_fmadd_ps(a, b, c); }
+  // (the masked form: the plain one trips a false uninitialised warning in GCC 12)
+  static V Max(V a, V b) { return _mm512_mask_max_ps(a, __mmask16(0xffff), a, b); }
+  static void StoreHalves(uint16_t* p, V v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), (__m256i)_mm512_cvtneps_pbh(v));
+  }
+};
+
 struct Bf16Ops : Avx2Ops {
+  static constexpr bool kWide = true;
+  using Wide = Avx512Ops;
   static constexpr bool kPairs = true;
   static constexpr int kRegisters = 32;   // AVX-512VL: ymm0-31
   using W = __m256bh;

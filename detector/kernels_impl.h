@@ -368,31 +368,33 @@ struct Kernels {
   // ---- depthwise KxK ----
   // A result vector to its destination: eight floats, or (sets with
   // O::kPairs, for the product that follows) eight bfloat16 halves.
-  OV_KERNEL_INLINE static void Put(float* p, V v) { O::Store(p, v); }
-  OV_KERNEL_INLINE static void Put(uint16_t* p, V v) { O::StoreHalves(p, v); }
+  template <class W>
+  OV_KERNEL_INLINE static void Put(float* p, typename W::V v) { W::Store(p, v); }
+  template <class W>
+  OV_KERNEL_INLINE static void Put(uint16_t* p, typename W::V v) { W::StoreHalves(p, v); }
 
   // P adjacent output pixels of one channel group whose windows lie inside:
   // r[ky] points at window row ky of the first pixel. Each input vector is
   // loaded once and feeds every accumulator whose window covers it; the
   // multiply-adds of one pixel run in window order (ky, then kx), the same
   // order as at the edges.
-  template <int K, int S, int P, bool kRelu, class D>
-  OV_KERNEL_INLINE static void DwBlock(const float* const* r, int ics, const V* wv, V b, D* o,
-                                       int ocs) {
-    V acc[P];
+  template <class W, int K, int S, int P, bool kRelu, class D>
+  OV_KERNEL_INLINE static void DwBlock(const float* const* r, int ics, const typename W::V* wv,
+                                       typename W::V b, D* o, int ocs) {
+    typename W::V acc[P];
     for (int p = 0; p < P; ++p) acc[p] = b;
     for (int ky = 0; ky < K; ++ky)
       for (int j = 0; j < K + (P - 1) * S; ++j) {
-        const V x = O::Load(r[ky] + j * ics);
+        const typename W::V x = W::Load(r[ky] + j * ics);
         for (int p = 0; p < P; ++p) {
           const int kx = j - p * S;
-          if (kx >= 0 && kx < K) acc[p] = O::Fma(x, wv[ky * K + kx], acc[p]);
+          if (kx >= 0 && kx < K) acc[p] = W::Fma(x, wv[ky * K + kx], acc[p]);
         }
       }
     for (int p = 0; p < P; ++p) {
-      V v = acc[p];
-      if (kRelu) v = O::Max(v, O::Zero());
-      Put(o + p * ocs, v);
+      typename W::V v = acc[p];
+      if (kRelu) v = W::Max(v, W::Zero());
+      Put<W>(o + p * ocs, v);
     }
   }
 
@@ -406,50 +408,65 @@ struct Kernels {
   static void DepthwiseSpan(const TensorView& in, const DepthwiseParams& dp,
                             const float* const* rows, int ocs, int ox0, int n, int x0, int x1,
                             D* dst, int dcs) {
+    int c = 0;
+    // Sets with 16-lane vectors (O::Wide) take channels sixteen at a time
+    // while the input has them: half the instructions for the same
+    // multiply-adds.
+    if constexpr (O::kWide)
+      for (; c + 16 <= std::min(ocs, in.cs); c += 16)
+        DepthwiseGroup<typename O::Wide, K, S, kRelu>(in, dp, rows, ocs, ox0, n, x0, x1, dst, dcs, c);
+    for (; c < ocs; c += 8)
+      DepthwiseGroup<O, K, S, kRelu>(in, dp, rows, ocs, ox0, n, x0, x1, dst, dcs, c);
+  }
+
+  // One channel group of a span: lanes of W from channel c.
+  template <class W, int K, int S, bool kRelu, class D>
+  OV_KERNEL_INLINE static void DepthwiseGroup(const TensorView& in, const DepthwiseParams& dp,
+                                              const float* const* rows, int ocs, int ox0, int n,
+                                              int x0, int x1, D* dst, int dcs, int c) {
+    using WV = typename W::V;
     constexpr int kMax = K > 0 ? K : 7;
     const int k = K > 0 ? K : dp.k, s = S > 0 ? S : dp.stride, ics = in.cs;
     const int end = ox0 + n;
-    for (int c = 0; c < ocs; c += 8) {
-      auto d = [&](int ox) { return dst + c + size_t(ox - ox0) * dcs; };
-      if (c >= ics) {   // channels the input lacks: depthwise of zero is the bias
-        V v = O::Load(dp.bias + c);
-        if (kRelu) v = O::Max(v, O::Zero());
-        for (int ox = ox0; ox < end; ++ox) Put(d(ox), v);
-        continue;
-      }
-      V wv[kMax * kMax];
-      for (int t = 0; t < k * k; ++t) wv[t] = O::Load(dp.weights + size_t(t) * ocs + c);
-      const V b = O::Load(dp.bias + c);
-      auto edge = [&](int ox) {
-        V acc = b;
-        for (int ky = 0; ky < k; ++ky)
-          for (int kx = 0; kx < k; ++kx) {
-            const int ix = ox * s - dp.padLeft + kx;
-            if (ix < 0 || ix >= in.w) continue;
-            acc = O::Fma(O::Load(rows[ky] + size_t(ix) * ics + c), wv[ky * k + kx], acc);
-          }
-        if (kRelu) acc = O::Max(acc, O::Zero());
-        Put(d(ox), acc);
-      };
-      int ox = ox0;
-      for (; ox < std::min(end, x0); ++ox) edge(ox);
-      const int inner = std::max(ox, std::min(end, x1));
-      if constexpr (K > 0 && S > 0) {
-        const float* r[kMax];
-        auto at = [&](int x) {
-          for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky] + size_t(x * s - dp.padLeft) * ics + c;
-        };
-        for (; ox + 4 <= inner; ox += 4) {
-          at(ox);
-          DwBlock<K, S, 4, kRelu>(r, ics, wv, b, d(ox), dcs);
-        }
-        for (; ox < inner; ++ox) {
-          at(ox);
-          DwBlock<K, S, 1, kRelu>(r, ics, wv, b, d(ox), dcs);
-        }
-      }
-      for (; ox < end; ++ox) edge(ox);   // the generic size, and the right edge
+    auto d = [&](int ox) { return dst + c + size_t(ox - ox0) * dcs; };
+    if (c >= ics) {   // channels the input lacks: depthwise of zero is the bias
+      WV v = W::Load(dp.bias + c);
+      if (kRelu) v = W::Max(v, W::Zero());
+      for (int ox = ox0; ox < end; ++ox) Put<W>(d(ox), v);
+      return;
     }
+    WV wv[kMax * kMax];
+    for (int t = 0; t < k * k; ++t) wv[t] = W::Load(dp.weights + size_t(t) * ocs + c);
+    const WV b = W::Load(dp.bias + c);
+    auto edge = [&](int ox) {
+      WV acc = b;
+      for (int ky = 0; ky < k; ++ky)
+        for (int kx = 0; kx < k; ++kx) {
+          const int ix = ox * s - dp.padLeft + kx;
+          if (ix < 0 || ix >= in.w) continue;
+          acc = W::Fma(W::Load(rows[ky] + size_t(ix) * ics + c), wv[ky * k + kx], acc);
+        }
+      if (kRelu) acc = W::Max(acc, W::Zero());
+      Put<W>(d(ox), acc);
+    };
+    int ox = ox0;
+    for (; ox < std::min(end, x0); ++ox) edge(ox);
+    const int inner = std::max(ox, std::min(end, x1));
+    if constexpr (K > 0 && S > 0) {
+      const float* r[kMax];
+      auto at = [&](int x) {
+        for (int ky = 0; ky < k; ++ky) r[ky] = rows[ky] + size_t(x * s - dp.padLeft) * ics + c;
+      };
+      for (; ox + 4 <= inner; ox += 4) {
+        at(ox);
+        DwBlock<W, K, S, 4, kRelu>(r, ics, wv, b, d(ox), dcs);
+      }
+      for (; ox < inner; ++ox) {
+        at(ox);
+        DwBlock<W, K, S, 1, kRelu>(r, ics, wv, b, d(ox), dcs);
+      }
+    }
+    for (; ox < end; ++ox) edge(ox);   // the generic size, and the right edge
   }
 
   // Input rows under an output row's window (zeroRow outside), and the

@@ -8,6 +8,7 @@ namespace {
 struct PortableOps {
   static constexpr bool kPairs = false;
   static constexpr int kRegisters = 16;
+  static constexpr bool kWide = false;
   struct V {
     float v[8];
   };
