@@ -87,4 +87,17 @@ const KernelSet* Bf16Kernels();
 // The fastest set this CPU runs.
 const KernelSet& BestKernels();
 
+// For the sets' own files: the set Make() builds, made once (thread-safe, a
+// function-local static) if the CPU has what it needs, and immutable after
+// that; null otherwise.
+template <KernelSet (*Make)(), bool (*CpuRunsIt)()>
+const KernelSet* SetIfCpuRunsIt() {
+  static const KernelSet* set = []() -> const KernelSet* {
+    if (!CpuRunsIt()) return nullptr;
+    static const KernelSet s = Make();
+    return &s;
+  }();
+  return set;
+}
+
 }  // namespace ov::detector

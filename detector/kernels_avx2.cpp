@@ -26,16 +26,16 @@ static KernelSet MakeAvx2Set() { return Kernels<Avx2Ops>::Make("avx2"); }
 
 namespace ov::detector {
 
+#if OV_HAVE_AVX2_KERNELS
+static bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+#endif
+
 const KernelSet* Avx2Kernels() {
 #if OV_HAVE_AVX2_KERNELS
-  // Once-only, thread-safe (a function-local static), immutable afterwards.
-  static const KernelSet* set = []() -> const KernelSet* {
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return nullptr;
-    static const KernelSet s = MakeAvx2Set();
-    return &s;
-  }();
-  return set;
+  return SetIfCpuRunsIt<MakeAvx2Set, CpuHasAvx2>();
 #else
   return nullptr;
 #endif

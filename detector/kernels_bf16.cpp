@@ -80,18 +80,17 @@ static KernelSet MakeBf16Set() {
 
 namespace ov::detector {
 
+#if OV_HAVE_BF16_KERNELS
+static bool CpuHasBf16() {
+  return Avx2Kernels() &&   // also initialises the CPU model
+         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512bf16");
+}
+#endif
+
 const KernelSet* Bf16Kernels() {
 #if OV_HAVE_BF16_KERNELS
-  // Once-only, thread-safe (a function-local static), immutable afterwards.
-  static const KernelSet* set = []() -> const KernelSet* {
-    if (!Avx2Kernels()) return nullptr;   // also initialises the CPU model
-    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512vl") ||
-        !__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512bf16"))
-      return nullptr;
-    static const KernelSet s = MakeBf16Set();
-    return &s;
-  }();
-  return set;
+  return SetIfCpuRunsIt<MakeBf16Set, CpuHasBf16>();
 #else
   return nullptr;
 #endif
