@@ -12,10 +12,9 @@
 // still loads and runs on a CPU without AVX2, and one that adds AVX-512 BF16
 // for the 1x1 matrix products (bf16.h): twice the multiply-adds per
 // instruction, from operands rounded to 8 significant bits (and AVX-512's
-// wider registers elsewhere). BestKernels()
-// picks one from the CPU's features once; the choice is immutable after that.
-// Kernels are pure functions of their arguments: no state, no allocation, any
-// thread.
+// wider registers elsewhere). BestKernels() picks one from the CPU's
+// features once; the choice is immutable after that. Kernels are pure
+// functions of their arguments: no state, no allocation, any thread.
 #pragma once
 
 #include <cstdint>
