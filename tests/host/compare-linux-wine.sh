@@ -70,10 +70,10 @@ compare_pair() {
     case "$options" in *"|"*) diff_options="${options#*|}"; options="${options%%|*}" ;; esac
     # shellcheck disable=SC2086
     "$linux_host" render "$linux_plugin" --input "$picture" $options --output "$work/$name-linux.png" \
-      2>"$work/$name-linux.err" >/dev/null || { fail "linux render $name: $(cat "$work/$name-linux.err")"; continue; }
+      2>"$work/$name-linux.err" >/dev/null || { fail "linux render $name (exit $?): $(cat "$work/$name-linux.err")"; continue; }
     # shellcheck disable=SC2086
-    "$WINE" "$windows_host" render "$windows_plugin" --input "$picture" $options --output "$work/$name-wine.png" \
-      2>"$work/$name-wine.err" >/dev/null || { fail "wine render $name: $(cat "$work/$name-wine.err")"; continue; }
+    wine_run "$work/$name-wine.err" "$windows_host" render "$windows_plugin" --input "$picture" $options \
+      --output "$work/$name-wine.png" || { fail "wine render $name (exit $?): $(cat "$work/$name-wine.err")"; continue; }
     printf '%-28s %-8s ' "$(basename "$linux_plugin")" "$name"
     "$png_diff" "$work/$name-linux.png" "$work/$name-wine.png" --tolerance 1 $diff_options || fail "render $name differs between Linux and Wine"
   done
@@ -94,12 +94,12 @@ logo_case() {  # name from_folder(1|0) render options...
     wine_logo=(--set "Logo=$wine_logo_path")
   fi
   "$linux_host" render "$linux_plugin" "${common[@]}" --set "Logo=$logo" --output "$work/$name-linux.png" \
-    2>"$work/$name-linux.err" >/dev/null || { fail "linux render logo $name: $(cat "$work/$name-linux.err")"; return; }
-  "$WINE" "$windows_host" render "$windows_plugin" "${common[@]}" "${wine_logo[@]}" --output "$work/$name-wine.png" \
-    2>"$work/$name-wine.err" >/dev/null || { fail "wine render logo $name: $(cat "$work/$name-wine.err")"; return; }
-  "$WINE" "$windows_host" render "$windows_plugin" "${common[@]}" "${wine_logo[@]}" --set "Logo_Place=Off" \
-    --output "$work/$name-wine-off.png" 2>"$work/$name-wine-off.err" >/dev/null ||
-    { fail "wine render logo $name off: $(cat "$work/$name-wine-off.err")"; return; }
+    2>"$work/$name-linux.err" >/dev/null || { fail "linux render logo $name (exit $?): $(cat "$work/$name-linux.err")"; return; }
+  wine_run "$work/$name-wine.err" "$windows_host" render "$windows_plugin" "${common[@]}" "${wine_logo[@]}" \
+    --output "$work/$name-wine.png" || { fail "wine render logo $name (exit $?): $(cat "$work/$name-wine.err")"; return; }
+  wine_run "$work/$name-wine-off.err" "$windows_host" render "$windows_plugin" "${common[@]}" "${wine_logo[@]}" \
+    --set "Logo_Place=Off" --output "$work/$name-wine-off.png" ||
+    { fail "wine render logo $name off (exit $?): $(cat "$work/$name-wine-off.err")"; return; }
   rm -f "$docs/OstrelFX/logo.png"
   printf '%-28s %-8s ' "logo" "$name"
   "$png_diff" "$work/$name-linux.png" "$work/$name-wine.png" --tolerance 1 --max-share 0.01 ||
