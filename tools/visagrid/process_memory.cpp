@@ -5,11 +5,15 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <malloc.h>
 #include <psapi.h>
 #else
 #include <unistd.h>
 
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #endif
 
 namespace visagrid {
@@ -27,6 +31,14 @@ uint64_t ResidentBytes() {
   std::fclose(file);
   if (read != 2) return 0;
   return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+#endif
+}
+
+void ReturnFreeHeapPages() {
+#if defined(_WIN32)
+  _heapmin();
+#elif defined(__GLIBC__)
+  malloc_trim(0);
 #endif
 }
 

@@ -250,13 +250,20 @@ int RunSoakCommand(int argc, char** argv) {
   callMs.reserve(static_cast<size_t>(options.frames) * options.instances);
   SlowCall slowest, slowestFrame;
   std::vector<std::pair<int, uint64_t>> memory;  // (frame, resident bytes) at each release
-  memory.emplace_back(0, ResidentBytes());
+  // What the process holds: free heap pages go back first, since the heap's
+  // fragmentation from threads made and joined at every release is not a
+  // leak, and grew the Linux figure by several MB per thousand frames.
+  auto heldBytes = [] {
+    ReturnFreeHeapPages();
+    return ResidentBytes();
+  };
+  memory.emplace_back(0, heldBytes());
   const int64_t soakStart = platform::SteadyNanoseconds();
 
   for (int frame = 0; frame < options.frames; ++frame) {
     if (frame > 0 && frame % options.releaseEvery == 0) {
       session.Deinstantiate();
-      memory.emplace_back(frame, ResidentBytes());
+      memory.emplace_back(frame, heldBytes());
       std::printf("frame %d: resident %.1f MB, slowest call so far %.1f ms\n", frame, Mb(memory.back().second),
                   slowest.callMs);
       std::fflush(stdout);
@@ -301,7 +308,7 @@ int RunSoakCommand(int argc, char** argv) {
   }
   const double seconds = (platform::SteadyNanoseconds() - soakStart) / 1e9;
   session.Deinstantiate();
-  memory.emplace_back(options.frames, ResidentBytes());
+  memory.emplace_back(options.frames, heldBytes());
 
   // Warm-up ends at the first release after the warm-up frames: by then
   // every font has been drawn (loaded faces and their glyphs stay for the
