@@ -13,7 +13,7 @@
 // for the 1x1 matrix products (bf16.h): twice the multiply-adds per
 // instruction, from operands rounded to 8 significant bits (and AVX-512's
 // wider registers elsewhere). BestKernels() picks one from the CPU's
-// features once; the choice is immutable after that. Kernels are pure
+// features and maker once; the choice is immutable after that. Kernels are pure
 // functions of their arguments: no state, no allocation, any thread.
 #pragma once
 
@@ -83,7 +83,8 @@ const KernelSet& PortableKernels();
 const KernelSet* Avx2Kernels();
 // Null when the CPU lacks AVX-512 BF16 (or the AVX2 set).
 const KernelSet* Bf16Kernels();
-// The fastest set this CPU runs.
+// The fastest set this CPU runs: the bfloat16 one on AMD CPUs that have it,
+// else the AVX2 one, else the portable one.
 const KernelSet& BestKernels();
 
 // For the sets' own files: the set Make() builds, made once (thread-safe, a

@@ -41,8 +41,21 @@ const KernelSet* Avx2Kernels() {
 #endif
 }
 
+// The bfloat16 set is taken only where it was measured faster: on Zen 4 it
+// takes a third off a detection, while on a Sapphire Rapids server it added
+// about 35 %, so other CPUs with AVX-512 BF16 keep the float products.
+static bool Bf16SetPays() {
+#if OV_HAVE_AVX2_KERNELS
+  __builtin_cpu_init();
+  return __builtin_cpu_is("amd");
+#else
+  return false;
+#endif
+}
+
 const KernelSet& BestKernels() {
-  if (const KernelSet* bf16 = Bf16Kernels()) return *bf16;
+  static const bool bf16Pays = Bf16SetPays();
+  if (const KernelSet* bf16 = Bf16Kernels(); bf16 && bf16Pays) return *bf16;
   const KernelSet* avx2 = Avx2Kernels();
   return avx2 ? *avx2 : PortableKernels();
 }

@@ -89,9 +89,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 void BM_Detect(benchmark::State& state) { Detect(state, &BestKernels()); }
 void BM_DetectPortable(benchmark::State& state) { Detect(state, &PortableKernels()); }
-// Float products throughout, on a CPU whose best set multiplies in bfloat16:
+// Float products throughout: on a CPU whose best set multiplies in bfloat16,
 // the ratio to BM_Detect is what the bfloat16 products gain.
 void BM_DetectFloat(benchmark::State& state) { Detect(state, Avx2Kernels()); }
+// The bfloat16 set wherever the CPU has it, also where BestKernels keeps
+// float products (the ratio to BM_DetectFloat shows whether that holds).
+void BM_DetectBf16(benchmark::State& state) { Detect(state, Bf16Kernels()); }
 // The whole-frame passes alone: the difference to BM_Detect is the crop pass.
 void BM_DetectWithoutCrops(benchmark::State& state) { Detect(state, &BestKernels(), false); }
 // Where one whole-frame pass of the network spends its time: ms per layer
@@ -121,9 +124,12 @@ void BM_NetworkProfile(benchmark::State& state) {
     state.SkipWithError("test photos or network missing");
     return;
   }
-  // OV_PROFILE_KERNELS=avx2: the float set instead of the best one.
-  const char* set = std::getenv("OV_PROFILE_KERNELS");
-  const KernelSet& k = set && std::string(set) == "avx2" && Avx2Kernels() ? *Avx2Kernels() : BestKernels();
+  // OV_PROFILE_KERNELS=avx2 or bf16: that set instead of the best one.
+  const std::string set = std::getenv("OV_PROFILE_KERNELS") ? std::getenv("OV_PROFILE_KERNELS") : "";
+  const KernelSet* chosen = &BestKernels();
+  if (set == "avx2" && Avx2Kernels()) chosen = Avx2Kernels();
+  if (set == "bf16" && Bf16Kernels()) chosen = Bf16Kernels();
+  const KernelSet& k = *chosen;
   Workspace& ws = ThreadWorkspace();
   std::vector<float> scores, boxes;
   RunRaw(ws, *net, frames[0].data(), w, h, w * 3, k, &scores, &boxes);   // the input
@@ -150,6 +156,7 @@ BENCHMARK(BM_NetworkProfile)
 
 BENCHMARK(BM_Detect)->Apply(Sizes);
 BENCHMARK(BM_DetectFloat)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DetectBf16)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DetectWithoutCrops)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DetectPortable)->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
