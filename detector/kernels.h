@@ -13,8 +13,8 @@
 // for the 1x1 matrix products (bf16.h): twice the multiply-adds per
 // instruction, from operands rounded to 8 significant bits (and AVX-512's
 // wider registers elsewhere). BestKernels() picks one from the CPU's
-// features and maker once; the choice is immutable after that. Kernels are pure
-// functions of their arguments: no state, no allocation, any thread.
+// features and maker once; the choice is immutable after that. Kernels are
+// pure functions of their arguments: no state, no allocation, any thread.
 #pragma once
 
 #include <cstdint>
