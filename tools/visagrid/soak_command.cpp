@@ -314,14 +314,17 @@ int RunSoakCommand(int argc, char** argv) {
   // every font has been drawn (loaded faces and their glyphs stay for the
   // life of the process, and a machine may offer hundreds), both frame sizes
   // of the show have been rendered and the logo and driver caches are full.
-  // The first frames at the second size raise the heap's and the driver's
-  // high-water marks once (under Wine about 10 MB at 640 x 360), which is
-  // not growth per release; what leaks per release still shows over every
-  // release after it.
+  // The frames at the second size raise the heap's and the driver's
+  // high-water marks once, over the whole span until the show returns to
+  // its first size (under Wine 10 to 15 MB at 640 x 360, then flat over
+  // thousands of frames), which is not growth per release; so warm-up lasts
+  // until that return where the run has one. What leaks per release still
+  // shows over every release after it.
   const int fontCycle = kFramesPerFont * static_cast<int>(OptionCount(session.Description(), "Font"));
   const int firstResize = options.resizeEvery < options.frames ? options.resizeEvery : 0;
+  const int sizeReturn = 2 * options.resizeEvery < options.frames ? 2 * options.resizeEvery : firstResize;
   const int warmup =
-      options.warmup >= 0 ? options.warmup : std::max({options.frames / 4, fontCycle, firstResize});
+      options.warmup >= 0 ? options.warmup : std::max({options.frames / 4, fontCycle, sizeReturn});
   size_t warmIndex = 0;
   while (warmIndex + 1 < memory.size() && (memory[warmIndex].first < warmup || warmIndex == 0)) ++warmIndex;
   const bool measured = warmIndex + 1 < memory.size();
