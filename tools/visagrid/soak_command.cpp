@@ -316,10 +316,10 @@ int RunSoakCommand(int argc, char** argv) {
   // of the show have been rendered and the logo and driver caches are full.
   // The frames at the second size raise the heap's and the driver's
   // high-water marks once, over the whole span until the show returns to
-  // its first size (under Wine 10 to 15 MB at 640 x 360, then flat over
-  // thousands of frames), which is not growth per release; so warm-up lasts
-  // until that return where the run has one. What leaks per release still
-  // shows over every release after it.
+  // its first size (under Wine 10 to 15 MB at 640 x 360, and at most about
+  // 10 MB over a span after it), which is not growth per release; so
+  // warm-up lasts until that return where the run has one. What leaks per
+  // release still shows over every release after it.
   const int fontCycle = kFramesPerFont * static_cast<int>(OptionCount(session.Description(), "Font"));
   const int firstResize = options.resizeEvery < options.frames ? options.resizeEvery : 0;
   const int sizeReturn = 2 * options.resizeEvery < options.frames ? 2 * options.resizeEvery : firstResize;
