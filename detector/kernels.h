@@ -6,15 +6,16 @@
 // (the PAD operator) costs nothing. The network input is the exception: three
 // channels packed with cs = 3.
 //
-// Three kernel sets with the same layout and the same algorithms: a portable
+// Four kernel sets with the same layout and the same algorithms: a portable
 // one (plain C++, 8-lane arrays the compiler vectorises with SSE2), one
 // compiled for AVX2 + FMA through function target attributes, so the module
-// still loads and runs on a CPU without AVX2, and one that adds AVX-512 BF16
-// for the 1x1 matrix products (bf16.h): twice the multiply-adds per
-// instruction, from operands rounded to 8 significant bits (and AVX-512's
-// wider registers elsewhere). BestKernels() picks one from the CPU's
-// features and maker once; the choice is immutable after that. Kernels are
-// pure functions of their arguments: no state, no allocation, any thread.
+// still loads and runs on a CPU without AVX2, one for AVX-512 (16-lane
+// vectors where the channels allow, 32 registers; the AVX2 set's results bit
+// for bit), and one that adds AVX-512 BF16 for the 1x1 matrix products
+// (bf16.h): twice the multiply-adds per instruction, from operands rounded
+// to 8 significant bits. BestKernels() picks one from the CPU's features and
+// maker once; the choice is immutable after that. Kernels are pure
+// functions of their arguments: no state, no allocation, any thread.
 #pragma once
 
 #include <cstdint>
@@ -81,10 +82,12 @@ struct KernelSet {
 const KernelSet& PortableKernels();
 // Null when the CPU lacks AVX2 or FMA.
 const KernelSet* Avx2Kernels();
+// Null when the CPU lacks AVX-512F and VL (or the AVX2 set).
+const KernelSet* Avx512Kernels();
 // Null when the CPU lacks AVX-512 BF16 (or the AVX2 set).
 const KernelSet* Bf16Kernels();
 // The fastest set this CPU runs: the bfloat16 one on AMD CPUs that have it,
-// else the AVX2 one, else the portable one.
+// else the AVX-512 one, else the AVX2 one, else the portable one.
 const KernelSet& BestKernels();
 
 // For the sets' own files: the set Make() builds, made once (thread-safe, a

@@ -43,7 +43,8 @@ const KernelSet* Avx2Kernels() {
 
 // The bfloat16 set is taken only where it was measured faster: on Zen 4 it
 // takes a third off a detection, while on a Sapphire Rapids server it added
-// about 35 %, so other CPUs with AVX-512 BF16 keep the float products.
+// about 35 %, so other CPUs with AVX-512 BF16 take the AVX-512 float set
+// (about a fifth faster than the AVX2 set there, with the same results).
 static bool Bf16SetPays() {
 #if OV_HAVE_AVX2_KERNELS
   __builtin_cpu_init();
@@ -56,6 +57,7 @@ static bool Bf16SetPays() {
 const KernelSet& BestKernels() {
   static const bool bf16Pays = Bf16SetPays();
   if (const KernelSet* bf16 = Bf16Kernels(); bf16 && bf16Pays) return *bf16;
+  if (const KernelSet* avx512 = Avx512Kernels()) return *avx512;
   const KernelSet* avx2 = Avx2Kernels();
   return avx2 ? *avx2 : PortableKernels();
 }

@@ -12,6 +12,7 @@ struct Avx2Ops {
   static constexpr bool kPairs = false;
   static constexpr int kRegisters = 16;
   static constexpr bool kWide = false;   // no 16-lane ops
+  static constexpr int kLanes = 8;
   using V = __m256;
   static V Load(const float* p) { return _mm256_loadu_ps(p); }
   static void Store(float* p, V a) { _mm256_storeu_ps(p, a); }

@@ -17,20 +17,15 @@
 #pragma GCC push_options
 #pragma GCC target("avx2,fma,avx512f,avx512vl,avx512bw,avx512bf16")
 #include "detector/kernels_avx2_ops.h"
+#include "detector/kernels_avx512_ops.h"
 #include "detector/kernels_impl.h"
 
 namespace ov::detector {
 namespace {
 
-// The 16-lane operations, for the depthwise layers' channel groups.
-struct Avx512Ops {
-  using V = __m512;
-  static V Load(const float* p) { return _mm512_loadu_ps(p); }
-  static void Store(float* p, V a) { _mm512_storeu_ps(p, a); }
-  static V Zero() { return _mm512_setzero_ps(); }
-  static V Fma(V a, V b, V c) { return _mm512_fmadd_ps(a, b, c); }
-  // (the masked form: the plain one trips a false uninitialised warning in GCC 12)
-  static V Max(V a, V b) { return _mm512_mask_max_ps(a, __mmask16(0xffff), a, b); }
+// The 16-lane operations, with depthwise results stored as bfloat16 halves
+// for the fused products.
+struct Avx512Bf16Ops : Avx512Ops {
   static void StoreHalves(uint16_t* p, V v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), (__m256i)_mm512_cvtneps_pbh(v));
   }
@@ -38,7 +33,7 @@ struct Avx512Ops {
 
 struct Bf16Ops : Avx2Ops {
   static constexpr bool kWide = true;
-  using Wide = Avx512Ops;
+  using Wide = Avx512Bf16Ops;
   static constexpr bool kPairs = true;
   static constexpr int kRegisters = 32;   // AVX-512VL: ymm0-31
   using W = __m256bh;

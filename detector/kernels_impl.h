@@ -32,52 +32,63 @@ struct Kernels {
   // ---- 1x1 convolution, stride 1: a matrix product over all pixels ----
   // The operands E are floats, or in sets with bfloat16 products (O::kPairs)
   // pairs of input channels as bfloat16 (bf16.h), multiplied two at a time:
-  // the same loops either way, over channels or over channel pairs.
-  OV_KERNEL_INLINE static V LoadW(const float* p) { return O::Load(p); }
-  OV_KERNEL_INLINE static V Bcast(float x) { return O::Set1(x); }
-  OV_KERNEL_INLINE static V Madd(const V& x, const V& w, const V& acc) { return O::Fma(x, w, acc); }
-  OV_KERNEL_INLINE static auto LoadW(const uint32_t* p) { return O::LoadPairs(p); }
-  OV_KERNEL_INLINE static auto Bcast(uint32_t x) { return O::SetPair(x); }
-  template <class X, class W>
-  OV_KERNEL_INLINE static V Madd(X x, W w, V acc) { return O::DotPairs(x, w, acc); }
+  // the same loops either way, over channels or over channel pairs. Float
+  // products run in vectors of VO (O, or in sets with 16-lane vectors
+  // O::Wide: a group is then 16 output channels).
+  template <class VO, class E>
+  struct Operands {
+    OV_KERNEL_INLINE static auto LoadW(const float* p) { return VO::Load(p); }
+    OV_KERNEL_INLINE static auto Bcast(float x) { return VO::Set1(x); }
+    template <class A>
+    OV_KERNEL_INLINE static A Madd(A x, A w, A acc) { return VO::Fma(x, w, acc); }
+  };
+  template <class VO>
+  struct Operands<VO, uint32_t> {
+    OV_KERNEL_INLINE static auto LoadW(const uint32_t* p) { return O::LoadPairs(p); }
+    OV_KERNEL_INLINE static auto Bcast(uint32_t x) { return O::SetPair(x); }
+    template <class X, class W, class A>
+    OV_KERNEL_INLINE static A Madd(X x, W w, A acc) { return O::DotPairs(x, w, acc); }
+  };
 
-  // P pixels x G groups of 8 output channels, accumulated in registers. The
-  // epilogue's options are template arguments, so that the accumulators never
-  // leave the registers for a branch.
-  template <class E, int P, int G, bool kRes, bool kRelu>
+  // P pixels x G groups of VO::kLanes output channels, accumulated in
+  // registers. The epilogue's options are template arguments, so that the
+  // accumulators never leave the registers for a branch.
+  template <class VO, class E, int P, int G, bool kRes, bool kRelu>
   OV_KERNEL_INLINE static void GemmTile(const E* in, int ics, int cin, const E* w, int coutPad,
                                         const float* bias, float* out, int ocs, const float* res,
                                         int rcs) {
-    V acc[P][G];
+    using A = Operands<VO, E>;
+    constexpr int L = VO::kLanes;
+    typename VO::V acc[P][G];
     for (int g = 0; g < G; ++g) {
-      const V b = O::Load(bias + 8 * g);
+      const auto b = VO::Load(bias + L * g);
       for (int p = 0; p < P; ++p) acc[p][g] = b;
     }
     for (int ci = 0; ci < cin; ++ci, w += coutPad) {
-      decltype(LoadW(w)) wv[G];
-      for (int g = 0; g < G; ++g) wv[g] = LoadW(w + 8 * g);
+      decltype(A::LoadW(w)) wv[G];
+      for (int g = 0; g < G; ++g) wv[g] = A::LoadW(w + L * g);
       for (int p = 0; p < P; ++p) {
-        const auto x = Bcast(in[p * ics + ci]);
-        for (int g = 0; g < G; ++g) acc[p][g] = Madd(x, wv[g], acc[p][g]);
+        const auto x = A::Bcast(in[p * ics + ci]);
+        for (int g = 0; g < G; ++g) acc[p][g] = A::Madd(x, wv[g], acc[p][g]);
       }
     }
     for (int p = 0; p < P; ++p)
       for (int g = 0; g < G; ++g) {
-        V v = acc[p][g];
-        if (kRes) v = O::Add(v, O::Load(res + p * rcs + 8 * g));
-        if (kRelu) v = O::Max(v, O::Zero());
-        O::Store(out + p * ocs + 8 * g, v);
+        auto v = acc[p][g];
+        if (kRes) v = VO::Add(v, VO::Load(res + p * rcs + L * g));
+        if (kRelu) v = VO::Max(v, VO::Zero());
+        VO::Store(out + p * ocs + L * g, v);
       }
   }
 
   // `tiles` tiles of P pixels one after the other (inputs, outputs and
   // residuals P pixels further each time), with one epilogue: the choice is
   // made once for the run, not once per tile.
-  template <class E, int P, int G, bool kRes, bool kRelu>
+  template <class VO, class E, int P, int G, bool kRes, bool kRelu>
   static void GemmTiles(const E* in, int ics, int cin, const E* w, int coutPad, const float* bias,
                         float* out, int ocs, const float* res, int rcs, int tiles) {
     for (int t = 0; t < tiles; ++t) {
-      GemmTile<E, P, G, kRes, kRelu>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
+      GemmTile<VO, E, P, G, kRes, kRelu>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs);
       in += P * ics;
       out += P * ocs;
       if (kRes) res += P * rcs;
@@ -87,28 +98,29 @@ struct Kernels {
   // The tiles at output channel co: picks the epilogue. `res` points at the
   // first pixel's residual (channel 0), which may have fewer channels than
   // out.
-  template <class E, int P, int G>
+  template <class VO, class E, int P, int G>
   OV_KERNEL_INLINE static void GemmTileAt(const E* in, int ics, int cin, const E* w, int coutPad,
                                           const float* bias, float* out, int ocs, const float* res,
                                           int rcs, bool relu, int co, int tiles) {
-    w += co;
-    bias += co;
-    out += co;
-    if constexpr (G > 1) {
-      if (res && co < rcs && co + 8 * G > rcs) {   // residual ends inside: group by group
-        for (int g = 0; g < G; ++g)
-          GemmTileAt<E, P, 1>(in, ics, cin, w - co, coutPad, bias - co, out - co, ocs, res, rcs,
-                              relu, co + 8 * g, tiles);
+    constexpr int kWidth = VO::kLanes * G;
+    if constexpr (kWidth > 8) {
+      if (res && co < rcs && co + kWidth > rcs) {   // residual ends inside: 8 channels at a time
+        for (int c = co; c < co + kWidth; c += 8)
+          GemmTileAt<O, E, P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, c,
+                                 tiles);
         return;
       }
     }
+    w += co;
+    bias += co;
+    out += co;
     if (res && co < rcs) {
       res += co;
-      if (relu) GemmTiles<E, P, G, true, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
-      else GemmTiles<E, P, G, true, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
+      if (relu) GemmTiles<VO, E, P, G, true, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
+      else GemmTiles<VO, E, P, G, true, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
     } else {
-      if (relu) GemmTiles<E, P, G, false, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
-      else GemmTiles<E, P, G, false, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
+      if (relu) GemmTiles<VO, E, P, G, false, true>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
+      else GemmTiles<VO, E, P, G, false, false>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, tiles);
     }
   }
 
@@ -117,19 +129,30 @@ struct Kernels {
   // group over all the pixels: the same sums, and the pixels are few enough
   // (a span, or a tensor read from the cache) to be read once per group.
   // With 32 vector registers (O::kRegisters) four groups at a time: each
-  // broadcast input then feeds twice the multiply-adds.
+  // broadcast input then feeds twice the multiply-adds. Sets with 16-lane
+  // vectors take float products sixteen channels a group, down to the last
+  // eight.
   template <int P, class E>
   static void GemmPixels(const E* in, int ics, int cin, const E* w, int coutPad,
                          const float* bias, bool relu, float* out, int ocs, const float* res,
                          int rcs, int tiles = 1) {
     int co = 0;
+    if constexpr (O::kWide && std::is_same_v<E, float>) {
+      using W = typename O::Wide;
+      for (; co + 64 <= coutPad; co += 64)
+        GemmTileAt<W, E, P, 4>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
+      for (; co + 32 <= coutPad; co += 32)
+        GemmTileAt<W, E, P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
+      for (; co + 16 <= coutPad; co += 16)
+        GemmTileAt<W, E, P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
+    }
     if constexpr (O::kRegisters >= 32)
       for (; co + 32 <= coutPad; co += 32)
-        GemmTileAt<E, P, 4>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
+        GemmTileAt<O, E, P, 4>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
     for (; co + 16 <= coutPad; co += 16)
-      GemmTileAt<E, P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
+      GemmTileAt<O, E, P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
     if (co < coutPad)
-      GemmTileAt<E, P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
+      GemmTileAt<O, E, P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
   }
 
   // Any number of pixels, contiguous in and out: six at a time (the best
@@ -263,14 +286,15 @@ struct Kernels {
 
   // ---- KxK convolution, direct (windows too wide for a patch, and the
   // picture's three channels) ----
-  // P adjacent output pixels that are all inside horizontally; G groups;
-  // CIN input channels (0: any).
-  template <int P, int G, int CIN>
+  // P adjacent output pixels that are all inside horizontally; G groups of
+  // VO::kLanes channels; CIN input channels (0: any).
+  template <class VO, int P, int G, int CIN>
   static void ConvPixels(const TensorView& in, const ConvParams& cp, int oy, int ox, int co0,
                          const float* res, int rcs, float* out, int ocs, bool checkX) {
-    V acc[P][G];
+    constexpr int L = VO::kLanes;
+    typename VO::V acc[P][G];
     for (int g = 0; g < G; ++g) {
-      V b = O::Load(cp.bias + co0 + 8 * g);
+      const auto b = VO::Load(cp.bias + co0 + L * g);
       for (int p = 0; p < P; ++p) acc[p][g] = b;
     }
     const int k = cp.k, s = cp.stride, cin = CIN > 0 ? CIN : std::min(in.c, cp.cinW);
@@ -283,38 +307,51 @@ struct Kernels {
         if (checkX && (ix0 < 0 || ix0 >= in.w)) continue;   // P == 1 when checking
         const float* wp = cp.weights + (size_t(ky * k + kx) * cp.cinW) * cp.coutPad + co0;
         for (int ci = 0; ci < cin; ++ci, wp += cp.coutPad) {
-          V wv[G];
-          for (int g = 0; g < G; ++g) wv[g] = O::Load(wp + 8 * g);
+          typename VO::V wv[G];
+          for (int g = 0; g < G; ++g) wv[g] = VO::Load(wp + L * g);
           for (int p = 0; p < P; ++p) {
-            V x = O::Set1(row[size_t(ix0 + p * s) * in.cs + ci]);
-            for (int g = 0; g < G; ++g) acc[p][g] = O::Fma(x, wv[g], acc[p][g]);
+            const auto x = VO::Set1(row[size_t(ix0 + p * s) * in.cs + ci]);
+            for (int g = 0; g < G; ++g) acc[p][g] = VO::Fma(x, wv[g], acc[p][g]);
           }
         }
       }
     }
     for (int p = 0; p < P; ++p)
       for (int g = 0; g < G; ++g) {
-        V v = acc[p][g];
-        int co = co0 + 8 * g;
-        if (res && co < rcs) v = O::Add(v, O::Load(res + size_t(p) * rcs + co));
-        if (cp.relu) v = O::Max(v, O::Zero());
-        O::Store(out + size_t(p) * ocs + co, v);
+        auto v = acc[p][g];
+        const int co = co0 + L * g;
+        if (res && co < rcs) v = VO::Add(v, VO::Load(res + size_t(p) * rcs + co));
+        if (cp.relu) v = VO::Max(v, VO::Zero());
+        VO::Store(out + size_t(p) * ocs + co, v);
       }
   }
 
   // Output channels in blocks of 8 * GM; with 16 vector registers wider
   // pixel blocks take narrower channel blocks so that the accumulators stay
   // in registers (6 x 2 or 2 x 4 vectors, plus the weights and one broadcast
-  // input); with 32, six pixels take four groups too.
+  // input); with 32, six pixels take four groups too. Sets with 16-lane
+  // vectors take sixteen channels a group while the residual, if any, has
+  // them all.
   template <int P, int CIN>
   static void ConvGroups(const TensorView& in, const ConvParams& cp, int oy, int ox,
                          const float* res, int rcs, float* out, int ocs, bool checkX) {
     constexpr int kGM = P > 2 && O::kRegisters < 32 ? 2 : 4;
     int co = 0;
+    if constexpr (O::kWide) {
+      using W = typename O::Wide;
+      auto whole = [&](int end) { return !res || end <= rcs || co >= rcs; };
+      for (; co + 16 * kGM <= cp.coutPad && whole(co + 16 * kGM); co += 16 * kGM)
+        ConvPixels<W, P, kGM, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+      if constexpr (kGM > 2)
+        for (; co + 32 <= cp.coutPad && whole(co + 32); co += 32)
+          ConvPixels<W, P, 2, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+      for (; co + 16 <= cp.coutPad && whole(co + 16); co += 16)
+        ConvPixels<W, P, 1, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+    }
     for (; co + 8 * kGM <= cp.coutPad; co += 8 * kGM)
-      ConvPixels<P, kGM, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+      ConvPixels<O, P, kGM, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
     for (; co < cp.coutPad; co += 8)
-      ConvPixels<P, 1, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+      ConvPixels<O, P, 1, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
   }
 
   template <int CIN>

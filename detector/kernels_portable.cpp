@@ -9,6 +9,7 @@ struct PortableOps {
   static constexpr bool kPairs = false;
   static constexpr int kRegisters = 16;
   static constexpr bool kWide = false;
+  static constexpr int kLanes = 8;
   struct V {
     float v[8];
   };

@@ -95,6 +95,7 @@ void BM_DetectFloat(benchmark::State& state) { Detect(state, Avx2Kernels()); }
 // The bfloat16 set wherever the CPU has it, also where BestKernels keeps
 // float products (the ratio to BM_DetectFloat shows whether that holds).
 void BM_DetectBf16(benchmark::State& state) { Detect(state, Bf16Kernels()); }
+void BM_DetectAvx512(benchmark::State& state) { Detect(state, Avx512Kernels()); }
 // The whole-frame passes alone: the difference to BM_Detect is the crop pass.
 void BM_DetectWithoutCrops(benchmark::State& state) { Detect(state, &BestKernels(), false); }
 // Where one whole-frame pass of the network spends its time: ms per layer
@@ -129,6 +130,7 @@ void BM_NetworkProfile(benchmark::State& state) {
   const KernelSet* chosen = &BestKernels();
   if (set == "avx2" && Avx2Kernels()) chosen = Avx2Kernels();
   if (set == "bf16" && Bf16Kernels()) chosen = Bf16Kernels();
+  if (set == "avx512" && Avx512Kernels()) chosen = Avx512Kernels();
   const KernelSet& k = *chosen;
   Workspace& ws = ThreadWorkspace();
   std::vector<float> scores, boxes;
@@ -157,6 +159,7 @@ BENCHMARK(BM_NetworkProfile)
 BENCHMARK(BM_Detect)->Apply(Sizes);
 BENCHMARK(BM_DetectFloat)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DetectBf16)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DetectAvx512)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DetectWithoutCrops)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DetectPortable)->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 

@@ -63,6 +63,7 @@ void ExpectMatches(const std::vector<float>& got, int cs, const reference::Tenso
 std::vector<const KernelSet*> Sets() {
   std::vector<const KernelSet*> s = {&PortableKernels()};
   if (Avx2Kernels()) s.push_back(Avx2Kernels());
+  if (Avx512Kernels()) s.push_back(Avx512Kernels());
   if (Bf16Kernels()) s.push_back(Bf16Kernels());
   return s;
 }
@@ -86,6 +87,7 @@ int Pad(int in, int out, int k, int s) { return reference::PadBefore(in, out, k,
 struct ConvCase {
   int h, w, cin, cout, k, stride;
   bool residual, relu;
+  int residualChannels = 0;   // 0: cout - 3
 };
 
 class ConvKernel : public ::testing::TestWithParam<ConvCase> {};
@@ -97,9 +99,10 @@ TEST_P(ConvKernel, MatchesReference) {
   auto b = Random(size_t(c.cout), 3);
   auto want = reference::Conv(in, w, b, c.cout, c.k, c.stride, true);
   reference::Tensor res;
+  const int resC = c.residualChannels > 0 ? c.residualChannels : c.cout - 3;
   if (c.residual) {
-    res = RandomTensor(want.h, want.w, c.cout - 3, 4);   // fewer channels: zero-padded
-    reference::Tensor padded = reference::PadChannels(res, 3);
+    res = RandomTensor(want.h, want.w, resC, 4);   // fewer channels: zero-padded
+    reference::Tensor padded = reference::PadChannels(res, c.cout - resC);
     want = reference::Add(want, padded);
   }
   if (c.relu) want = reference::Relu(want);
@@ -114,7 +117,7 @@ TEST_P(ConvKernel, MatchesReference) {
   }
   // Channels past cin are not the kernels' to read: NaN there shows it.
   auto inP = Pack(in, ics, std::nanf(""));
-  const int rcs = RoundUp8(c.cout - 3);
+  const int rcs = RoundUp8(resC);
   auto resP = c.residual ? Pack(res, rcs) : std::vector<float>();
   const std::vector<uint32_t> pairs =
       c.k == 1 ? PackBf16Pairs(packedW.data(), c.cin, ocs) : std::vector<uint32_t>();
@@ -124,7 +127,7 @@ TEST_P(ConvKernel, MatchesReference) {
     std::vector<float> out(size_t(want.h) * want.w * ocs, -7.0f);
     TensorView vi{inP.data(), c.h, c.w, c.cin, ics};
     TensorView vo{out.data(), want.h, want.w, c.cout, ocs};
-    TensorView vr{resP.data(), want.h, want.w, c.cout - 3, rcs};
+    TensorView vr{resP.data(), want.h, want.w, resC, rcs};
     ConvParams p;
     p.weights = packedW.data();
     p.bias = packedB.data();
@@ -155,7 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvCase{15, 10, 3, 32, 3, 2, false, true},
                       ConvCase{6, 7, 12, 20, 3, 1, true, false},
                       ConvCase{11, 5, 8, 36, 3, 2, false, false},
-                      ConvCase{6, 5, 48, 16, 5, 1, true, true}));   // too wide for a patch
+                      ConvCase{6, 5, 48, 16, 5, 1, true, true},   // too wide for a patch
+                      // residuals ending inside a 16-lane group of 4 (1x1) and
+                      // of 2 (the picture's direct convolution)
+                      ConvCase{4, 7, 40, 128, 1, 1, true, true, 40},
+                      ConvCase{9, 14, 3, 64, 3, 1, true, false, 21}));
 
 struct DwCase {
   int h, w, c, k, stride;

@@ -92,6 +92,7 @@ TEST_P(NetworkVsReference, FusedNetworkMatchesPlainOperators) {
 
   std::vector<const KernelSet*> sets = {&PortableKernels()};
   if (Avx2Kernels()) sets.push_back(Avx2Kernels());
+  if (Avx512Kernels()) sets.push_back(Avx512Kernels());
   if (Bf16Kernels()) sets.push_back(Bf16Kernels());
   for (const KernelSet* k : sets) {
     SCOPED_TRACE(k->name);
@@ -155,6 +156,26 @@ TEST(NetworkRings, SameBitsAsWholeTensorsInLessMemory) {
           << "head tensor " << i;
     EXPECT_LT(double(arenaFloats[1]), 0.6 * double(arenaFloats[0]));
   }
+}
+
+// The AVX-512 set only widens the vectors: each sum keeps its order, so a
+// face found on a CPU with AVX-512 is found with the same bits on one
+// without it.
+TEST(NetworkKernelSets, Avx512GivesTheAvx2SetsBits) {
+  if (!Avx2Kernels() || !Avx512Kernels()) GTEST_SKIP() << "this CPU lacks AVX-512F or AVX2";
+  const Network* net = FullRangeNetwork();
+  ASSERT_NE(net, nullptr);
+  const int w = 419, h = 317;
+  const auto pic = TestPicture(w, h, 5);
+  std::vector<float> scores[2], boxes[2];
+  const KernelSet* sets[2] = {Avx2Kernels(), Avx512Kernels()};
+  for (int i = 0; i < 2; ++i)
+    RunRaw(ThreadWorkspace(), *net, pic.data(), w, h, w * 3, *sets[i], &scores[i], &boxes[i]);
+  ASSERT_FALSE(scores[0].empty());
+  ASSERT_EQ(scores[0].size(), scores[1].size());
+  ASSERT_EQ(boxes[0].size(), boxes[1].size());
+  EXPECT_EQ(std::memcmp(scores[0].data(), scores[1].data(), scores[0].size() * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(boxes[0].data(), boxes[1].data(), boxes[0].size() * sizeof(float)), 0);
 }
 
 }  // namespace
