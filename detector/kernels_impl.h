@@ -161,10 +161,28 @@ struct Kernels {
   template <class E>
   static void GemmRun(const E* in, int ics, int cin, const E* w, const ConvParams& cp, float* out,
                       int ocs, const float* res, int rcs, int n) {
-    const int six = n / 6;
-    if (six > 0)
-      GemmPixels<6>(in, ics, cin, w, cp.coutPad, cp.bias, cp.relu, out, ocs, res, rcs, six);
-    for (int p = 6 * six; p < n;) {
+    int p = 0;
+    // One group of outputs: six pixels are too few independent sums to keep
+    // both FMA units busy, twelve are enough.
+    const int twelve = n / 12;
+    if (cp.coutPad == 8 && twelve > 0) {
+      GemmTileAt<O, E, 12, 1>(in, ics, cin, w, cp.coutPad, cp.bias, out, ocs, res, rcs, cp.relu, 0,
+                              twelve);
+      p = 12 * twelve;
+    }
+    if constexpr (O::kWide && std::is_same_v<E, float>)
+      if (cp.coutPad == 16 && twelve > 0) {
+        GemmTileAt<typename O::Wide, E, 12, 1>(in, ics, cin, w, cp.coutPad, cp.bias, out, ocs, res,
+                                               rcs, cp.relu, 0, twelve);
+        p = 12 * twelve;
+      }
+    const int six = (n - p) / 6;
+    if (six > 0) {
+      const size_t q = size_t(p);
+      GemmPixels<6>(in + q * ics, ics, cin, w, cp.coutPad, cp.bias, cp.relu, out + q * ocs, ocs,
+                    res ? res + q * rcs : nullptr, rcs, six);
+    }
+    for (p += 6 * six; p < n;) {
       const size_t q = size_t(p);
       const E* i = in + q * ics;
       float* o = out + q * ocs;

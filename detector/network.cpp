@@ -97,7 +97,7 @@ void ResizeBilinear(const TensorView& in, const TensorView& out, int factor, boo
 // lifetimes. kBandFloats: the output a layer adds
 // per round. (Measured: chains paid off from the 192 x 320 layers of a
 // 640 x 360 frame up; on smaller layers they only added calls.)
-constexpr size_t kChainPixels = size_t(1) << 15;
+constexpr size_t kChainPixels = size_t(1) << 14;
 constexpr int kBandFloats = 1 << 15;
 
 }  // namespace

@@ -162,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // residuals ending inside a 16-lane group of 4 (1x1) and
                       // of 2 (the picture's direct convolution)
                       ConvCase{4, 7, 40, 128, 1, 1, true, true, 40},
+                      // one output group (8, or 16 for 16-lane sets): twelve-pixel tiles
+                      ConvCase{13, 11, 24, 8, 1, 1, true, true},
+                      ConvCase{7, 9, 40, 13, 1, 1, true, false},
                       ConvCase{9, 14, 3, 64, 3, 1, true, false, 21}));
 
 struct DwCase {
