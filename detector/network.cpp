@@ -95,8 +95,11 @@ void ResizeBilinear(const TensorView& in, const TensorView& out, int factor, boo
 // when it reads such a large tensor made inside the chain; at most
 // Network::kMaxChain layers, which bounds the extra memory of the longer
 // lifetimes. kBandFloats: the output a layer adds
-// per round. (Measured: chains paid off from the 192 x 320 layers of a
-// 640 x 360 frame up; on smaller layers they only added calls.)
+// per round. (Measured: on a Zen 4, with 1 MB of L2 cache a core, chains
+// paid off from the 192 x 320 layers of a 640 x 360 frame up; on a Sapphire
+// Rapids server, with 2 MB, the 120 x 160 layers of a 320 x 240 frame,
+// whose tensors are just too big for it, gained a twentieth of the network
+// too.)
 constexpr size_t kChainPixels = size_t(1) << 14;
 constexpr int kBandFloats = 1 << 15;
 
