@@ -57,22 +57,31 @@ void FillInput(const unsigned char* bgr, int width, int height, int step, float*
 }
 
 // Area average over f x f blocks (the remainder columns and rows are dropped).
+// Each block row's f frame rows are summed first, byte by byte along the row
+// (a loop the compiler vectorises), then each block's f columns of sums.
 void Shrink(const unsigned char* bgr, int width, int height, int step, int f,
-            std::vector<unsigned char>* out, int* ow, int* oh) {
+            std::vector<int>* rowSums, std::vector<unsigned char>* out, int* ow, int* oh) {
   *ow = width / f;
   *oh = height / f;
   out->resize(size_t(*ow) * size_t(*oh) * 3);
   const int n = f * f;
-  for (int y = 0; y < *oh; ++y)
+  const size_t rowBytes = size_t(*ow) * size_t(f) * 3;
+  rowSums->resize(rowBytes);
+  int* sums = rowSums->data();
+  for (int y = 0; y < *oh; ++y) {
+    std::fill(sums, sums + rowBytes, 0);
+    for (int dy = 0; dy < f; ++dy) {
+      const unsigned char* s = bgr + size_t(y * f + dy) * size_t(step);
+      for (size_t i = 0; i < rowBytes; ++i) sums[i] += s[i];
+    }
+    unsigned char* o = out->data() + size_t(y) * size_t(*ow) * 3;
     for (int x = 0; x < *ow; ++x)
       for (int c = 0; c < 3; ++c) {
         int sum = 0;
-        for (int dy = 0; dy < f; ++dy) {
-          const unsigned char* s = bgr + size_t(y * f + dy) * size_t(step) + size_t(x * f) * 3 + c;
-          for (int dx = 0; dx < f; ++dx) sum += s[3 * dx];
-        }
-        (*out)[(size_t(y) * *ow + x) * 3 + c] = (unsigned char)((sum + n / 2) / n);
+        for (int dx = 0; dx < f; ++dx) sum += sums[size_t(x * f + dx) * 3 + size_t(c)];
+        o[3 * x + c] = (unsigned char)((sum + n / 2) / n);
       }
+  }
 }
 
 // Runs a network on a frame; its outputs are in ws.arena under the returned
@@ -225,7 +234,7 @@ const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, in
     } else {
       if (width / p.shrink < 8 || height / p.shrink < 8) continue;
       int sw = 0, sh = 0;
-      Shrink(bgr, width, height, step, p.shrink, &ws.shrunk, &sw, &sh);
+      Shrink(bgr, width, height, step, p.shrink, &ws.shrinkSums, &ws.shrunk, &sw, &sh);
       RunPass(ws, *p.net, ws.shrunk.data(), sw, sh, sw * 3, float(p.shrink), kernels);
     }
     MergeCandidates(ws.candidates, &ws.merged, &ws.used);

@@ -31,6 +31,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "detector/decode.h"
 #include "detector/workspace.h"
@@ -70,7 +73,17 @@ struct CropFrame {
 // arithmetic of the three channels in one go, lane by lane the same IEEE
 // operations as one channel at a time.
 typedef float Px __attribute__((vector_size(16)));
-inline Px Load(const unsigned char* p) { return Px{float(p[0]), float(p[1]), float(p[2]), 0.0f}; }
+inline Px Load(const unsigned char* p) {
+#if defined(__SSE2__)
+  // The three bytes widened in integer lanes and converted at once: the same
+  // values, a third of the conversions.
+  const __m128i z = _mm_setzero_si128();
+  const __m128i b = _mm_cvtsi32_si128(int(p[0]) | int(p[1]) << 8 | int(p[2]) << 16);
+  return Px(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, z), z)));
+#else
+  return Px{float(p[0]), float(p[1]), float(p[2]), 0.0f};
+#endif
+}
 
 // Fills the network input (size x size x 3, RGB in [-1, 1]) from the frame.
 // The column and row terms of the sample positions are tabled once per crop

@@ -57,6 +57,7 @@ class Workspace {
   std::vector<float, CacheAligned<float>> arena;
   std::vector<CachedPlan> plans;
   std::vector<unsigned char> shrunk;
+  std::vector<int> shrinkSums;   // one block row's column sums
   std::vector<Face> candidates, merged;   // one pass's raw and merged faces
   std::vector<Face> pooled;               // every pass's merged faces
   std::vector<int> pooledShrink;          // the pass of each (its shrink factor)
