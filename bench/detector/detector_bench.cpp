@@ -82,9 +82,24 @@ void Detect(benchmark::State& state, const KernelSet* kernels, bool crop = true)
   state.SetLabel(k.name);
 }
 
+// Five repetitions, reported as mean, median, spread and the fastest (its
+// time; its counters are each the lowest): on a machine shared with other
+// jobs the fastest is the uncontended speed.
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  b->ComputeStatistics("min", [](const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+  });
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({320, 240})->Args({640, 360})->Args({960, 540})->Args({1280, 720})->Args({1920, 1080});
-  b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  Repeated(b);
+}
+
+void SmallSizes(benchmark::internal::Benchmark* b) {
+  b->Args({320, 240})->Args({640, 360});
+  Repeated(b);
 }
 
 void BM_Detect(benchmark::State& state) { Detect(state, &BestKernels()); }
@@ -157,10 +172,10 @@ BENCHMARK(BM_NetworkProfile)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Detect)->Apply(Sizes);
-BENCHMARK(BM_DetectFloat)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DetectBf16)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DetectAvx512)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DetectWithoutCrops)->Args({320, 240})->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DetectFloat)->Apply(SmallSizes);
+BENCHMARK(BM_DetectBf16)->Apply(SmallSizes);
+BENCHMARK(BM_DetectAvx512)->Apply(SmallSizes);
+BENCHMARK(BM_DetectWithoutCrops)->Apply(SmallSizes);
 BENCHMARK(BM_DetectPortable)->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
