@@ -44,7 +44,7 @@ const KernelSet* Avx2Kernels() {
 // The bfloat16 set is taken only where it was measured faster: on Zen 4 it
 // takes a third off a detection, while on a Sapphire Rapids server it added
 // about 35 %, so other CPUs with AVX-512 BF16 take the AVX-512 float set
-// (about a fifth faster than the AVX2 set there, with the same results).
+// (which takes about a quarter off a detection there, with the same results).
 static bool Bf16SetPays() {
 #if OV_HAVE_AVX2_KERNELS
   __builtin_cpu_init();

@@ -1,6 +1,7 @@
 // detector/kernels_avx2_ops: the 8-lane operations over __m256 that the AVX2
-// and the AVX-512 BF16 kernel sets share. Include only inside a target
-// region that has AVX2 and FMA (kernels_avx2.cpp, kernels_bf16.cpp).
+// and both AVX-512 kernel sets share. Include only inside a target region
+// that has AVX2 and FMA (kernels_avx2.cpp, kernels_avx512.cpp,
+// kernels_bf16.cpp).
 #pragma once
 
 #include <immintrin.h>
