@@ -3,8 +3,9 @@
 // input channels, twice the multiply-adds of FMA per instruction (the sums
 // stay in float), and that it uses the other AVX-512 means as well: 32
 // vector registers for wider tiles, 16-lane vectors for the depthwise
-// layers and the float products (as the AVX-512 set does). Reached only after the CPU has reported every feature used
-// here (Bf16Kernels); see kernels_avx2.cpp on the target region.
+// layers and the float products (as the AVX-512 set does). Reached only
+// after the CPU has reported every feature used here (Bf16Kernels); see
+// kernels_avx2.cpp on the target region.
 #include <algorithm>
 #include <cstdint>
 #include <immintrin.h>
