@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace ov::detector {
 
@@ -89,6 +90,8 @@ const KernelSet* Bf16Kernels();
 // The fastest set this CPU runs: the bfloat16 one on AMD CPUs that have it,
 // else the AVX-512 one, else the AVX2 one, else the portable one.
 const KernelSet& BestKernels();
+// Every set this CPU runs, the portable one first (for tests and benchmarks).
+std::vector<const KernelSet*> RunnableKernelSets();
 
 // For the sets' own files: the set Make() builds, made once (thread-safe, a
 // function-local static) if the CPU has what it needs, and immutable after

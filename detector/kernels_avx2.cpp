@@ -6,6 +6,7 @@
 // for AVX2.
 #include <algorithm>
 #include <immintrin.h>
+#include <vector>
 
 #include "detector/kernels.h"
 
@@ -60,6 +61,13 @@ const KernelSet& BestKernels() {
   if (const KernelSet* avx512 = Avx512Kernels()) return *avx512;
   const KernelSet* avx2 = Avx2Kernels();
   return avx2 ? *avx2 : PortableKernels();
+}
+
+std::vector<const KernelSet*> RunnableKernelSets() {
+  std::vector<const KernelSet*> sets = {&PortableKernels()};
+  for (const KernelSet* s : {Avx2Kernels(), Avx512Kernels(), Bf16Kernels()})
+    if (s) sets.push_back(s);
+  return sets;
 }
 
 }  // namespace ov::detector

@@ -140,12 +140,12 @@ void BM_NetworkProfile(benchmark::State& state) {
     state.SkipWithError("test photos or network missing");
     return;
   }
-  // OV_PROFILE_KERNELS=avx2 or bf16: that set instead of the best one.
-  const std::string set = std::getenv("OV_PROFILE_KERNELS") ? std::getenv("OV_PROFILE_KERNELS") : "";
+  // OV_PROFILE_KERNELS=portable, avx2, avx512 or avx512bf16: that set (by
+  // its name) instead of the best one, where the CPU runs it.
+  const char* wanted = std::getenv("OV_PROFILE_KERNELS");
   const KernelSet* chosen = &BestKernels();
-  if (set == "avx2" && Avx2Kernels()) chosen = Avx2Kernels();
-  if (set == "bf16" && Bf16Kernels()) chosen = Bf16Kernels();
-  if (set == "avx512" && Avx512Kernels()) chosen = Avx512Kernels();
+  for (const KernelSet* s : RunnableKernelSets())
+    if (wanted && std::string(wanted) == s->name) chosen = s;
   const KernelSet& k = *chosen;
   Workspace& ws = ThreadWorkspace();
   std::vector<float> scores, boxes;

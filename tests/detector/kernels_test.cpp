@@ -60,14 +60,6 @@ void ExpectMatches(const std::vector<float>& got, int cs, const reference::Tenso
   EXPECT_EQ(bad, 0);
 }
 
-std::vector<const KernelSet*> Sets() {
-  std::vector<const KernelSet*> s = {&PortableKernels()};
-  if (Avx2Kernels()) s.push_back(Avx2Kernels());
-  if (Avx512Kernels()) s.push_back(Avx512Kernels());
-  if (Bf16Kernels()) s.push_back(Bf16Kernels());
-  return s;
-}
-
 reference::Tensor Abs(reference::Tensor t) {
   for (float& v : t.v) v = std::fabs(v);
   return t;
@@ -122,7 +114,7 @@ TEST_P(ConvKernel, MatchesReference) {
   const std::vector<uint32_t> pairs =
       c.k == 1 ? PackBf16Pairs(packedW.data(), c.cin, ocs) : std::vector<uint32_t>();
   const reference::Tensor magnitude = c.k == 1 ? Magnitude(in, w, c.cout) : reference::Tensor();
-  for (const KernelSet* k : Sets()) {
+  for (const KernelSet* k : RunnableKernelSets()) {
     SCOPED_TRACE(k->name);
     std::vector<float> out(size_t(want.h) * want.w * ocs, -7.0f);
     TensorView vi{inP.data(), c.h, c.w, c.cin, ics};
@@ -188,7 +180,7 @@ TEST_P(DepthwiseKernel, MatchesReference) {
   for (int ch = 0; ch < c.c; ++ch) pb[size_t(ch)] = b[size_t(ch)];
   auto inP = Pack(in, cs);
   std::vector<float> zero(size_t(c.w) * cs, 0.0f);
-  for (const KernelSet* k : Sets()) {
+  for (const KernelSet* k : RunnableKernelSets()) {
     SCOPED_TRACE(k->name);
     std::vector<float> out(size_t(want.h) * want.w * cs, -7.0f);
     DepthwiseParams p;
@@ -255,7 +247,7 @@ TEST_P(DepthwiseConvKernel, MatchesDepthwiseThenConv) {
   std::vector<float> zero(size_t(c.w) * cs, 0.0f);
   const std::vector<uint32_t> pairs = PackBf16Pairs(pw.data(), c.c, ocs);
   const reference::Tensor magnitude = Magnitude(mid, w, c.cout);
-  for (const KernelSet* k : Sets()) {
+  for (const KernelSet* k : RunnableKernelSets()) {
     SCOPED_TRACE(k->name);
     std::vector<float> out(size_t(want.h) * want.w * ocs, -7.0f);
     DepthwiseParams dp;
@@ -297,7 +289,7 @@ TEST(MaxPoolKernel, MatchesReferenceOddAndEven) {
     auto want = reference::MaxPool(in, 2, 2, true);
     const int cs = 24;
     auto inP = Pack(in, cs);
-    for (const KernelSet* k : Sets()) {
+    for (const KernelSet* k : RunnableKernelSets()) {
       std::vector<float> out(size_t(want.h) * want.w * cs, -7.0f);
       k->maxPool(TensorView{inP.data(), in.h, in.w, in.c, cs},
                  TensorView{out.data(), want.h, want.w, in.c, cs}, 2, 2,
@@ -312,7 +304,7 @@ TEST(AddKernel, MatchesReferenceWithChannelPaddingAndRelu) {
   auto b = RandomTensor(5, 7, 20, 10);
   auto want = reference::Relu(reference::Add(a, reference::PadChannels(b, 8)));
   auto aP = Pack(a, 32), bP = Pack(b, 24);
-  for (const KernelSet* k : Sets()) {
+  for (const KernelSet* k : RunnableKernelSets()) {
     std::vector<float> out(size_t(5) * 7 * 32, -7.0f);
     k->add(TensorView{aP.data(), 5, 7, 28, 32}, TensorView{bP.data(), 5, 7, 20, 24},
            TensorView{out.data(), 5, 7, 28, 32}, true);

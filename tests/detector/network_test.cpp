@@ -90,11 +90,7 @@ TEST_P(NetworkVsReference, FusedNetworkMatchesPlainOperators) {
   std::vector<float> refScores, refBoxes;
   reference::RunModel(model, ReferenceInput(pic, c.w, c.h), &refScores, &refBoxes);
 
-  std::vector<const KernelSet*> sets = {&PortableKernels()};
-  if (Avx2Kernels()) sets.push_back(Avx2Kernels());
-  if (Avx512Kernels()) sets.push_back(Avx512Kernels());
-  if (Bf16Kernels()) sets.push_back(Bf16Kernels());
-  for (const KernelSet* k : sets) {
+  for (const KernelSet* k : RunnableKernelSets()) {
     SCOPED_TRACE(k->name);
     std::vector<float> scores, boxes;
     RunRaw(ThreadWorkspace(), net, pic.data(), c.w, c.h, c.w * 3, *k, &scores, &boxes);
