@@ -305,8 +305,11 @@ struct Kernels {
   // ---- KxK convolution, direct (windows too wide for a patch, and the
   // picture's three channels) ----
   // P adjacent output pixels that are all inside horizontally; G groups of
-  // VO::kLanes channels; CIN input channels (0: any).
-  template <class VO, int P, int G, int CIN>
+  // VO::kLanes channels; CIN input channels (0: any, else also the weights'
+  // cinW). K, S and CS, where not 0, fix the window, the stride and the
+  // input's channel stride: the picture's window offsets are then constants,
+  // not products of run-time strides recomputed in the innermost loop.
+  template <class VO, int P, int G, int CIN, int K = 0, int S = 0, int CS = 0>
   static void ConvPixels(const TensorView& in, const ConvParams& cp, int oy, int ox, int co0,
                          const float* res, int rcs, float* out, int ocs, bool checkX) {
     constexpr int L = VO::kLanes;
@@ -315,20 +318,23 @@ struct Kernels {
       const auto b = VO::Load(cp.bias + co0 + L * g);
       for (int p = 0; p < P; ++p) acc[p][g] = b;
     }
-    const int k = cp.k, s = cp.stride, cin = CIN > 0 ? CIN : std::min(in.c, cp.cinW);
+    const int k = K > 0 ? K : cp.k, s = S > 0 ? S : cp.stride;
+    const int cin = CIN > 0 ? CIN : std::min(in.c, cp.cinW), cinW = CIN > 0 ? CIN : cp.cinW;
+    const size_t cs = CS > 0 ? size_t(CS) : size_t(in.cs);
     for (int ky = 0; ky < k; ++ky) {
       int iy = oy * s - cp.padTop + ky;
       if (iy < 0 || iy >= in.h) continue;
-      const float* row = in.data + size_t(iy) * in.w * in.cs;
+      const float* row = in.data + size_t(iy) * in.w * cs;
       for (int kx = 0; kx < k; ++kx) {
         int ix0 = ox * s - cp.padLeft + kx;
         if (checkX && (ix0 < 0 || ix0 >= in.w)) continue;   // P == 1 when checking
-        const float* wp = cp.weights + (size_t(ky * k + kx) * cp.cinW) * cp.coutPad + co0;
+        const float* wp = cp.weights + (size_t(ky * k + kx) * cinW) * cp.coutPad + co0;
+        const float* px = row + size_t(ix0) * cs;
         for (int ci = 0; ci < cin; ++ci, wp += cp.coutPad) {
           typename VO::V wv[G];
           for (int g = 0; g < G; ++g) wv[g] = VO::Load(wp + L * g);
           for (int p = 0; p < P; ++p) {
-            const auto x = VO::Set1(row[size_t(ix0 + p * s) * in.cs + ci]);
+            const auto x = VO::Set1(px[size_t(p * s) * cs + ci]);
             for (int g = 0; g < G; ++g) acc[p][g] = VO::Fma(x, wv[g], acc[p][g]);
           }
         }
@@ -350,7 +356,7 @@ struct Kernels {
   // input); with 32, six pixels take four groups too. Sets with 16-lane
   // vectors take sixteen channels a group while the residual, if any, has
   // them all.
-  template <int P, int CIN>
+  template <int P, int CIN, int K = 0, int S = 0, int CS = 0>
   static void ConvGroups(const TensorView& in, const ConvParams& cp, int oy, int ox,
                          const float* res, int rcs, float* out, int ocs, bool checkX) {
     constexpr int kGM = P > 2 && O::kRegisters < 32 ? 2 : 4;
@@ -359,20 +365,20 @@ struct Kernels {
       using W = typename O::Wide;
       auto whole = [&](int end) { return !res || end <= rcs || co >= rcs; };
       for (; co + 16 * kGM <= cp.coutPad && whole(co + 16 * kGM); co += 16 * kGM)
-        ConvPixels<W, P, kGM, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+        ConvPixels<W, P, kGM, CIN, K, S, CS>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
       if constexpr (kGM > 2)
         for (; co + 32 <= cp.coutPad && whole(co + 32); co += 32)
-          ConvPixels<W, P, 2, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+          ConvPixels<W, P, 2, CIN, K, S, CS>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
       for (; co + 16 <= cp.coutPad && whole(co + 16); co += 16)
-        ConvPixels<W, P, 1, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+        ConvPixels<W, P, 1, CIN, K, S, CS>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
     }
     for (; co + 8 * kGM <= cp.coutPad; co += 8 * kGM)
-      ConvPixels<O, P, kGM, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+      ConvPixels<O, P, kGM, CIN, K, S, CS>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
     for (; co < cp.coutPad; co += 8)
-      ConvPixels<O, P, 1, CIN>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
+      ConvPixels<O, P, 1, CIN, K, S, CS>(in, cp, oy, ox, co, res, rcs, out, ocs, checkX);
   }
 
-  template <int CIN>
+  template <int CIN, int K = 0, int S = 0, int CS = 0>
   static void ConvDirect(const TensorView& in, const TensorView& out, const ConvParams& cp,
                          const TensorView* residual) {
     const int s = cp.stride, k = cp.k;
@@ -388,15 +394,15 @@ struct Kernels {
       auto at = [&](int ox) { return rrow ? rrow + size_t(ox) * rcs : nullptr; };
       int ox = 0;
       for (; ox < std::min(x0, out.w); ++ox)
-        ConvGroups<1, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
+        ConvGroups<1, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
       // Six output pixels share each weight load (the first layer has only
       // three input channels, so the weights are most of the loads).
       for (; ox + 6 <= x1; ox += 6)
-        ConvGroups<6, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
+        ConvGroups<6, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
       for (; ox + 2 <= x1; ox += 2)
-        ConvGroups<2, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
+        ConvGroups<2, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
       for (; ox < out.w; ++ox)
-        ConvGroups<1, CIN>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
+        ConvGroups<1, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
     }
   }
 
@@ -410,7 +416,11 @@ struct Kernels {
     if (cp.cinW == 3 && in.c == 3) {
       // The picture: its three channels unrolled, read in place (measured
       // faster than gathering patches, which copies each window).
-      ConvDirect<3>(in, out, cp, residual);
+      // The full-range network's 3 x 3 and the short-range one's 5 x 5, both
+      // stride 2 over a packed picture, with their offsets fixed.
+      if (cp.stride == 2 && in.cs == 3 && cp.k == 3) ConvDirect<3, 3, 2, 3>(in, out, cp, residual);
+      else if (cp.stride == 2 && in.cs == 3 && cp.k == 5) ConvDirect<3, 5, 2, 3>(in, out, cp, residual);
+      else ConvDirect<3>(in, out, cp, residual);
       return;
     }
     if (cp.k * cp.k * cp.cinW <= kMaxPatch) {
