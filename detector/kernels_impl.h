@@ -131,27 +131,41 @@ struct Kernels {
   // With 32 vector registers (O::kRegisters) four groups at a time: each
   // broadcast input then feeds twice the multiply-adds. Sets with 16-lane
   // vectors take float products sixteen channels a group, down to the last
-  // eight.
+  // eight. A residual with fewer channels than the output splits the
+  // channels in two runs, with and without it, so that no tile has to stop
+  // inside (where a block widens, 48 -> 64 or 96 -> 128, the widest tiles
+  // would otherwise straddle its end and fall back to eight channels).
   template <int P, class E>
   static void GemmPixels(const E* in, int ics, int cin, const E* w, int coutPad,
                          const float* bias, bool relu, float* out, int ocs, const float* res,
                          int rcs, int tiles = 1) {
-    int co = 0;
+    const int split = res && rcs < coutPad ? rcs : coutPad;
+    GemmChannels<P>(in, ics, cin, w, coutPad, bias, relu, out, ocs, res, rcs, tiles, 0, split);
+    if (split < coutPad)
+      GemmChannels<P>(in, ics, cin, w, coutPad, bias, relu, out, ocs, res, rcs, tiles, split,
+                      coutPad);
+  }
+
+  // Output channels [co, end) of GemmPixels, widest tiles first.
+  template <int P, class E>
+  static void GemmChannels(const E* in, int ics, int cin, const E* w, int coutPad,
+                           const float* bias, bool relu, float* out, int ocs, const float* res,
+                           int rcs, int tiles, int co, int end) {
     if constexpr (O::kWide && std::is_same_v<E, float>) {
       using W = typename O::Wide;
-      for (; co + 64 <= coutPad; co += 64)
+      for (; co + 64 <= end; co += 64)
         GemmTileAt<W, E, P, 4>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
-      for (; co + 32 <= coutPad; co += 32)
+      for (; co + 32 <= end; co += 32)
         GemmTileAt<W, E, P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
-      for (; co + 16 <= coutPad; co += 16)
+      for (; co + 16 <= end; co += 16)
         GemmTileAt<W, E, P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
     }
     if constexpr (O::kRegisters >= 32)
-      for (; co + 32 <= coutPad; co += 32)
+      for (; co + 32 <= end; co += 32)
         GemmTileAt<O, E, P, 4>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
-    for (; co + 16 <= coutPad; co += 16)
+    for (; co + 16 <= end; co += 16)
       GemmTileAt<O, E, P, 2>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
-    if (co < coutPad)
+    for (; co < end; co += 8)
       GemmTileAt<O, E, P, 1>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
   }
 
