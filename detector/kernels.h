@@ -52,6 +52,26 @@ struct DepthwiseParams {
   bool relu = false;
 };
 
+// One output row of a bilinear upsampling, with an optional addend row:
+// out[x] = act(blend of the four taps of column x [+ add[x]]). The taps'
+// columns and weights come from the caller (the upsampling's geometry is the
+// network's), the kernels do the channel arithmetic.
+struct ResizeRowParams {
+  const float* lo = nullptr;   // input rows under the output row
+  const float* hi = nullptr;
+  float ty = 0;                // weight of hi
+  const int* x0 = nullptr;     // per output column: the two input columns
+  const int* x1 = nullptr;
+  const float* tx = nullptr;   // and the weight of x1
+  int n = 0;                   // output columns
+  int ics = 0;                 // floats per input pixel (all blended, up to ocs)
+  const float* add = nullptr;  // addend row, or null
+  int acs = 0;
+  float* out = nullptr;
+  int ocs = 0;
+  bool relu = false;
+};
+
 // The widest depthwise output the fused depthwise + 1x1 kernel takes (its
 // buffer lives on the stack).
 constexpr int kMaxFusedChannels = 512;
@@ -75,6 +95,7 @@ struct KernelSet {
                   int padLeft);
   // out = act(a + b); a or b may have fewer floats per pixel than out.
   void (*add)(const TensorView& a, const TensorView& b, const TensorView& out, bool relu);
+  void (*resizeRow)(const ResizeRowParams& p);
   // The 1x1 products round their operands to bfloat16 (when given weight
   // pairs): results agree with float arithmetic to about 1 part in 200.
   bool bf16 = false;

@@ -21,6 +21,7 @@ struct Avx2Ops {
   static V Zero() { return _mm256_setzero_ps(); }
   static V Fma(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
   static V Add(V a, V b) { return _mm256_add_ps(a, b); }
+  static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
   static V Max(V a, V b) { return _mm256_max_ps(a, b); }
 };
 

@@ -17,6 +17,7 @@ struct Avx512Ops {
   static V Zero() { return _mm512_setzero_ps(); }
   static V Fma(V a, V b, V c) { return _mm512_fmadd_ps(a, b, c); }
   static V Add(V a, V b) { return _mm512_add_ps(a, b); }
+  static V Mul(V a, V b) { return _mm512_mul_ps(a, b); }
   // (the masked form: the plain one trips a false uninitialised warning in GCC 12)
   static V Max(V a, V b) { return _mm512_mask_max_ps(a, __mmask16(0xffff), a, b); }
 };

@@ -37,6 +37,11 @@ struct PortableOps {
     for (int i = 0; i < 8; ++i) r.v[i] = a.v[i] + b.v[i];
     return r;
   }
+  static V Mul(const V& a, const V& b) {
+    V r;
+    for (int i = 0; i < 8; ++i) r.v[i] = a.v[i] * b.v[i];
+    return r;
+  }
   static V Max(const V& a, const V& b) {
     V r;
     for (int i = 0; i < 8; ++i) r.v[i] = a.v[i] > b.v[i] ? a.v[i] : b.v[i];

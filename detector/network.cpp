@@ -52,8 +52,9 @@ struct ResizeAxis {
   }
 };
 
-// Output rows [row0, row1).
-void ResizeBilinear(const TensorView& in, const TensorView& out, int factor, bool alignCorners,
+// Output rows [row0, row1), plus the addend's rows (from row0) when given.
+void ResizeBilinear(const KernelSet& k, const TensorView& in, const TensorView& out,
+                    const TensorView* addend, bool relu, int factor, bool alignCorners,
                     bool halfPixel, int row0, int row1) {
   const ResizeAxis ay(in.h, factor, alignCorners, halfPixel);
   const ResizeAxis ax(in.w, factor, alignCorners, halfPixel);
@@ -62,30 +63,29 @@ void ResizeBilinear(const TensorView& in, const TensorView& out, int factor, boo
   constexpr int kChunk = 512;
   int cx0[kChunk], cx1[kChunk];
   float ctx[kChunk];
+  const size_t inRow = size_t(in.w) * size_t(in.cs), outRow = size_t(out.w) * size_t(out.cs);
   for (int xc = 0; xc < out.w; xc += kChunk) {
     const int nx = std::min(kChunk, out.w - xc);
     for (int i = 0; i < nx; ++i) ax.At(xc + i, &cx0[i], &cx1[i], &ctx[i]);
     for (int y = row0; y < row1; ++y) {
       int y0, y1;
-      float ty;
-      ay.At(y, &y0, &y1, &ty);
-      for (int x = xc; x < xc + nx; ++x) {
-        const int x0 = cx0[x - xc], x1 = cx1[x - xc];
-        const float tx = ctx[x - xc];
-        const float* a = in.data + (size_t(y0) * in.w + x0) * in.cs;
-        const float* b = in.data + (size_t(y0) * in.w + x1) * in.cs;
-        const float* c = in.data + (size_t(y1) * in.w + x0) * in.cs;
-        const float* d = in.data + (size_t(y1) * in.w + x1) * in.cs;
-        float* o = out.data + (size_t(y) * out.w + x) * out.cs;
-        // The four taps' weights once per pixel; the channel loop is plain
-        // arithmetic the compiler vectorises.
-        const float w00 = (1 - ty) * (1 - tx), w10 = ty * (1 - tx), w01 = (1 - ty) * tx,
-                    w11 = ty * tx;
-        const int n = std::min(in.cs, out.cs);
-        for (int ch = 0; ch < n; ++ch)
-          o[ch] = a[ch] * w00 + c[ch] * w10 + b[ch] * w01 + d[ch] * w11;
-        std::fill(o + n, o + out.cs, 0.0f);
+      ResizeRowParams r;
+      ay.At(y, &y0, &y1, &r.ty);
+      r.lo = in.data + size_t(y0) * inRow;
+      r.hi = in.data + size_t(y1) * inRow;
+      r.x0 = cx0;
+      r.x1 = cx1;
+      r.tx = ctx;
+      r.n = nx;
+      r.ics = in.cs;
+      if (addend) {
+        r.add = addend->data + (size_t(y - row0) * size_t(addend->w) + size_t(xc)) * size_t(addend->cs);
+        r.acs = addend->cs;
       }
+      r.out = out.data + size_t(y) * outRow + size_t(xc) * size_t(out.cs);
+      r.ocs = out.cs;
+      r.relu = relu;
+      k.resizeRow(r);
     }
   }
 }
@@ -359,6 +359,30 @@ bool Network::Build(const TfModel& m, std::string* error) {
       break;
     }
   }
+  // An upsampling whose only reader is an ADD does the ADD too, where the
+  // ADD was (its input is made before it): the upsampled map never goes
+  // through memory.
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    Layer& add = layers_[i];
+    if (add.kind != Kind::kAdd || add.in2 < 0) continue;
+    for (int side = 0; side < 2; ++side) {
+      const int t = side ? add.in2 : add.in, other = side ? add.in : add.in2;
+      auto it = std::find_if(layers_.begin(), layers_.begin() + std::ptrdiff_t(i),
+                             [&](const Layer& l) { return l.out == t; });
+      if (it == layers_.begin() + std::ptrdiff_t(i) || it->kind != Kind::kResize ||
+          it->in2 >= 0 || consumers(t) != 1)
+        continue;
+      Layer fused = std::move(*it);
+      fused.in2 = other;
+      fused.relu = add.relu;
+      fused.out = add.out;
+      const size_t resizeIndex = size_t(it - layers_.begin());
+      layers_[i] = std::move(fused);
+      layers_.erase(layers_.begin() + std::ptrdiff_t(resizeIndex));
+      --i;
+      break;
+    }
+  }
   // A depthwise layer whose only reader is a 1x1 convolution runs inside
   // it (kernels' depthwiseConv): its output never goes through memory.
   for (size_t i = 0; i < layers_.size(); ++i) {
@@ -434,6 +458,14 @@ bool Network::MakePlan(int h, int w, Plan* plan, bool rings) const {
       case Kind::kResize:
         o.h = in.h * l.factor;
         o.w = in.w * l.factor;
+        if (l.in2 >= 0) {   // with its ADD: cut to the partner's rows and columns
+          const TensorView& partner = v[size_t(Root(l.in2))];
+          if (partner.h > o.h || partner.w > o.w || partner.h <= o.h - l.factor ||
+              partner.w <= o.w - l.factor)
+            return false;
+          o.h = partner.h;
+          o.w = partner.w;
+        }
         break;
       case Kind::kAdd: {
         const TensorView& in2 = v[size_t(Root(l.in2 >= 0 ? l.in2 : l.in))];
@@ -586,10 +618,12 @@ void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const Kern
   const int padTopRows = std::max(0, padTop - y0 * ws);
   const int iy1 = std::max(iy0, RowsNeeded(l, plan, l.in, y1));
   const TensorView inRows = Rows(plan, arena, l.in, iy0, iy1, rings);
-  // The residual added to a convolution's output, when the layer has one.
+  // The residual added to a convolution's output (or the addend of an
+  // upsampling), when the layer has one.
   TensorView residualRows;
   const TensorView* residual = nullptr;
-  if (l.in2 >= 0 && (l.kind == Kind::kConv || l.kind == Kind::kDepthwiseConv)) {
+  if (l.in2 >= 0 &&
+      (l.kind == Kind::kConv || l.kind == Kind::kDepthwiseConv || l.kind == Kind::kResize)) {
     residualRows = Rows(plan, arena, l.in2, y0, y1, rings);
     residual = &residualRows;
   }
@@ -635,8 +669,8 @@ void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const Kern
       k.maxPool(inRows, outRows, l.k, l.stride, padTopRows, padLeft);
       break;
     case Kind::kResize:   // reads rows anywhere: never on a ring
-      ResizeBilinear(View(plan, arena, l.in), View(plan, arena, l.out), l.factor, l.alignCorners,
-                     l.halfPixel, y0, y1);
+      ResizeBilinear(k, View(plan, arena, l.in), View(plan, arena, l.out), residual, l.relu,
+                     l.factor, l.alignCorners, l.halfPixel, y0, y1);
       break;
     case Kind::kAdd: {
       TensorView b{};
@@ -658,7 +692,8 @@ void Network::Run(const Plan& plan, float* arena, const KernelSet& k,
     for (const Layer& l : layers_) {
       const TensorView& out = plan.views[size_t(Root(l.out))];
       const TensorView& in = plan.views[size_t(Root(l.in))];
-      times->push_back(LayerTime{kNames[int(l.kind)], l.windowK(), out.h, out.w, in.c, out.c, 0.0});
+      const char* name = l.kind == Kind::kResize && l.in2 >= 0 ? "resize+add" : kNames[int(l.kind)];
+      times->push_back(LayerTime{name, l.windowK(), out.h, out.w, in.c, out.c, 0.0});
     }
   }
   const RingBases none;

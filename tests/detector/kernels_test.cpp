@@ -3,6 +3,7 @@
 // odd and even sizes, strides 1 and 2, residuals with fewer channels, relu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -309,6 +310,58 @@ TEST(AddKernel, MatchesReferenceWithChannelPaddingAndRelu) {
     k->add(TensorView{aP.data(), 5, 7, 28, 32}, TensorView{bP.data(), 5, 7, 20, 24},
            TensorView{out.data(), 5, 7, 28, 32}, true);
     ExpectMatches(out, 32, want);
+  }
+}
+
+// An upsampling row by row, with and without its addend: the input has
+// fewer channels than the addend, which has fewer than the output, so the
+// 16-lane groups stop where either ends.
+TEST(ResizeRowKernel, MatchesReferenceUpsamplingPlusAddend) {
+  const int h = 3, w = 5, cin = 24, cadd = 40, ocs = 48;
+  auto in = RandomTensor(h, w, cin, 11);
+  auto addend = RandomTensor(2 * h, 2 * w, cadd, 12);
+  auto up = reference::Resize2x(in, false, true);
+  auto inP = Pack(in, cin), addP = Pack(addend, cadd);
+  // Half-pixel centres: output v samples input (v + 0.5) / 2 - 0.5, clamped.
+  auto taps = [](int v, int size, int* lo, int* hi, float* t) {
+    const float x = (float(v) + 0.5f) * 0.5f - 0.5f;
+    *lo = std::max(int(std::floor(x)), 0);
+    *hi = std::min(int(std::ceil(x)), size - 1);
+    *t = x - float(*lo);
+  };
+  std::vector<int> x0(size_t(2 * w)), x1(size_t(2 * w));
+  std::vector<float> tx(size_t(2 * w));
+  for (int x = 0; x < 2 * w; ++x) taps(x, w, &x0[size_t(x)], &x1[size_t(x)], &tx[size_t(x)]);
+  for (bool withAddend : {false, true}) {
+    SCOPED_TRACE(withAddend ? "with addend" : "upsampling alone");
+    const auto want = withAddend
+                          ? reference::Relu(reference::Add(reference::PadChannels(up, cadd - cin), addend))
+                          : up;
+    for (const KernelSet* k : RunnableKernelSets()) {
+      SCOPED_TRACE(k->name);
+      std::vector<float> out(size_t(2 * h) * 2 * w * ocs, -7.0f);
+      for (int y = 0; y < 2 * h; ++y) {
+        int y0, y1;
+        ResizeRowParams r;
+        taps(y, h, &y0, &y1, &r.ty);
+        r.lo = inP.data() + size_t(y0) * w * cin;
+        r.hi = inP.data() + size_t(y1) * w * cin;
+        r.x0 = x0.data();
+        r.x1 = x1.data();
+        r.tx = tx.data();
+        r.n = 2 * w;
+        r.ics = cin;
+        if (withAddend) {
+          r.add = addP.data() + size_t(y) * 2 * w * cadd;
+          r.acs = cadd;
+        }
+        r.out = out.data() + size_t(y) * 2 * w * ocs;
+        r.ocs = ocs;
+        r.relu = withAddend;
+        k->resizeRow(r);
+      }
+      ExpectMatches(out, ocs, want);
+    }
   }
 }
 
