@@ -176,20 +176,22 @@ struct Kernels {
   static void GemmRun(const E* in, int ics, int cin, const E* w, const ConvParams& cp, float* out,
                       int ocs, const float* res, int rcs, int n) {
     int p = 0;
-    // One group of outputs: six pixels are too few independent sums to keep
-    // both FMA units busy, twelve are enough.
+    // One group of outputs at a time (8 outputs; in 16-lane sets 16, or 24
+    // as 16 and 8): six pixels are too few independent sums to keep both FMA
+    // units busy, twelve are enough.
+    constexpr bool kWideFloat = O::kWide && std::is_same_v<E, float>;
     const int twelve = n / 12;
-    if (cp.coutPad == 8 && twelve > 0) {
-      GemmTileAt<O, E, 12, 1>(in, ics, cin, w, cp.coutPad, cp.bias, out, ocs, res, rcs, cp.relu, 0,
-                              twelve);
+    if (twelve > 0 && cp.coutPad <= (kWideFloat ? 24 : 8)) {
+      int co = 0;
+      if constexpr (kWideFloat)
+        for (; co + 16 <= cp.coutPad; co += 16)
+          GemmTileAt<typename O::Wide, E, 12, 1>(in, ics, cin, w, cp.coutPad, cp.bias, out, ocs,
+                                                 res, rcs, cp.relu, co, twelve);
+      for (; co < cp.coutPad; co += 8)
+        GemmTileAt<O, E, 12, 1>(in, ics, cin, w, cp.coutPad, cp.bias, out, ocs, res, rcs, cp.relu,
+                                co, twelve);
       p = 12 * twelve;
     }
-    if constexpr (O::kWide && std::is_same_v<E, float>)
-      if (cp.coutPad == 16 && twelve > 0) {
-        GemmTileAt<typename O::Wide, E, 12, 1>(in, ics, cin, w, cp.coutPad, cp.bias, out, ocs, res,
-                                               rcs, cp.relu, 0, twelve);
-        p = 12 * twelve;
-      }
     const int six = (n - p) / 6;
     if (six > 0) {
       const size_t q = size_t(p);

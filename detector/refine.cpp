@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -85,6 +87,24 @@ inline Px Load(const unsigned char* p) {
 #endif
 }
 
+// Two neighbouring pixels (p and p + 3) from one six-byte read. Lane 3 of
+// the first holds the second's blue, which no caller reads.
+inline void LoadPair(const unsigned char* p, Px* first, Px* second) {
+#if defined(__SSE2__)
+  uint32_t lo;
+  uint16_t hi;
+  std::memcpy(&lo, p, 4);
+  std::memcpy(&hi, p + 4, 2);
+  const __m128i z = _mm_setzero_si128();
+  const __m128i w = _mm_unpacklo_epi8(_mm_insert_epi16(_mm_cvtsi32_si128(int(lo)), hi, 2), z);
+  *first = Px(_mm_cvtepi32_ps(_mm_unpacklo_epi16(w, z)));
+  *second = Px(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(w, 6), z)));
+#else
+  *first = Load(p);
+  *second = Load(p + 3);
+#endif
+}
+
 // Fills the network input (size x size x 3, RGB in [-1, 1]) from the frame.
 // The column and row terms of the sample positions are tabled once per crop
 // in `axes`, so that a sample costs one subtraction and one addition instead
@@ -117,8 +137,14 @@ void SampleCrop(const unsigned char* bgr, int width, int height, int step, const
           const float tx = x - float(x0), ty = y - float(y0);
           const unsigned char* r0 = bgr + size_t(y0) * size_t(step);
           const unsigned char* r1 = bgr + size_t(y1) * size_t(step);
-          const Px a = Load(r0 + 3 * x0), b = Load(r0 + 3 * x1);
-          const Px cc = Load(r1 + 3 * x0), d = Load(r1 + 3 * x1);
+          Px a, b, cc, d;
+          if (x1 > x0) {
+            LoadPair(r0 + 3 * x0, &a, &b);
+            LoadPair(r1 + 3 * x0, &cc, &d);
+          } else {   // the right edge: both taps on the last column
+            a = b = Load(r0 + 3 * x0);
+            cc = d = Load(r1 + 3 * x0);
+          }
           const Px top = a + (b - a) * tx;
           sum += top + ((cc + (d - cc) * tx) - top) * ty;
         }
