@@ -683,8 +683,15 @@ struct Kernels {
           // The usual case: a whole 2 x 2 window inside, no branches.
           const float* a = in.data + (size_t(iy0) * in.w + ix0) * in.cs;
           const float* b = a + size_t(in.w) * in.cs;
+          const int both = std::min(in.cs, out.cs);
           int c = 0;
-          for (; c < std::min(in.cs, out.cs); c += 8)
+          if constexpr (O::kWide) {   // 16 channels a vector while there are
+            using W = typename O::Wide;
+            for (; c + 16 <= both; c += 16)
+              W::Store(o + c, W::Max(W::Max(W::Load(a + c), W::Load(a + in.cs + c)),
+                                     W::Max(W::Load(b + c), W::Load(b + in.cs + c))));
+          }
+          for (; c < both; c += 8)
             O::Store(o + c, O::Max(O::Max(O::Load(a + c), O::Load(a + in.cs + c)),
                                    O::Max(O::Load(b + c), O::Load(b + in.cs + c))));
           for (; c < out.cs; c += 8) O::Store(o + c, O::Zero());
