@@ -105,6 +105,62 @@ inline void LoadPair(const unsigned char* p, Px* first, Px* second) {
 #endif
 }
 
+struct SampleArgs {
+  const unsigned char* bgr;
+  int width, height, step, size, n;
+  float k;   // 1 / (127.5 n^2)
+  const float *colX, *colY, *rowX, *rowY;
+  float* dst;
+};
+
+// The sampling loop of SampleCrop. kInside: every tap is known to lie in the
+// frame, so no clamping; kN: the samples per axis when fixed (0: a.n).
+template <bool kInside, int kN>
+void SampleLoop(const SampleArgs& a) {
+  const int n = kN > 0 ? kN : a.n;
+  for (int v = 0; v < a.size; ++v)
+    for (int u = 0; u < a.size; ++u) {
+      Px sum = {0, 0, 0, 0};
+      for (int sv = v * n; sv < v * n + n; ++sv)
+        for (int su = u * n; su < u * n + n; ++su) {
+          // Pixel centres are at i + 0.5.
+          float x = a.colX[su] - a.rowX[sv] - 0.5f;
+          float y = a.colY[su] + a.rowY[sv] - 0.5f;
+          int x0, y0, x1, y1;
+          if constexpr (kInside) {
+            x0 = int(x);
+            y0 = int(y);
+            x1 = x0 + 1;
+            y1 = y0 + 1;
+          } else {
+            x = std::min(std::max(x, 0.0f), float(a.width - 1));
+            y = std::min(std::max(y, 0.0f), float(a.height - 1));
+            x0 = std::min(int(x), a.width - 1);
+            y0 = std::min(int(y), a.height - 1);
+            x1 = std::min(x0 + 1, a.width - 1);
+            y1 = std::min(y0 + 1, a.height - 1);
+          }
+          const float tx = x - float(x0), ty = y - float(y0);
+          const unsigned char* r0 = a.bgr + size_t(y0) * size_t(a.step);
+          const unsigned char* r1 = a.bgr + size_t(y1) * size_t(a.step);
+          Px p00, p01, p10, p11;
+          if (x1 > x0) {
+            LoadPair(r0 + 3 * x0, &p00, &p01);
+            LoadPair(r1 + 3 * x0, &p10, &p11);
+          } else {   // the right edge: both taps on the last column
+            p00 = p01 = Load(r0 + 3 * x0);
+            p10 = p11 = Load(r1 + 3 * x0);
+          }
+          const Px top = p00 + (p01 - p00) * tx;
+          sum += top + ((p10 + (p11 - p10) * tx) - top) * ty;
+        }
+      float* o = a.dst + (size_t(v) * size_t(a.size) + size_t(u)) * 3;
+      o[0] = sum[2] * a.k - 1.0f;   // BGR to RGB
+      o[1] = sum[1] * a.k - 1.0f;
+      o[2] = sum[0] * a.k - 1.0f;
+    }
+}
+
 // Fills the network input (size x size x 3, RGB in [-1, 1]) from the frame.
 // The column and row terms of the sample positions are tabled once per crop
 // in `axes`, so that a sample costs one subtraction and one addition instead
@@ -124,35 +180,20 @@ void SampleCrop(const unsigned char* bgr, int width, int height, int step, const
     c.Column(t, &colX[i], &colY[i]);
     c.Row(t, &rowX[i], &rowY[i]);
   }
-  for (int v = 0; v < c.size; ++v)
-    for (int u = 0; u < c.size; ++u) {
-      Px sum = {0, 0, 0, 0};
-      for (int sv = v * n; sv < v * n + n; ++sv)
-        for (int su = u * n; su < u * n + n; ++su) {
-          // Pixel centres are at i + 0.5.
-          const float x = std::min(std::max(colX[su] - rowX[sv] - 0.5f, 0.0f), float(width - 1));
-          const float y = std::min(std::max(colY[su] + rowY[sv] - 0.5f, 0.0f), float(height - 1));
-          const int x0 = std::min(int(x), width - 1), y0 = std::min(int(y), height - 1);
-          const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
-          const float tx = x - float(x0), ty = y - float(y0);
-          const unsigned char* r0 = bgr + size_t(y0) * size_t(step);
-          const unsigned char* r1 = bgr + size_t(y1) * size_t(step);
-          Px a, b, cc, d;
-          if (x1 > x0) {
-            LoadPair(r0 + 3 * x0, &a, &b);
-            LoadPair(r1 + 3 * x0, &cc, &d);
-          } else {   // the right edge: both taps on the last column
-            a = b = Load(r0 + 3 * x0);
-            cc = d = Load(r1 + 3 * x0);
-          }
-          const Px top = a + (b - a) * tx;
-          sum += top + ((cc + (d - cc) * tx) - top) * ty;
-        }
-      float* o = dst + (size_t(v) * size_t(c.size) + size_t(u)) * 3;
-      o[0] = sum[2] * k - 1.0f;   // BGR to RGB
-      o[1] = sum[1] * k - 1.0f;
-      o[2] = sum[0] * k - 1.0f;
-    }
+  // Where every sample's four taps lie inside the frame (the usual crop),
+  // the clamping can be left out: the same positions and weights. The
+  // bounds of the computed positions follow from the tables' extremes, as
+  // rounding is monotonic; a NaN fails the test and takes the clamped loop.
+  const auto [colX0, colX1] = std::minmax_element(colX, colX + m);
+  const auto [colY0, colY1] = std::minmax_element(colY, colY + m);
+  const auto [rowX0, rowX1] = std::minmax_element(rowX, rowX + m);
+  const auto [rowY0, rowY1] = std::minmax_element(rowY, rowY + m);
+  const bool inside = *colX0 - *rowX1 - 0.5f >= 0.0f && *colX1 - *rowX0 - 0.5f < float(width - 1) &&
+                      *colY0 + *rowY0 - 0.5f >= 0.0f && *colY1 + *rowY1 - 0.5f < float(height - 1);
+  SampleArgs a{bgr, width, height, step, c.size, n, k, colX, colY, rowX, rowY, dst};
+  if (inside && n == 1) SampleLoop<true, 1>(a);
+  else if (inside) SampleLoop<true, 0>(a);
+  else SampleLoop<false, 0>(a);
 }
 
 // A crop-pixel face to frame pixels: keypoints through the crop's rotation;

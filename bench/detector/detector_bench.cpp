@@ -162,9 +162,10 @@ void BM_NetworkProfile(benchmark::State& state) {
   for (const auto& t : best) byKind[std::string(t.kind) + (t.k > 1 ? std::to_string(t.k) : "")] += t.ms;
   for (const auto& [kind, ms] : byKind) state.counters[kind] = ms;
 }
-// 96 x 96: the crop pass's network.
+// 96 x 96: the crop pass's network; 80 x 60: the 4x pass of a 320 x 240 frame.
 BENCHMARK(BM_NetworkProfile)
     ->Args({96, 96})
+    ->Args({80, 60})
     ->Args({160, 90})
     ->Args({320, 240})
     ->Args({640, 360})
