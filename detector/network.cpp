@@ -683,8 +683,6 @@ void Network::RunRows(const Layer& l, const Plan& plan, float* arena, const Kern
 
 void Network::Run(const Plan& plan, float* arena, const KernelSet& k,
                   std::vector<LayerTime>* times) const {
-  std::fill(arena + plan.zeroOffset, arena + plan.zeroOffset + plan.zeroFloats, 0.0f);
-  const float* zeroRow = arena + plan.zeroOffset;
   if (times) {
     static const char* const kNames[] = {"conv", "depthwise", "maxpool", "resize", "add",
                                                  "dw+conv"};
@@ -696,6 +694,34 @@ void Network::Run(const Plan& plan, float* arena, const KernelSet& k,
       times->push_back(LayerTime{name, l.windowK(), out.h, out.w, in.c, out.c, 0.0});
     }
   }
+  RunLayers(plan, arena, k, 0, layers_.size(), times);
+}
+
+void Network::RunBatch(const Plan& plan, float* const* arenas, int count,
+                       const KernelSet& k) const {
+  // From the first layer (a chain's start) that reads a map of at most
+  // kBatchPixels pixels: the 12 x 12 level of a 96 x 96 face crop and below,
+  // where the layers' weights outweigh their maps.
+  constexpr int kBatchPixels = 256;
+  size_t split = 0;
+  while (split < layers_.size()) {
+    const TensorView& in = plan.views[size_t(Root(layers_[split].in))];
+    if (in.h * in.w <= kBatchPixels) break;
+    split = size_t(plan.chainEnd[split]) + 1;
+  }
+  for (int i = 0; i < count; ++i) RunLayers(plan, arenas[i], k, 0, split, nullptr);
+  for (size_t a = split; a < layers_.size();) {
+    const size_t b = size_t(plan.chainEnd[a]) + 1;
+    for (int i = 0; i < count; ++i) RunLayers(plan, arenas[i], k, a, b, nullptr);
+    a = b;
+  }
+}
+
+void Network::RunLayers(const Plan& plan, float* arena, const KernelSet& k, size_t first,
+                        size_t last, std::vector<LayerTime>* times) const {
+  if (first == 0)
+    std::fill(arena + plan.zeroOffset, arena + plan.zeroOffset + plan.zeroFloats, 0.0f);
+  const float* zeroRow = arena + plan.zeroOffset;
   const RingBases none;
   auto runRows = [&](size_t i, int y0, int y1, const RingBases& rings) {
     const auto start = std::chrono::steady_clock::now();
@@ -710,7 +736,7 @@ void Network::Run(const Plan& plan, float* arena, const KernelSet& k,
     std::memmove(v.data + size_t(to) * row, v.data + size_t(from) * row,
                  size_t(rows) * row * sizeof(float));
   };
-  for (size_t a = 0; a < layers_.size();) {
+  for (size_t a = first; a < last;) {
     const size_t b = size_t(plan.chainEnd[a]);
     if (b == a) {
       runRows(a, 0, plan.views[size_t(Root(layers_[a].out))].h, none);

@@ -68,6 +68,11 @@ class Network {
   };
   void Run(const Plan& plan, float* arena, const KernelSet& kernels,
            std::vector<LayerTime>* times = nullptr) const;
+  // Run on `count` arenas of one plan (inputs filled), each getting what Run
+  // gives it. The small maps at the network's bottom run layer by layer
+  // across the arenas: their layers hold most of the weights, which are then
+  // read once for all the arenas instead of once for each (face crops).
+  void RunBatch(const Plan& plan, float* const* arenas, int count, const KernelSet& kernels) const;
   // A view of tensor t with its data pointer resolved in the arena.
   TensorView View(const Plan& plan, float* arena, int t) const;
 
@@ -127,6 +132,9 @@ class Network {
   // Rows [r0, r1) of tensor t, wherever they are.
   TensorView Rows(const Plan& plan, float* arena, int t, int r0, int r1,
                   const RingBases& rings) const;
+  // Runs layers [first, last) (whole chains) on one arena.
+  void RunLayers(const Plan& plan, float* arena, const KernelSet& kernels, size_t first,
+                 size_t last, std::vector<LayerTime>* times) const;
   // Runs output rows [y0, y1) of layer l.
   void RunRows(const Layer& l, const Plan& plan, float* arena, const KernelSet& kernels,
                const float* zeroRow, int y0, int y1, const RingBases& rings) const;

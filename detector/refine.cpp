@@ -223,55 +223,75 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
   if (!crop.net || faces->empty()) return;
   const Network& net = *crop.net;
   const int size = std::max(net.sizeMultiple(), crop.size / net.sizeMultiple() * net.sizeMultiple());
-  ws.refined.clear();
-  for (size_t i = 0; i < faces->size(); ++i) {
-    const Face& f = (*faces)[i];
-    if (int(i) >= crop.maxFaces) {
-      ws.refined.push_back(f);
-      continue;
-    }
-    const Plan* plan = ws.PlanFor(net, size, size);
-    if (!plan) return;   // never expected: leave the faces as found
-    CropFrame c;
-    c.cx = f.x + 0.5f * f.w;
-    c.cy = f.y + 0.5f * f.h;
-    const float angle = crop.upright ? std::atan2(f.kp[3] - f.kp[1], f.kp[2] - f.kp[0]) : 0.0f;
-    c.cosA = std::cos(angle);
-    c.sinA = std::sin(angle);
-    c.size = size;
-    c.mirror = crop.mirror;
-    c.scale = crop.context * std::max(f.w, f.h) / float(size);
-    if (!(c.scale > 0) || !std::isfinite(c.scale)) continue;
-    float* arena = ws.arena.data();
-    SampleCrop(bgr, width, height, step, c, &ws.cropAxes, net.View(*plan, arena, net.input()).data);
-    net.Run(*plan, arena, kernels);
-    ws.cropFaces.clear();
-    DecodeHeads(net, *plan, arena, kMinScore, &ws.cropFaces);
-    MergeCandidates(ws.cropFaces, &ws.cropMerged, &ws.used);
-    // The candidate's face in the crop: centred, 1 / context of the side.
-    Face expected;
-    expected.w = expected.h = float(size) / crop.context;
-    expected.x = expected.y = 0.5f * (float(size) - expected.w);
-    const Face* best = nullptr;
-    for (const Face& m : ws.cropMerged)   // best first
-      if (IoU(m, expected) >= 0.3f) {
-        best = &m;
-        break;
-      }
-    if (!best || best->score < crop.confirm) continue;
-    // The crop's view and the whole-frame view are two estimates of the same
-    // face with errors of their own (another scale, another anchor grid,
-    // mirrored): their mean has less of both.
-    const Face g = ToFrame(*best, c);
-    Face out;
-    out.score = 0.5f * (f.score + g.score);
-    out.x = 0.5f * (f.x + g.x);
-    out.y = 0.5f * (f.y + g.y);
-    out.w = 0.5f * (f.w + g.w);
-    out.h = 0.5f * (f.h + g.h);
-    for (int k = 0; k < 12; ++k) out.kp[k] = 0.5f * (f.kp[k] + g.kp[k]);
-    ws.refined.push_back(out);
+  const Plan* plan = ws.PlanFor(net, size, size);
+  if (!plan) return;   // never expected: leave the faces as found
+  // Crops run kCropBatch at a time, sharing the reads of the network's
+  // weights (Network::RunBatch); each crop's result is what it gets alone.
+  constexpr int kCropBatch = 4;
+  if (ws.cropArenas.size() < size_t(kCropBatch - 1)) ws.cropArenas.resize(size_t(kCropBatch - 1));
+  float* arenas[kCropBatch] = {ws.arena.data()};
+  for (int j = 1; j < kCropBatch; ++j) {
+    auto& a = ws.cropArenas[size_t(j - 1)];
+    if (a.size() < plan->arenaFloats) a.resize(plan->arenaFloats);
+    arenas[j] = a.data();
   }
+  ws.refined.clear();
+  const size_t refinedFaces = std::min(faces->size(), size_t(std::max(crop.maxFaces, 0)));
+  for (size_t first = 0; first < refinedFaces; first += kCropBatch) {
+    const size_t last = std::min(refinedFaces, first + kCropBatch);
+    CropFrame frames[kCropBatch];
+    size_t of[kCropBatch];   // the face of each crop
+    int count = 0;
+    for (size_t i = first; i < last; ++i) {
+      const Face& f = (*faces)[i];
+      CropFrame& c = frames[count];
+      c.cx = f.x + 0.5f * f.w;
+      c.cy = f.y + 0.5f * f.h;
+      const float angle = crop.upright ? std::atan2(f.kp[3] - f.kp[1], f.kp[2] - f.kp[0]) : 0.0f;
+      c.cosA = std::cos(angle);
+      c.sinA = std::sin(angle);
+      c.size = size;
+      c.mirror = crop.mirror;
+      c.scale = crop.context * std::max(f.w, f.h) / float(size);
+      if (!(c.scale > 0) || !std::isfinite(c.scale)) continue;   // dropped
+      SampleCrop(bgr, width, height, step, c, &ws.cropAxes,
+                 net.View(*plan, arenas[count], net.input()).data);
+      of[count++] = i;
+    }
+    net.RunBatch(*plan, arenas, count, kernels);
+    for (int j = 0; j < count; ++j) {
+      const Face& f = (*faces)[of[j]];
+      const CropFrame& c = frames[j];
+      ws.cropFaces.clear();
+      DecodeHeads(net, *plan, arenas[j], kMinScore, &ws.cropFaces);
+      MergeCandidates(ws.cropFaces, &ws.cropMerged, &ws.used);
+      // The candidate's face in the crop: centred, 1 / context of the side.
+      Face expected;
+      expected.w = expected.h = float(size) / crop.context;
+      expected.x = expected.y = 0.5f * (float(size) - expected.w);
+      const Face* best = nullptr;
+      for (const Face& m : ws.cropMerged)   // best first
+        if (IoU(m, expected) >= 0.3f) {
+          best = &m;
+          break;
+        }
+      if (!best || best->score < crop.confirm) continue;
+      // The crop's view and the whole-frame view are two estimates of the same
+      // face with errors of their own (another scale, another anchor grid,
+      // mirrored): their mean has less of both.
+      const Face g = ToFrame(*best, c);
+      Face out;
+      out.score = 0.5f * (f.score + g.score);
+      out.x = 0.5f * (f.x + g.x);
+      out.y = 0.5f * (f.y + g.y);
+      out.w = 0.5f * (f.w + g.w);
+      out.h = 0.5f * (f.h + g.h);
+      for (int k = 0; k < 12; ++k) out.kp[k] = 0.5f * (f.kp[k] + g.kp[k]);
+      ws.refined.push_back(out);
+    }
+  }
+  // Faces beyond crop.maxFaces are kept as found.
+  ws.refined.insert(ws.refined.end(), faces->begin() + std::ptrdiff_t(refinedFaces), faces->end());
   // Two candidates may have settled on the same face: keep the better one.
   std::stable_sort(ws.refined.begin(), ws.refined.end(),
                    [](const Face& a, const Face& b) { return a.score > b.score; });

@@ -115,6 +115,37 @@ INSTANTIATE_TEST_SUITE_P(Models, NetworkVsReference,
                                            // chains (network.cpp)
                                            Case{"face_detection_full_range.tflite", 419, 317}));
 
+// The picture as the network's input in an arena of the plan.
+void FillPicture(const Network& net, const Plan& plan, float* arena,
+                 const std::vector<unsigned char>& pic) {
+  float* in = net.View(plan, arena, net.input()).data;
+  for (size_t i = 0; i < pic.size(); i += 3)
+    for (int c = 0; c < 3; ++c) in[i + size_t(c)] = float(pic[i + size_t(2 - c)]) / 127.5f - 1.0f;
+}
+
+// Every head tensor's channels, pixel by pixel.
+std::vector<std::vector<float>> HeadValues(const Network& net, const Plan& plan, float* arena) {
+  std::vector<std::vector<float>> heads;
+  for (const Head& hd : net.heads())
+    for (int t : {hd.cls, hd.reg}) {
+      const TensorView v = net.View(plan, arena, t);
+      std::vector<float> values;
+      for (size_t px = 0; px < size_t(v.h) * size_t(v.w); ++px)
+        values.insert(values.end(), v.data + px * size_t(v.cs), v.data + px * size_t(v.cs) + v.c);
+      heads.push_back(std::move(values));
+    }
+  return heads;
+}
+
+void ExpectSameBits(const std::vector<std::vector<float>>& a,
+                    const std::vector<std::vector<float>>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    EXPECT_TRUE(a[i].size() == b[i].size() &&
+                std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(float)) == 0)
+        << "head tensor " << i;
+}
+
 // Ring tensors (network.h) change where rows live, not the arithmetic: on
 // frames big enough for chains at several pyramid levels, the heads must be
 // the same bits as with every tensor whole, with a much smaller arena.
@@ -131,26 +162,43 @@ TEST(NetworkRings, SameBitsAsWholeTensorsInLessMemory) {
       ASSERT_TRUE(net->MakePlan(h, w, &plan, rings == 1));
       arenaFloats[rings] = plan.arenaFloats;
       std::vector<float> arena(plan.arenaFloats, std::nanf(""));
-      float* in = net->View(plan, arena.data(), net->input()).data;
-      for (size_t i = 0; i < pic.size(); i += 3)
-        for (int c = 0; c < 3; ++c) in[i + size_t(c)] = float(pic[i + size_t(2 - c)]) / 127.5f - 1.0f;
+      FillPicture(*net, plan, arena.data(), pic);
       net->Run(plan, arena.data(), BestKernels());
-      for (const Head& hd : net->heads())
-        for (int t : {hd.cls, hd.reg}) {
-          const TensorView v = net->View(plan, arena.data(), t);
-          std::vector<float> values;
-          for (size_t px = 0; px < size_t(v.h) * size_t(v.w); ++px)
-            values.insert(values.end(), v.data + px * size_t(v.cs), v.data + px * size_t(v.cs) + v.c);
-          heads[rings].push_back(std::move(values));
-        }
+      heads[rings] = HeadValues(*net, plan, arena.data());
     }
-    ASSERT_EQ(heads[0].size(), heads[1].size());
-    for (size_t i = 0; i < heads[0].size(); ++i)
-      EXPECT_TRUE(std::memcmp(heads[0][i].data(), heads[1][i].data(),
-                              heads[0][i].size() * sizeof(float)) == 0 &&
-                  heads[0][i].size() == heads[1][i].size())
-          << "head tensor " << i;
+    ExpectSameBits(heads[0], heads[1]);
     EXPECT_LT(double(arenaFloats[1]), 0.6 * double(arenaFloats[0]));
+  }
+}
+
+// Several arenas run together (the face crops) each get the bits they get
+// alone: on a crop's plan, and on a frame's with chains before the layers
+// that run across the arenas.
+TEST(NetworkBatch, EachArenaGetsWhatItGetsAlone) {
+  const Network* net = FullRangeNetwork();
+  ASSERT_NE(net, nullptr);
+  for (auto [w, h] : {std::pair{96, 96}, std::pair{320, 240}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    Plan plan;
+    ASSERT_TRUE(net->MakePlan(h, w, &plan));
+    constexpr int kCount = 3;
+    std::vector<float> arenas[kCount];
+    float* pointers[kCount];
+    std::vector<std::vector<float>> alone[kCount];
+    for (int i = 0; i < kCount; ++i) {
+      arenas[i].assign(plan.arenaFloats, std::nanf(""));
+      pointers[i] = arenas[i].data();
+      FillPicture(*net, plan, pointers[i], TestPicture(w, h, 20 + unsigned(i)));
+      net->Run(plan, pointers[i], BestKernels());
+      alone[i] = HeadValues(*net, plan, pointers[i]);
+      arenas[i].assign(plan.arenaFloats, std::nanf(""));
+      FillPicture(*net, plan, pointers[i], TestPicture(w, h, 20 + unsigned(i)));
+    }
+    net->RunBatch(plan, pointers, kCount, BestKernels());
+    for (int i = 0; i < kCount; ++i) {
+      SCOPED_TRACE("arena " + std::to_string(i));
+      ExpectSameBits(alone[i], HeadValues(*net, plan, pointers[i]));
+    }
   }
 }
 
