@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -162,6 +163,58 @@ void BM_NetworkProfile(benchmark::State& state) {
   for (const auto& t : best) byKind[std::string(t.kind) + (t.k > 1 ? std::to_string(t.k) : "")] += t.ms;
   for (const auto& [kind, ms] : byKind) state.counters[kind] = ms;
 }
+// The crop pass's network on four 96 x 96 crops of the test photos, one
+// after the other and as one batch (Network::RunBatch), alternating in each
+// iteration so that both see the same machine: median and fastest ms per
+// crop of each.
+void BM_CropNetwork(benchmark::State& state) {
+  constexpr int kCrops = 4;
+  const Network* net = FullRangeNetwork();
+  const auto frames = Frames(96, 96);
+  Plan plan;
+  if (frames.size() < size_t(kCrops) || !net || !net->MakePlan(96, 96, &plan)) {
+    state.SkipWithError("test photos or network missing");
+    return;
+  }
+  std::vector<std::vector<float, CacheAligned<float>>> arenas(kCrops);
+  float* pointers[kCrops];
+  for (int i = 0; i < kCrops; ++i) {
+    arenas[size_t(i)].resize(plan.arenaFloats);
+    pointers[i] = arenas[size_t(i)].data();
+  }
+  auto fill = [&] {   // RGB in [-1, 1], as the crops are sampled
+    for (int i = 0; i < kCrops; ++i) {
+      const unsigned char* bgr = frames[size_t(i)].data();
+      float* in = net->View(plan, pointers[i], net->input()).data;
+      for (size_t p = 0; p < size_t(96) * 96 * 3; p += 3)
+        for (size_t c = 0; c < 3; ++c) in[p + c] = float(bgr[p + 2 - c]) / 127.5f - 1.0f;
+    }
+  };
+  const KernelSet& k = BestKernels();
+  std::vector<double> alone, batch;
+  auto msPerCrop = [](auto start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+               .count() / kCrops;
+  };
+  for (auto _ : state) {
+    fill();
+    auto start = std::chrono::steady_clock::now();
+    for (float* a : pointers) net->Run(plan, a, k);
+    alone.push_back(msPerCrop(start));
+    fill();
+    start = std::chrono::steady_clock::now();
+    net->RunBatch(plan, pointers, kCrops, k);
+    batch.push_back(msPerCrop(start));
+    benchmark::DoNotOptimize(pointers[0][0]);
+  }
+  for (auto* v : {&alone, &batch}) std::sort(v->begin(), v->end());
+  state.counters["alone_med"] = alone[alone.size() / 2];
+  state.counters["batch_med"] = batch[batch.size() / 2];
+  state.counters["alone_min"] = alone.front();
+  state.counters["batch_min"] = batch.front();
+}
+BENCHMARK(BM_CropNetwork)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // 96 x 96: the crop pass's network; 80 x 60: the 4x pass of a 320 x 240 frame.
 BENCHMARK(BM_NetworkProfile)
     ->Args({96, 96})
