@@ -44,14 +44,18 @@ BuiltNetwork BuildEmbedded(const unsigned char* begin, const unsigned char* end)
 // Writes the frame (optionally shrunk) into the network input, RGB scaled to
 // [-1, 1].
 void FillInput(const unsigned char* bgr, int width, int height, int step, float* dst) {
+  // The 256 byte values' inputs once, then a lookup per value: the same
+  // floats, without a conversion and two operations each.
   const float k = 1.0f / 127.5f;
+  float value[256];
+  for (int i = 0; i < 256; ++i) value[i] = float(i) * k - 1.0f;
   for (int y = 0; y < height; ++y) {
     const unsigned char* s = bgr + size_t(y) * size_t(step);
     float* d = dst + size_t(y) * size_t(width) * 3;
     for (int x = 0; x < width; ++x) {
-      d[3 * x + 0] = float(s[3 * x + 2]) * k - 1.0f;
-      d[3 * x + 1] = float(s[3 * x + 1]) * k - 1.0f;
-      d[3 * x + 2] = float(s[3 * x + 0]) * k - 1.0f;
+      d[3 * x + 0] = value[s[3 * x + 2]];
+      d[3 * x + 1] = value[s[3 * x + 1]];
+      d[3 * x + 2] = value[s[3 * x + 0]];
     }
   }
 }
