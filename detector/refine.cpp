@@ -228,13 +228,10 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
   // Crops run kCropBatch at a time, sharing the reads of the network's
   // weights (Network::RunBatch); each crop's result is what it gets alone.
   constexpr int kCropBatch = 4;
-  if (ws.cropArenas.size() < size_t(kCropBatch - 1)) ws.cropArenas.resize(size_t(kCropBatch - 1));
+  const size_t stride = (plan->arenaFloats + 15) / 16 * 16;   // keeps each cache-line aligned
+  if (ws.cropArenas.size() < stride * (kCropBatch - 1)) ws.cropArenas.resize(stride * (kCropBatch - 1));
   float* arenas[kCropBatch] = {ws.arena.data()};
-  for (int j = 1; j < kCropBatch; ++j) {
-    auto& a = ws.cropArenas[size_t(j - 1)];
-    if (a.size() < plan->arenaFloats) a.resize(plan->arenaFloats);
-    arenas[j] = a.data();
-  }
+  for (int j = 1; j < kCropBatch; ++j) arenas[j] = ws.cropArenas.data() + stride * size_t(j - 1);
   ws.refined.clear();
   const size_t refinedFaces = std::min(faces->size(), size_t(std::max(crop.maxFaces, 0)));
   for (size_t first = 0; first < refinedFaces; first += kCropBatch) {

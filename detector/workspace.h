@@ -65,8 +65,9 @@ class Workspace {
   std::vector<char> used;
   std::vector<Face> cropFaces, cropMerged, refined;   // the crop pass's lists
   std::vector<float> cropAxes;                         // its sample positions
-  // The crop pass's further arenas (the first crop of a batch uses `arena`).
-  std::vector<std::vector<float, CacheAligned<float>>> cropArenas;
+  // The crop pass's further arenas, one after the other (the first crop of
+  // a batch uses `arena`).
+  std::vector<float, CacheAligned<float>> cropArenas;
 };
 
 }  // namespace ov::detector
