@@ -1,7 +1,7 @@
 // detector/kernels_impl: the kernel algorithms, written once over an 8-lane
-// vector type `O` (load, store, broadcast, fused multiply-add, add, max; and
-// where O::kPairs, bfloat16 pair products). kernels_portable.cpp instantiates
-// them with plain arrays, kernels_avx2.cpp with __m256 inside a
+// vector type `O` (load, store, broadcast, fused multiply-add, multiply, add,
+// max; and where O::kPairs, bfloat16 pair products). kernels_portable.cpp
+// instantiates them with plain arrays, kernels_avx2.cpp with __m256 inside a
 // `#pragma GCC target("avx2,fma")` region, kernels_bf16.cpp likewise with
 // AVX-512 BF16 added. Everything is in an anonymous namespace so that the
 // instantiations never meet at link time (no shared inline symbol compiled
@@ -408,17 +408,18 @@ struct Kernels {
       float* orow = out.data + size_t(oy) * out.w * out.cs;
       const float* rrow = residual ? residual->data + size_t(oy) * residual->w * rcs : nullptr;
       auto at = [&](int ox) { return rrow ? rrow + size_t(ox) * rcs : nullptr; };
+      auto o = [&](int ox) { return orow + size_t(ox) * out.cs; };
       int ox = 0;
       for (; ox < std::min(x0, out.w); ++ox)
-        ConvGroups<1, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
+        ConvGroups<1, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, o(ox), out.cs, true);
       // Six output pixels share each weight load (the first layer has only
       // three input channels, so the weights are most of the loads).
       for (; ox + 6 <= x1; ox += 6)
-        ConvGroups<6, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
+        ConvGroups<6, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, o(ox), out.cs, false);
       for (; ox + 2 <= x1; ox += 2)
-        ConvGroups<2, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, false);
+        ConvGroups<2, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, o(ox), out.cs, false);
       for (; ox < out.w; ++ox)
-        ConvGroups<1, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, orow + size_t(ox) * out.cs, out.cs, true);
+        ConvGroups<1, CIN, K, S, CS>(in, cp, oy, ox, at(ox), rcs, o(ox), out.cs, true);
     }
   }
 
@@ -434,8 +435,9 @@ struct Kernels {
       // faster than gathering patches, which copies each window).
       // The full-range network's 3 x 3 and the short-range one's 5 x 5, both
       // stride 2 over a packed picture, with their offsets fixed.
-      if (cp.stride == 2 && in.cs == 3 && cp.k == 3) ConvDirect<3, 3, 2, 3>(in, out, cp, residual);
-      else if (cp.stride == 2 && in.cs == 3 && cp.k == 5) ConvDirect<3, 5, 2, 3>(in, out, cp, residual);
+      const bool packedStride2 = cp.stride == 2 && in.cs == 3;
+      if (packedStride2 && cp.k == 3) ConvDirect<3, 3, 2, 3>(in, out, cp, residual);
+      else if (packedStride2 && cp.k == 5) ConvDirect<3, 5, 2, 3>(in, out, cp, residual);
       else ConvDirect<3>(in, out, cp, residual);
       return;
     }

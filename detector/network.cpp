@@ -79,7 +79,8 @@ void ResizeBilinear(const KernelSet& k, const TensorView& in, const TensorView& 
       r.n = nx;
       r.ics = in.cs;
       if (addend) {
-        r.add = addend->data + (size_t(y - row0) * size_t(addend->w) + size_t(xc)) * size_t(addend->cs);
+        r.add = addend->data +
+                (size_t(y - row0) * size_t(addend->w) + size_t(xc)) * size_t(addend->cs);
         r.acs = addend->cs;
       }
       r.out = out.data + size_t(y) * outRow + size_t(xc) * size_t(out.cs);
@@ -309,8 +310,9 @@ bool Network::Build(const TfModel& m, std::string* error) {
     multiple_ = std::max(multiple_, designH_ / s[1]);
   }
 
-  // Fusion: ReLU into the layer before it, then a residual ADD into the 1x1
-  // convolution that feeds it (the fused layer runs where the ADD was).
+  // Fusion: ReLU into the layer before it, then an ADD into the 1x1
+  // convolution or the upsampling that feeds it (the fused layer runs where
+  // the ADD was).
   auto consumers = [&](int t) {
     int n = 0;
     for (const Layer& l : layers_) {
@@ -335,54 +337,44 @@ bool Network::Build(const TfModel& m, std::string* error) {
     layers_.erase(layers_.begin() + std::ptrdiff_t(i));
     --i;
   }
-  for (size_t i = 0; i < layers_.size(); ++i) {
-    Layer& add = layers_[i];
-    if (add.kind != Kind::kAdd || add.in2 < 0) continue;
-    for (int side = 0; side < 2; ++side) {
-      int t = side ? add.in2 : add.in, other = side ? add.in : add.in2;
-      auto it = std::find_if(layers_.begin(), layers_.begin() + std::ptrdiff_t(i),
-                             [&](const Layer& l) { return l.out == t; });
-      if (it == layers_.begin() + std::ptrdiff_t(i)) continue;
-      Layer& conv = *it;
-      if (conv.kind != Kind::kConv || conv.k != 1 || conv.stride != 1 || conv.relu ||
-          conv.in2 >= 0 || consumers(t) != 1 || tensors_[size_t(Root(other))].cs > RoundUp8(conv.cout))
-        continue;
-      Layer fused = std::move(conv);
-      fused.in2 = other;
-      fused.relu = add.relu;
-      fused.out = add.out;
-      tensors_[size_t(add.out)] = Tensor{fused.cout, RoundUp8(fused.cout), -1};
-      size_t convIndex = size_t(it - layers_.begin());
-      layers_[i] = std::move(fused);
-      layers_.erase(layers_.begin() + std::ptrdiff_t(convIndex));
-      --i;
-      break;
+  // An ADD of two tensors runs inside the layer that makes one of them (the
+  // layer adds the other to its result, where the ADD was, the other being
+  // made before it) when `takes(layer, other, sum)` allows; `takes` then
+  // sets the sum's tensor up for the layer.
+  auto foldAdds = [&](auto takes) {
+    for (size_t i = 0; i < layers_.size(); ++i) {
+      Layer& add = layers_[i];
+      if (add.kind != Kind::kAdd || add.in2 < 0) continue;
+      for (int side = 0; side < 2; ++side) {
+        const int t = side ? add.in2 : add.in, other = side ? add.in : add.in2;
+        auto it = std::find_if(layers_.begin(), layers_.begin() + std::ptrdiff_t(i),
+                               [&](const Layer& l) { return l.out == t; });
+        if (it == layers_.begin() + std::ptrdiff_t(i) || it->in2 >= 0 || consumers(t) != 1 ||
+            !takes(*it, other, add.out))
+          continue;
+        Layer fused = std::move(*it);
+        fused.in2 = other;
+        fused.relu = add.relu;
+        fused.out = add.out;
+        const size_t producer = size_t(it - layers_.begin());
+        layers_[i] = std::move(fused);
+        layers_.erase(layers_.begin() + std::ptrdiff_t(producer));
+        --i;
+        break;
+      }
     }
-  }
-  // An upsampling whose only reader is an ADD does the ADD too, where the
-  // ADD was (its input is made before it): the upsampled map never goes
-  // through memory.
-  for (size_t i = 0; i < layers_.size(); ++i) {
-    Layer& add = layers_[i];
-    if (add.kind != Kind::kAdd || add.in2 < 0) continue;
-    for (int side = 0; side < 2; ++side) {
-      const int t = side ? add.in2 : add.in, other = side ? add.in : add.in2;
-      auto it = std::find_if(layers_.begin(), layers_.begin() + std::ptrdiff_t(i),
-                             [&](const Layer& l) { return l.out == t; });
-      if (it == layers_.begin() + std::ptrdiff_t(i) || it->kind != Kind::kResize ||
-          it->in2 >= 0 || consumers(t) != 1)
-        continue;
-      Layer fused = std::move(*it);
-      fused.in2 = other;
-      fused.relu = add.relu;
-      fused.out = add.out;
-      const size_t resizeIndex = size_t(it - layers_.begin());
-      layers_[i] = std::move(fused);
-      layers_.erase(layers_.begin() + std::ptrdiff_t(resizeIndex));
-      --i;
-      break;
-    }
-  }
+  };
+  // Into a 1x1 convolution, as its residual.
+  foldAdds([&](const Layer& conv, int other, int sum) {
+    if (conv.kind != Kind::kConv || conv.k != 1 || conv.stride != 1 || conv.relu ||
+        tensors_[size_t(Root(other))].cs > RoundUp8(conv.cout))
+      return false;
+    tensors_[size_t(sum)] = Tensor{conv.cout, RoundUp8(conv.cout), -1};
+    return true;
+  });
+  // Into an upsampling, as its addend: the upsampled map never goes through
+  // memory.
+  foldAdds([](const Layer& l, int, int) { return l.kind == Kind::kResize; });
   // A depthwise layer whose only reader is a 1x1 convolution runs inside
   // it (kernels' depthwiseConv): its output never goes through memory.
   for (size_t i = 0; i < layers_.size(); ++i) {

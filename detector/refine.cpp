@@ -229,7 +229,8 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
   // weights (Network::RunBatch); each crop's result is what it gets alone.
   constexpr int kCropBatch = 4;
   const size_t stride = (plan->arenaFloats + 15) / 16 * 16;   // keeps each cache-line aligned
-  if (ws.cropArenas.size() < stride * (kCropBatch - 1)) ws.cropArenas.resize(stride * (kCropBatch - 1));
+  const size_t further = stride * (kCropBatch - 1);
+  if (ws.cropArenas.size() < further) ws.cropArenas.resize(further);
   float* arenas[kCropBatch] = {ws.arena.data()};
   for (int j = 1; j < kCropBatch; ++j) arenas[j] = ws.cropArenas.data() + stride * size_t(j - 1);
   ws.refined.clear();

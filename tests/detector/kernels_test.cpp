@@ -334,9 +334,8 @@ TEST(ResizeRowKernel, MatchesReferenceUpsamplingPlusAddend) {
   for (int x = 0; x < 2 * w; ++x) taps(x, w, &x0[size_t(x)], &x1[size_t(x)], &tx[size_t(x)]);
   for (bool withAddend : {false, true}) {
     SCOPED_TRACE(withAddend ? "with addend" : "upsampling alone");
-    const auto want = withAddend
-                          ? reference::Relu(reference::Add(reference::PadChannels(up, cadd - cin), addend))
-                          : up;
+    const auto sum = reference::Add(reference::PadChannels(up, cadd - cin), addend);
+    const auto want = withAddend ? reference::Relu(sum) : up;
     for (const KernelSet* k : RunnableKernelSets()) {
       SCOPED_TRACE(k->name);
       std::vector<float> out(size_t(2 * h) * 2 * w * ocs, -7.0f);
