@@ -300,17 +300,51 @@ int FontFace::GlyphIndex(uint32_t cp) const {
 namespace {
 constexpr int kMaxCompositeDepth = 8;
 constexpr uint32_t kMaxGlyphCost = 1u << 20;
+
+// Every point as stb_truetype decodes it: 16-bit sums of the deltas at
+// xStart and yStart (already checked to lie in the glyph). The origin is
+// added too, since move and line vertices carry it as their control point.
+GlyphExtent SimpleGlyphExtent(Span s, uint64_t xStart, uint64_t yStart, const std::vector<uint8_t>& flags) {
+  GlyphExtent extent;
+  extent.Add(0, 0);
+  std::vector<int16_t> xs(flags.size());
+  int32_t x = 0;
+  for (size_t i = 0; i < flags.size(); ++i) {
+    const uint8_t f = flags[i];
+    if (f & 2) {
+      const int32_t dx = static_cast<int32_t>(s.U8(xStart++));
+      x += (f & 16) ? dx : -dx;
+    } else if (!(f & 16)) {
+      x += s.S16(xStart);
+      xStart += 2;
+    }
+    xs[i] = static_cast<int16_t>(x);
+  }
+  int32_t y = 0;
+  for (size_t i = 0; i < flags.size(); ++i) {
+    const uint8_t f = flags[i];
+    if (f & 4) {
+      const int32_t dy = static_cast<int32_t>(s.U8(yStart++));
+      y += (f & 32) ? dy : -dy;
+    } else if (!(f & 32)) {
+      y += s.S16(yStart);
+      yStart += 2;
+    }
+    extent.Add(xs[i], static_cast<int16_t>(y));
+  }
+  return extent;
+}
 }  // namespace
 
 // Walks the glyph the way stbtt__GetGlyphShapeTT does, within its loca range.
-bool FontFace::CheckGlyph(int glyph, int depth, uint32_t* cost, int* height) const {
-  *cost = 0;
-  *height = 0;
+// On success `summary` holds the expanded point count, the nesting height and
+// the outline's extent.
+bool FontFace::CheckGlyph(int glyph, int depth, GlyphMemo* summary) const {
+  *summary = GlyphMemo{};
   if (glyph < 0 || glyph >= tables.numGlyphs) return true;  // stb_truetype draws nothing
   GlyphMemo& memo = memo_[static_cast<size_t>(glyph)];
   if (memo.state == 2) {
-    *cost = memo.cost;
-    *height = memo.height;
+    *summary = memo;
     return depth + memo.height <= kMaxCompositeDepth;
   }
   if (memo.state == 1 || memo.state == 3) return false;  // a cycle, or known bad
@@ -337,6 +371,7 @@ bool FontFace::CheckGlyph(int glyph, int depth, uint32_t* cost, int* height) con
   int contours = s.S16(0);
   uint64_t total = 0;
   int tallest = 0;
+  GlyphExtent extent;
   bool safe = true;
   if (contours > 0) {
     uint32_t n = s.U16(10 + 2 * uint64_t(contours) - 2) + 1;
@@ -370,6 +405,7 @@ bool FontFace::CheckGlyph(int glyph, int depth, uint32_t* cost, int* height) con
       ++j;
       if (!s.ok || j > static_cast<uint32_t>(contours)) safe = false;
     }
+    if (safe) extent = SimpleGlyphExtent(s, p, p + xBytes, flags);
     total = uint64_t{n} + 2 * uint64_t(contours);
   } else if (contours < 0) {
     uint64_t p = 10;
@@ -378,12 +414,26 @@ bool FontFace::CheckGlyph(int glyph, int depth, uint32_t* cost, int* height) con
       uint32_t f = s.U16(p);
       int child = static_cast<int>(s.U16(p + 2));
       p += 4;
-      if (f & 2) p += (f & 1) ? 4 : 2;
+      ComponentTransform t;
+      if (f & 2) {
+        const bool words = f & 1;
+        t.e = static_cast<float>(words ? s.S16(p) : static_cast<int8_t>(s.U8(p)));
+        t.f = static_cast<float>(words ? s.S16(p + 2) : static_cast<int8_t>(s.U8(p + 1)));
+        p += words ? 4 : 2;
+      }
+      auto f2dot14 = [&s](uint64_t at) { return static_cast<float>(s.S16(at)) / 16384.0f; };
       if (f & (1 << 3)) {
+        t.a = t.d = f2dot14(p);
         p += 2;
       } else if (f & (1 << 6)) {
+        t.a = f2dot14(p);
+        t.d = f2dot14(p + 2);
         p += 4;
       } else if (f & (1 << 7)) {
+        t.a = f2dot14(p);
+        t.b = f2dot14(p + 2);
+        t.c = f2dot14(p + 4);
+        t.d = f2dot14(p + 6);
         p += 8;
       }
       if (!s.ok || p > s.size) {
@@ -391,11 +441,12 @@ bool FontFace::CheckGlyph(int glyph, int depth, uint32_t* cost, int* height) con
         break;
       }
       memo.state = 1;
-      uint32_t childCost = 0;
-      int childHeight = 0;
-      if (!CheckGlyph(child, depth + 1, &childCost, &childHeight)) safe = false;
-      total += childCost;
-      tallest = std::max(tallest, childHeight + 1);
+      GlyphMemo part;
+      GlyphExtent placed;
+      if (!CheckGlyph(child, depth + 1, &part) || !TransformExtent(part.extent, t, &placed)) safe = false;
+      extent.Merge(placed);
+      total += part.cost;
+      tallest = std::max(tallest, part.height + 1);
       if (total > kMaxGlyphCost) safe = false;
       more = (f & (1 << 5)) != 0;
     }
@@ -407,17 +458,16 @@ bool FontFace::CheckGlyph(int glyph, int depth, uint32_t* cost, int* height) con
   memo.state = 2;
   memo.cost = static_cast<uint32_t>(total);
   memo.height = static_cast<uint8_t>(tallest);
-  *cost = memo.cost;
-  *height = tallest;
+  memo.extent = extent;
+  *summary = memo;
   return depth + tallest <= kMaxCompositeDepth;
 }
 
 bool FontFace::GlyphIsSafe(int glyph) const {
   if (!usable) return false;
   std::lock_guard<std::mutex> lock(memoMutex_);
-  uint32_t cost;
-  int height;
-  return CheckGlyph(glyph, 0, &cost, &height);
+  GlyphMemo summary;
+  return CheckGlyph(glyph, 0, &summary);
 }
 
 std::string FontFaceKey(const FontEntry& entry) {

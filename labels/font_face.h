@@ -27,7 +27,8 @@
 // become 0; every glyph is checked (GlyphIsSafe) before stb_truetype builds
 // its shape: the loca range lies in glyf, simple-glyph flags and coordinates
 // fit the glyph's bytes, composite components fit, their nesting is at most 8
-// deep without cycles and the total expanded point count stays below 1 << 20.
+// deep without cycles, the total expanded point count stays below 1 << 20 and
+// every component's transform keeps its points in 16 bits (glyph_extent.h).
 // An unsafe glyph draws nothing.
 #pragma once
 #include <cstddef>
@@ -39,6 +40,7 @@
 #include <stb/stb_truetype.h>
 
 #include "labels/font_catalogue.h"
+#include "labels/glyph_extent.h"
 
 namespace labels {
 
@@ -81,9 +83,10 @@ class FontFace {
     uint8_t state = 0;  // 0 unknown, 1 visiting, 2 safe, 3 unsafe
     uint8_t height = 0;
     uint32_t cost = 0;
+    GlyphExtent extent;
   };
   mutable std::vector<GlyphMemo> memo_;
-  bool CheckGlyph(int glyph, int depth, uint32_t* cost, int* height) const;
+  bool CheckGlyph(int glyph, int depth, GlyphMemo* summary) const;
 };
 
 // The face cache key: the display name for embedded entries, else

@@ -281,6 +281,51 @@ TEST(FontGuard, SelfReferencingCompositeGlyphDrawsNothing) {
   EXPECT_TRUE(LayOut(hostile, "cycle", &b));
 }
 
+// stb_truetype converts a composite component's transformed points to 16 bits
+// unchecked; the guard must refuse a component that would leave that range.
+TEST(FontGuard, CompositeTransformsThatLeaveSixteenBitsDrawNothing) {
+  struct Case {
+    const char* what;
+    Bytes component;  // flags, glyph (filled in), arguments, scale
+    bool safe;
+  };
+  // Flags: 1 word arguments, 2 arguments are x/y offsets, 8 one scale, 64 x
+  // and y scales, 128 a two-by-two matrix. F2Dot14 0x7FFF is about 2.
+  const std::vector<Case> cases = {
+      {"moved by (100, -50)", {0x00, 0x03, 0, 0, 0x00, 0x64, 0xFF, 0xCE}, true},
+      {"moved to x 32767", {0x00, 0x03, 0, 0, 0x7F, 0xFF, 0x00, 0x00}, false},
+      {"scaled by 2, byte offsets (127, -128)", {0x00, 0x0A, 0, 0, 0x7F, 0x80, 0x7F, 0xFF}, true},
+      {"y scaled by -2 and moved to y -30000",
+       {0x00, 0x43, 0, 0, 0x00, 0x00, 0x8A, 0xD0, 0x40, 0x00, 0x80, 0x01}, false},
+      {"matrix of 2s moved to x 20000",
+       {0x00, 0x83, 0, 0, 0x4E, 0x20, 0x00, 0x00, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF}, false},
+  };
+  const Bytes font = ShareTechMono();
+  labels::FontFace probe;
+  probe.Initialise({}, font.data(), font.size(), 0);
+  ASSERT_TRUE(probe.usable);
+  const int a = probe.GlyphIndex('A'), b = probe.GlyphIndex('B');
+  for (const Case& c : cases) {
+    Face face = ParseFace(font);
+    Bytes& glyf = *face.Find("glyf");
+    const Bytes& loca = *face.Find("loca");
+    uint32_t at = probe.tables.indexToLocFormat ? Be32(loca.data() + 4 * a) : Be16(loca.data() + 2 * a) * 2u;
+    Bytes glyph = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};  // numberOfContours = -1, a zero box
+    glyph.insert(glyph.end(), c.component.begin(), c.component.end());
+    glyph[12] = uint8_t(b >> 8);
+    glyph[13] = uint8_t(b);
+    std::copy(glyph.begin(), glyph.end(), glyf.begin() + at);
+    Bytes bytes = BuildFonts({face}, false);
+    labels::FontFace composite;
+    composite.Initialise({}, bytes.data(), bytes.size(), 0);
+    ASSERT_TRUE(composite.usable) << c.what;
+    EXPECT_EQ(composite.GlyphIsSafe(a), c.safe) << c.what;
+    EXPECT_TRUE(composite.GlyphIsSafe(b)) << c.what;
+    labels::LabelBitmap label;
+    EXPECT_TRUE(LayOut(bytes, c.what, &label)) << c.what;
+  }
+}
+
 TEST(FontGuard, RandomlyDamagedFontsNeverCrash) {
   std::mt19937 rng(4242);
   const std::vector<Bytes> bases = {ShareTechMono(), Anton()};
