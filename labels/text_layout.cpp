@@ -7,6 +7,8 @@
 #include <mutex>
 #include <tuple>
 
+#include "labels/glyph_raster.h"
+
 namespace labels {
 
 std::vector<uint32_t> DecodeUtf8(const std::string& text) {
@@ -69,17 +71,12 @@ GlyphBitmap RenderGlyph(const FontFace& face, float scale, uint32_t codePoint, f
   if (face.usable && std::isfinite(scale) && scale > 0.0f) {
     int index = face.GlyphIndex(codePoint);
     if (face.GlyphIsSafe(index)) {
-      int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-      stbtt_GetGlyphBitmapBoxSubpixel(&face.info, index, scale, scale, shift, 0.0f, &x0, &y0, &x1, &y1);
-      int w = x1 - x0, h = y1 - y0;
-      if (w >= 1 && w <= 4095 && h >= 1 && h <= 4095) {
-        glyph.xOffset = x0;
-        glyph.yOffset = y0;
-        glyph.width = w;
-        glyph.height = h;
-        glyph.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-        stbtt_MakeGlyphBitmapSubpixel(&face.info, glyph.pixels.data(), w, h, w, scale, scale, shift, 0.0f, index);
-      }
+      GlyphRaster raster = RasteriseGlyph(face, index, scale, shift);
+      glyph.xOffset = raster.x0;
+      glyph.yOffset = raster.y0;
+      glyph.width = raster.width;
+      glyph.height = raster.height;
+      glyph.pixels = std::move(raster.pixels);
     }
   }
   cache.bytes += glyph.pixels.size() + 104;

@@ -80,6 +80,32 @@ inline Face ParseFace(const Bytes& font) {
   return face;
 }
 
+// Puts new bytes in place of one glyph's outline: glyf is rebuilt and loca
+// rewritten in the long format (head's indexToLocFormat set to 1).
+inline void ReplaceGlyph(Face* face, int glyph, const Bytes& outline) {
+  Bytes& head = *face->Find("head");
+  const Bytes& glyf = *face->Find("glyf");
+  const Bytes& loca = *face->Find("loca");
+  const bool longLoca = Be16(head.data() + 50) != 0;
+  const size_t glyphs = loca.size() / (longLoca ? 4 : 2) - 1;
+  auto at = [&](size_t g) { return longLoca ? Be32(loca.data() + 4 * g) : Be16(loca.data() + 2 * g) * 2u; };
+  Bytes newGlyf, newLoca;
+  for (size_t g = 0; g < glyphs; ++g) {
+    Put32(&newLoca, uint32_t(newGlyf.size()));
+    if (g == size_t(glyph)) {
+      newGlyf.insert(newGlyf.end(), outline.begin(), outline.end());
+    } else {
+      newGlyf.insert(newGlyf.end(), glyf.begin() + at(g), glyf.begin() + at(g + 1));
+    }
+    while (newGlyf.size() % 4) newGlyf.push_back(0);
+  }
+  Put32(&newLoca, uint32_t(newGlyf.size()));
+  head[50] = 0;
+  head[51] = 1;
+  face->Replace("glyf", std::move(newGlyf));
+  face->Replace("loca", std::move(newLoca));
+}
+
 // Lays out faces with their directories first, then all tables (4-byte
 // aligned); a collection ("ttcf" 1.0) when more than one face or asked to.
 inline Bytes BuildFonts(const std::vector<Face>& faces, bool collection) {

@@ -11,6 +11,7 @@
 #include "font_fixtures.h"
 #include "labels/font_catalogue.h"
 #include "labels/font_face.h"
+#include "labels/glyph_raster.h"
 #include "labels/text_layout.h"
 
 namespace {
@@ -265,12 +266,8 @@ TEST(FontGuard, SelfReferencingCompositeGlyphDrawsNothing) {
   probe.Initialise({}, font.data(), font.size(), 0);
   ASSERT_TRUE(probe.usable);
   int g = probe.GlyphIndex('A');
-  Bytes& glyf = *face.Find("glyf");
-  const Bytes& loca = *face.Find("loca");
-  uint32_t at = probe.tables.indexToLocFormat ? Be32(loca.data() + 4 * g) : Be16(loca.data() + 2 * g) * 2u;
   // numberOfContours = -1; one component: flags ARGS_ARE_XY_VALUES, glyph = itself, two byte args.
-  Bytes composite = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x02, uint8_t(g >> 8), uint8_t(g), 0, 0};
-  std::copy(composite.begin(), composite.end(), glyf.begin() + at);
+  ReplaceGlyph(&face, g, {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x02, uint8_t(g >> 8), uint8_t(g), 0, 0});
   Bytes hostile = BuildFonts({face}, false);
   labels::FontFace bad;
   bad.Initialise({}, hostile.data(), hostile.size(), 0);
@@ -307,14 +304,11 @@ TEST(FontGuard, CompositeTransformsThatLeaveSixteenBitsDrawNothing) {
   const int a = probe.GlyphIndex('A'), b = probe.GlyphIndex('B');
   for (const Case& c : cases) {
     Face face = ParseFace(font);
-    Bytes& glyf = *face.Find("glyf");
-    const Bytes& loca = *face.Find("loca");
-    uint32_t at = probe.tables.indexToLocFormat ? Be32(loca.data() + 4 * a) : Be16(loca.data() + 2 * a) * 2u;
     Bytes glyph = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};  // numberOfContours = -1, a zero box
     glyph.insert(glyph.end(), c.component.begin(), c.component.end());
     glyph[12] = uint8_t(b >> 8);
     glyph[13] = uint8_t(b);
-    std::copy(glyph.begin(), glyph.end(), glyf.begin() + at);
+    ReplaceGlyph(&face, a, glyph);
     Bytes bytes = BuildFonts({face}, false);
     labels::FontFace composite;
     composite.Initialise({}, bytes.data(), bytes.size(), 0);
@@ -324,6 +318,73 @@ TEST(FontGuard, CompositeTransformsThatLeaveSixteenBitsDrawNothing) {
     labels::LabelBitmap label;
     EXPECT_TRUE(LayOut(bytes, c.what, &label)) << c.what;
   }
+}
+
+// One closed contour of on-curve points (font units) under the given header box.
+Bytes SimpleGlyph(const std::vector<std::pair<int, int>>& points, int xMin, int yMin, int xMax, int yMax) {
+  Bytes g;
+  for (int v : {1, xMin, yMin, xMax, yMax, int(points.size()) - 1, 0}) Put16(&g, uint32_t(v) & 0xFFFF);
+  g.insert(g.end(), points.size(), uint8_t{0x01});  // on curve, both deltas 16-bit
+  for (int axis = 0; axis < 2; ++axis) {
+    int previous = 0;
+    for (const auto& p : points) {
+      const int v = axis == 0 ? p.first : p.second;
+      Put16(&g, uint32_t(v - previous) & 0xFFFF);
+      previous = v;
+    }
+  }
+  return g;
+}
+
+// Fills a real face's 'A' with the outline and returns the face's bytes.
+Bytes WithOutlineForA(const Bytes& outline, int* glyph) {
+  const Bytes font = ShareTechMono();
+  labels::FontFace probe;
+  probe.Initialise({}, font.data(), font.size(), 0);
+  *glyph = probe.GlyphIndex('A');
+  Face face = ParseFace(font);
+  ReplaceGlyph(&face, *glyph, outline);
+  return BuildFonts({face}, false);
+}
+
+// stb_truetype sizes a glyph's bitmap from the header box and clips edges
+// outside it pixel by pixel: a loose box must neither cut the outline off nor
+// (on a hostile face) take seconds. The bitmap covers the whole outline.
+TEST(GlyphRaster, OutlineBeyondItsHeaderBoxIsDrawnWhole) {
+  int a = 0;
+  const Bytes bytes = WithOutlineForA(SimpleGlyph({{0, 0}, {20000, 0}, {0, 20000}}, 0, 0, 100, 100), &a);
+  labels::FontFace face;
+  face.Initialise({}, bytes.data(), bytes.size(), 0);
+  ASSERT_TRUE(face.usable);
+  ASSERT_TRUE(face.GlyphIsSafe(a));
+  const labels::GlyphRaster r = labels::RasteriseGlyph(face, a, 0.02f, 0.0f);
+  EXPECT_EQ(r.x0, 0);
+  EXPECT_EQ(r.y0, -400);
+  ASSERT_EQ(r.width, 400);
+  ASSERT_EQ(r.height, 400);
+  // Ink near the far corners of the triangle, and none beyond its diagonal.
+  EXPECT_EQ(r.pixels[399 * 400 + 390], 255);  // bottom row, near x = 400
+  EXPECT_EQ(r.pixels[10 * 400 + 2], 255);     // top rows, near y = 400 units up
+  EXPECT_EQ(r.pixels[10 * 400 + 390], 0);
+}
+
+// A zig-zag of 2,000 edges across 60,000 units: drawn at a small scale, and
+// nothing at a scale where the edges' lengths exceed the rasterising budget.
+TEST(GlyphRaster, OutlineOverTheWorkBudgetDrawsNothing) {
+  std::vector<std::pair<int, int>> zigzag;
+  for (int i = 0; i < 2000; ++i) zigzag.emplace_back(i % 2 ? 30000 : -30000, i * 8);
+  int a = 0;
+  const Bytes bytes = WithOutlineForA(SimpleGlyph(zigzag, -30000, 0, 30000, 16000), &a);
+  labels::FontFace face;
+  face.Initialise({}, bytes.data(), bytes.size(), 0);
+  ASSERT_TRUE(face.GlyphIsSafe(a));
+  const labels::GlyphRaster small = labels::RasteriseGlyph(face, a, 0.002f, 0.0f);  // 120-pixel edges
+  EXPECT_GE(small.width, 120);  // float rounding of the box may add a pixel each side
+  EXPECT_LE(small.width, 122);
+  EXPECT_TRUE(std::any_of(small.pixels.begin(), small.pixels.end(), [](uint8_t v) { return v > 0; }));
+  const labels::GlyphRaster large = labels::RasteriseGlyph(face, a, 0.05f, 0.0f);  // 3,000-pixel edges
+  EXPECT_EQ(large.width, 0);
+  EXPECT_TRUE(large.pixels.empty());
 }
 
 TEST(FontGuard, RandomlyDamagedFontsNeverCrash) {
