@@ -301,37 +301,36 @@ namespace {
 constexpr int kMaxCompositeDepth = 8;
 constexpr uint32_t kMaxGlyphCost = 1u << 20;
 
-// Every point as stb_truetype decodes it: 16-bit sums of the deltas at
-// xStart and yStart (already checked to lie in the glyph). The origin is
-// added too, since move and line vertices carry it as their control point.
+// One axis of a simple glyph's points as stb_truetype decodes it: 16-bit
+// sums of the deltas from `at` (already checked to lie in the glyph).
+// `shortBit` marks a one-byte delta, whose sign `sameBit` gives; without
+// `shortBit`, `sameBit` repeats the previous coordinate.
+std::vector<int16_t> DecodeAxis(Span s, uint64_t at, const std::vector<uint8_t>& flags, uint8_t shortBit,
+                                uint8_t sameBit) {
+  std::vector<int16_t> values(flags.size());
+  int32_t v = 0;
+  for (size_t i = 0; i < flags.size(); ++i) {
+    const uint8_t f = flags[i];
+    if (f & shortBit) {
+      const int32_t delta = static_cast<int32_t>(s.U8(at++));
+      v += (f & sameBit) ? delta : -delta;
+    } else if (!(f & sameBit)) {
+      v += s.S16(at);
+      at += 2;
+    }
+    values[i] = static_cast<int16_t>(v);
+  }
+  return values;
+}
+
+// Every point, and the origin, which move and line vertices carry as their
+// control point.
 GlyphExtent SimpleGlyphExtent(Span s, uint64_t xStart, uint64_t yStart, const std::vector<uint8_t>& flags) {
+  const std::vector<int16_t> xs = DecodeAxis(s, xStart, flags, 2, 16);
+  const std::vector<int16_t> ys = DecodeAxis(s, yStart, flags, 4, 32);
   GlyphExtent extent;
   extent.Add(0, 0);
-  std::vector<int16_t> xs(flags.size());
-  int32_t x = 0;
-  for (size_t i = 0; i < flags.size(); ++i) {
-    const uint8_t f = flags[i];
-    if (f & 2) {
-      const int32_t dx = static_cast<int32_t>(s.U8(xStart++));
-      x += (f & 16) ? dx : -dx;
-    } else if (!(f & 16)) {
-      x += s.S16(xStart);
-      xStart += 2;
-    }
-    xs[i] = static_cast<int16_t>(x);
-  }
-  int32_t y = 0;
-  for (size_t i = 0; i < flags.size(); ++i) {
-    const uint8_t f = flags[i];
-    if (f & 4) {
-      const int32_t dy = static_cast<int32_t>(s.U8(yStart++));
-      y += (f & 32) ? dy : -dy;
-    } else if (!(f & 32)) {
-      y += s.S16(yStart);
-      yStart += 2;
-    }
-    extent.Add(xs[i], static_cast<int16_t>(y));
-  }
+  for (size_t i = 0; i < flags.size(); ++i) extent.Add(xs[i], ys[i]);
   return extent;
 }
 }  // namespace
