@@ -63,8 +63,8 @@ OutlineSize MeasureOutline(const stbtt_vertex* v, int count, float scale, float 
 
 }  // namespace
 
-GlyphRaster RasteriseGlyph(const FontFace& face, int glyph, float scale, float shiftX) {
-  GlyphRaster raster;
+GlyphBitmap RasteriseGlyph(const FontFace& face, int glyph, float scale, float shiftX) {
+  GlyphBitmap raster;
   // Beyond this even one font unit is wider than a bitmap may be.
   if (!(scale > 0.0f && scale <= 4096.0f && std::fabs(shiftX) <= 1.0f)) return raster;
   stbtt_vertex* raw = nullptr;
@@ -84,8 +84,8 @@ GlyphRaster RasteriseGlyph(const FontFace& face, int glyph, float scale, float s
   if (w < 1 || w > 4095 || h < 1 || h > 4095) return raster;
   if (double(w) * h + outline.edgeWork > kMaxGlyphRasterWork) return raster;
 
-  raster.x0 = x0;
-  raster.y0 = y0;
+  raster.xOffset = x0;
+  raster.yOffset = y0;
   raster.width = w;
   raster.height = h;
   raster.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);

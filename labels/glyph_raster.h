@@ -8,18 +8,10 @@
 // estimated work (bitmap area, edge lengths, edge count) exceeds the budget
 // draws nothing. Real faces come nowhere near it.
 #pragma once
-#include <cstdint>
-#include <vector>
-
 #include "labels/font_face.h"
+#include "labels/text_layout.h"
 
 namespace labels {
-
-struct GlyphRaster {
-  int x0 = 0, y0 = 0;  // top-left pixel from the pen on the baseline (y down)
-  int width = 0, height = 0;
-  std::vector<uint8_t> pixels;
-};
 
 // Work units allowed for one glyph: roughly pixels touched plus edge setups.
 constexpr double kMaxGlyphRasterWork = double(1 << 22);
@@ -27,6 +19,6 @@ constexpr double kMaxGlyphRasterWork = double(1 << 22);
 // Rasterises a glyph that passed FontFace::GlyphIsSafe. Empty (no pixels)
 // when the glyph has no outline, its bitmap would exceed 4095 pixels a side
 // or its work would exceed the budget.
-GlyphRaster RasteriseGlyph(const FontFace& face, int glyph, float scale, float shiftX);
+GlyphBitmap RasteriseGlyph(const FontFace& face, int glyph, float scale, float shiftX);
 
 }  // namespace labels

@@ -71,12 +71,7 @@ GlyphBitmap RenderGlyph(const FontFace& face, float scale, uint32_t codePoint, f
   if (face.usable && std::isfinite(scale) && scale > 0.0f) {
     int index = face.GlyphIndex(codePoint);
     if (face.GlyphIsSafe(index)) {
-      GlyphRaster raster = RasteriseGlyph(face, index, scale, shift);
-      glyph.xOffset = raster.x0;
-      glyph.yOffset = raster.y0;
-      glyph.width = raster.width;
-      glyph.height = raster.height;
-      glyph.pixels = std::move(raster.pixels);
+      glyph = RasteriseGlyph(face, index, scale, shift);
     }
   }
   cache.bytes += glyph.pixels.size() + 104;

@@ -357,9 +357,9 @@ TEST(GlyphRaster, OutlineBeyondItsHeaderBoxIsDrawnWhole) {
   face.Initialise({}, bytes.data(), bytes.size(), 0);
   ASSERT_TRUE(face.usable);
   ASSERT_TRUE(face.GlyphIsSafe(a));
-  const labels::GlyphRaster r = labels::RasteriseGlyph(face, a, 0.02f, 0.0f);
-  EXPECT_EQ(r.x0, 0);
-  EXPECT_EQ(r.y0, -400);
+  const labels::GlyphBitmap r = labels::RasteriseGlyph(face, a, 0.02f, 0.0f);
+  EXPECT_EQ(r.xOffset, 0);
+  EXPECT_EQ(r.yOffset, -400);
   ASSERT_EQ(r.width, 400);
   ASSERT_EQ(r.height, 400);
   // Ink near the far corners of the triangle, and none beyond its diagonal.
@@ -378,11 +378,11 @@ TEST(GlyphRaster, OutlineOverTheWorkBudgetDrawsNothing) {
   labels::FontFace face;
   face.Initialise({}, bytes.data(), bytes.size(), 0);
   ASSERT_TRUE(face.GlyphIsSafe(a));
-  const labels::GlyphRaster small = labels::RasteriseGlyph(face, a, 0.002f, 0.0f);  // 120-pixel edges
+  const labels::GlyphBitmap small = labels::RasteriseGlyph(face, a, 0.002f, 0.0f);  // 120-pixel edges
   EXPECT_GE(small.width, 120);  // float rounding of the box may add a pixel each side
   EXPECT_LE(small.width, 122);
   EXPECT_TRUE(std::any_of(small.pixels.begin(), small.pixels.end(), [](uint8_t v) { return v > 0; }));
-  const labels::GlyphRaster large = labels::RasteriseGlyph(face, a, 0.05f, 0.0f);  // 3,000-pixel edges
+  const labels::GlyphBitmap large = labels::RasteriseGlyph(face, a, 0.05f, 0.0f);  // 3,000-pixel edges
   EXPECT_EQ(large.width, 0);
   EXPECT_TRUE(large.pixels.empty());
 }
