@@ -13,15 +13,20 @@
 // vectors where the channels allow, 32 registers; the AVX2 set's results bit
 // for bit), and one that adds AVX-512 BF16 for the 1x1 matrix products
 // (bf16.h): twice the multiply-adds per instruction, from operands rounded
-// to 8 significant bits. BestKernels() picks one from the CPU's features and
-// maker once; the choice is immutable after that. Kernels are pure
-// functions of their arguments: no state, no allocation, any thread.
+// to 8 significant bits. BestKernels() (kernels_dispatch.cpp) picks one from
+// the CPU's features and maker once; the choice is immutable after that.
+// Kernels are pure functions of their arguments: no state, no allocation,
+// any thread. The algorithms are in one header per family of layers
+// (kernels_common.h lists them).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 namespace ov::detector {
+
+// Floats per pixel of a tensor with c channels (all but the network input).
+constexpr int PaddedChannels(int c) { return (c + 7) & ~7; }
 
 struct TensorView {
   float* data = nullptr;

@@ -17,7 +17,7 @@
 #pragma GCC target("avx2,fma,avx512f,avx512vl")
 #include "detector/kernels_avx2_ops.h"
 #include "detector/kernels_avx512_ops.h"
-#include "detector/kernels_impl.h"
+#include "detector/kernels_set.h"
 
 namespace ov::detector {
 namespace {

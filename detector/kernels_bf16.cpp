@@ -19,7 +19,7 @@
 #pragma GCC target("avx2,fma,avx512f,avx512vl,avx512bw,avx512bf16")
 #include "detector/kernels_avx2_ops.h"
 #include "detector/kernels_avx512_ops.h"
-#include "detector/kernels_impl.h"
+#include "detector/kernels_set.h"
 
 namespace ov::detector {
 namespace {

@@ -1,6 +1,6 @@
-// The portable kernel set: the algorithms of kernels_impl.h over 8-float
+// The portable kernel set: the algorithms of kernels_set.h over 8-float
 // arrays, which the compiler turns into SSE2 code (the x86-64 baseline).
-#include "detector/kernels_impl.h"
+#include "detector/kernels_set.h"
 
 namespace ov::detector {
 namespace {

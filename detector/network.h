@@ -1,18 +1,20 @@
 // detector/network: a BlazeFace graph turned into a list of fused layers that
 // runs on a whole frame of any size. On a multiple of `sizeMultiple` it is the
 // model exactly; on other sizes each layer reads zeros past the picture (see
-// PadBefore in network.cpp) instead of the network's view of a padded band.
+// PadBefore in network_rows.h) instead of the network's view of a padded band.
 //
-// Network::Build reads a parsed TfModel once: weights repacked for the
-// kernels, ReLU and residual ADD folded into the convolution before them,
-// each depthwise layer folded into the 1x1 convolution after it, channel PAD
-// turned into a view, the RESHAPE/CONCATENATION tail replaced by
-// the list of output heads (classifier and regressor tensor per stride). A
-// built Network is immutable and shared by all threads.
+// Network::Build reads a parsed TfModel once. The lowering (network_lower.cpp)
+// repacks the weights for the kernels, turns channel PAD into a view and
+// replaces the RESHAPE/CONCATENATION tail by the list of output heads
+// (classifier and regressor tensor per stride); the fusion passes
+// (network_fuse.cpp) fold ReLU and residual ADD into the layer before them
+// and each depthwise layer into the 1x1 convolution after it. A built
+// Network is immutable and shared by all threads.
 //
-// Running needs a Plan (tensor sizes and arena offsets for one input size)
-// and an arena of floats; both belong to the caller (see Workspace in
-// facedetect.cpp), so a steady-state run allocates nothing.
+// Running (network_run.cpp) needs a Plan (tensor sizes and arena offsets for
+// one input size, network_plan.cpp) and an arena of floats; both belong to
+// the caller (see Workspace in workspace.h), so a steady-state run allocates
+// nothing.
 #pragma once
 
 #include <cstddef>
@@ -105,13 +107,53 @@ class Network {
     int windowK() const { return kind == Kind::kDepthwiseConv ? dwK : k; }
     int windowStride() const { return kind == Kind::kDepthwiseConv ? dwStride : stride; }
     bool windowSame() const { return kind == Kind::kDepthwiseConv ? dwSame : same; }
+    // The window's padding before an input of inSize rows (or columns) that
+    // makes outSize (PadBefore, network_rows.h).
+    int WindowPad(int inSize, int outSize) const;
+    // The kernels' parameters for a band with this padding (network_run.cpp);
+    // the depthwise ones of a fused layer are its depthwise part's.
+    ConvParams ConvParamsFor(int coutPad, int padTop, int padLeft) const;
+    DepthwiseParams DepthwiseParamsFor(int padTop, int padLeft) const;
   };
   struct Tensor {
     int c = 0, cs = 0;
     int alias = -1;   // a channel-padded view of another tensor
   };
-  int Root(int t) const;
-  // The most layers one chain runs together (see network.cpp).
+  // The tensor whose memory t is (t itself unless a view).
+  int Root(int t) const {
+    while (t >= 0 && tensors_[size_t(t)].alias >= 0) t = tensors_[size_t(t)].alias;
+    return t;
+  }
+  // How many layer inputs read root tensor t.
+  int Readers(int t) const;
+  // Those and the heads.
+  int Consumers(int t) const;
+  // The layer among the first `before` that writes tensor t, or -1.
+  int ProducerBefore(size_t before, int t) const;
+
+  // Lowering (network_lower.cpp): the graph's operators turned into layers.
+  class Lowering;
+  // Fusion (network_fuse.cpp): Fuse runs the passes in order.
+  void Fuse();
+  void FuseRelus();
+  template <class Takes>
+  void FoldAdds(Takes takes);
+  void FuseDepthwise();
+
+  // Planning (network_plan.cpp), in the order MakePlan runs it.
+  bool SizeTensors(int h, int w, Plan* plan) const;
+  bool SizeOutput(const Layer& l, Plan* plan, size_t* zero) const;
+  bool FitUpsampled(Plan* plan, int t, int toH, int toW) const;
+  std::vector<int> LastUses() const;
+  void FormChains(Plan* plan, std::vector<int>* last) const;
+  // Picks the chain tensors that live in rings and their sizes, by dry runs
+  // of each chain's schedule; a chain whose run would stall (never
+  // expected) is split into single layers.
+  void PlanRings(Plan* plan, bool useRings) const;
+  std::vector<int> RingCandidates(int a, int b) const;
+  void PlaceTensors(Plan* plan, const std::vector<int>& last) const;
+
+  // The most layers one chain runs together (see network_plan.cpp).
   static constexpr int kMaxChain = 8;
   // Where a chain's ring tensors stand: the tensor row at each ring's start
   // (at most one ring per layer of the chain).
@@ -129,28 +171,36 @@ class Network {
       return i >= 0 ? base[i] : 0;
     }
   };
-  // Rows [r0, r1) of tensor t, wherever they are.
-  TensorView Rows(const Plan& plan, float* arena, int t, int r0, int r1,
-                  const RingBases& rings) const;
+
+  // Rows (network_rows.h, network_rows.cpp): the rounds of the chain of
+  // layers [a, b]: run(j, y0, y1, rings) for each band of rows,
+  // move(t, from, to, rows) when a ring's rows go to its start. False when
+  // the chain stalls (a ring too small).
+  template <class RunFn, class MoveFn>
+  bool ScheduleChain(const Plan& plan, size_t a, size_t b, RunFn run, MoveFn move) const;
+  // The end of the next band of layer j of the chain from layer a, which
+  // has made `done` rows of each: as far as its inputs allow, at most one
+  // band.
+  int BandEnd(const Plan& plan, size_t a, size_t j, const int* done) const;
+  // The first row of ring tensor t that layers (j, b] of the chain still
+  // read, at most `at`.
+  int FirstRowKept(const Plan& plan, size_t a, size_t b, size_t j, const int* done, int t,
+                   int at) const;
+  // The first row of tensor t that layer l needs for its output row y.
+  int FirstRowNeeded(const Layer& l, const Plan& plan, int t, int y) const;
+  // Rows of input tensor `t` that layer l reads to make output rows [0, y).
+  int RowsNeeded(const Layer& l, const Plan& plan, int t, int y) const;
+
+  // Running (network_run.cpp).
   // Runs layers [first, last) (whole chains) on one arena.
   void RunLayers(const Plan& plan, float* arena, const KernelSet& kernels, size_t first,
                  size_t last, std::vector<LayerTime>* times) const;
   // Runs output rows [y0, y1) of layer l.
   void RunRows(const Layer& l, const Plan& plan, float* arena, const KernelSet& kernels,
                const float* zeroRow, int y0, int y1, const RingBases& rings) const;
-  // The rounds of the chain of layers [a, b]: run(j, y0, y1, rings) for each
-  // band of rows, move(t, from, to, rows) when a ring's rows go to its
-  // start. False when the chain stalls (a ring too small).
-  template <class RunFn, class MoveFn>
-  bool ScheduleChain(const Plan& plan, size_t a, size_t b, RunFn run, MoveFn move) const;
-  // Picks the chain tensors that live in rings and their sizes, by dry runs
-  // of each chain's schedule; a chain whose run would stall (never
-  // expected) is split into single layers.
-  void PlanChains(Plan* plan, bool useRings) const;
-  // The first row of tensor t that layer l needs for its output row y.
-  int FirstRowNeeded(const Layer& l, const Plan& plan, int t, int y) const;
-  // Rows of input tensor `t` that layer l reads to make output rows [0, y).
-  int RowsNeeded(const Layer& l, const Plan& plan, int t, int y) const;
+  // Rows [r0, r1) of tensor t, wherever they are.
+  TensorView Rows(const Plan& plan, float* arena, int t, int r0, int r1,
+                  const RingBases& rings) const;
 
   std::vector<Tensor> tensors_;
   std::vector<Layer> layers_;
