@@ -111,7 +111,7 @@ const KernelSet& PortableKernels();
 const KernelSet* Avx2Kernels();
 // Null when the CPU lacks AVX-512F and VL (or the AVX2 set).
 const KernelSet* Avx512Kernels();
-// Null when the CPU lacks AVX-512 BF16 (or the AVX2 set).
+// Null when the CPU lacks AVX-512 BF16 and BW (or the AVX-512 set).
 const KernelSet* Bf16Kernels();
 // The fastest set this CPU runs: the bfloat16 one on AMD CPUs that have it,
 // else the AVX-512 one, else the AVX2 one, else the portable one.

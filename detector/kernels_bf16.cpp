@@ -78,8 +78,7 @@ namespace ov::detector {
 
 #if OV_HAVE_BF16_KERNELS
 static bool CpuHasBf16() {
-  return Avx2Kernels() &&   // also initialises the CPU model
-         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+  return Avx512Kernels() &&   // what the AVX-512 set needs; initialises the CPU model
          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512bf16");
 }
 #endif

@@ -66,13 +66,13 @@ struct ConvKernels {
         float* o = orow + size_t(ox) * out.cs;
         const float* r = rrow ? rrow + size_t(ox) * rcs : nullptr;
         if (np == kPatchPixels) {
-          Gemm::template GemmPixels<kPatchPixels>(patch, kk, kk, cp.weights, cp.coutPad, cp.bias, cp.relu, o,
-                                   out.cs, r, rcs);
+          Gemm::template GemmPixels<kPatchPixels>(patch, kk, kk, cp.weights, cp.coutPad, cp.bias,
+                                                  cp.relu, o, out.cs, r, rcs);
         } else {
           for (int p = 0; p < np; ++p)
-            Gemm::template GemmPixels<1>(patch + size_t(p) * kk, kk, kk, cp.weights, cp.coutPad, cp.bias,
-                          cp.relu, o + size_t(p) * out.cs, out.cs,
-                          r ? r + size_t(p) * rcs : nullptr, rcs);
+            Gemm::template GemmPixels<1>(patch + size_t(p) * kk, kk, kk, cp.weights, cp.coutPad,
+                                         cp.bias, cp.relu, o + size_t(p) * out.cs, out.cs,
+                                         r ? r + size_t(p) * rcs : nullptr, rcs);
         }
       }
     }

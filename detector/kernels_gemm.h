@@ -17,8 +17,6 @@ namespace {
 
 template <class O>
 struct GemmKernels {
-  using V = typename O::V;
-
   // The operands E are floats, or in sets with bfloat16 products (O::kPairs)
   // pairs of input channels as bfloat16 (bf16.h), multiplied two at a time:
   // the same loops either way, over channels or over channel pairs. Float

@@ -1,4 +1,4 @@
-// The portable kernel set: the algorithms of kernels_set.h over 8-float
+// The portable kernel set: the kernel families (kernels_common.h) over 8-float
 // arrays, which the compiler turns into SSE2 code (the x86-64 baseline).
 #include "detector/kernels_set.h"
 

@@ -49,7 +49,9 @@ struct ResizeAxis {
 // The output a layer of a chain adds per round, in floats, and so the rows
 // of a band of tensor v.
 constexpr int kBandFloats = 1 << 15;
-inline int BandRows(const TensorView& v) { return std::max(1, kBandFloats / std::max(1, v.w * v.cs)); }
+inline int BandRows(const TensorView& v) {
+  return std::max(1, kBandFloats / std::max(1, v.w * v.cs));
+}
 
 template <class RunFn, class MoveFn>
 bool Network::ScheduleChain(const Plan& plan, size_t a, size_t b, RunFn run, MoveFn move) const {

@@ -196,6 +196,14 @@ bool ReadActivation(Reader& r, size_t opts, int field, Activation* act) {
   return r.ok();
 }
 
+// The windowed operators' options (Conv2D, DepthwiseConv2D, Pool2D) all
+// begin with padding, stride_w, stride_h.
+void ReadWindow(Reader& r, size_t opts, TfOp* op) {
+  op->paddingSame = r.FieldU8(opts, 0, 0) == 0;
+  op->strideW = r.FieldI32(opts, 1, 1);
+  op->strideH = r.FieldI32(opts, 2, 1);
+}
+
 }  // namespace
 
 bool ParseModel(const unsigned char* bytes, size_t size, TfModel* model, std::string* error) {
@@ -380,9 +388,7 @@ bool ParseModel(const unsigned char* bytes, size_t size, TfModel* model, std::st
       switch (op.type) {
         case OpType::kConv2D:   // padding, stride_w, stride_h, activation, dil_w, dil_h
           if (opts) {
-            op.paddingSame = r.FieldU8(opts, 0, 0) == 0;
-            op.strideW = r.FieldI32(opts, 1, 1);
-            op.strideH = r.FieldI32(opts, 2, 1);
+            ReadWindow(r, opts, &op);
             op.dilationW = r.FieldI32(opts, 4, 1);
             op.dilationH = r.FieldI32(opts, 5, 1);
           }
@@ -390,9 +396,7 @@ bool ParseModel(const unsigned char* bytes, size_t size, TfModel* model, std::st
           break;
         case OpType::kDepthwiseConv2D:   // padding, stride_w, stride_h, mult, act, dil_w, dil_h
           if (opts) {
-            op.paddingSame = r.FieldU8(opts, 0, 0) == 0;
-            op.strideW = r.FieldI32(opts, 1, 1);
-            op.strideH = r.FieldI32(opts, 2, 1);
+            ReadWindow(r, opts, &op);
             op.depthMultiplier = r.FieldI32(opts, 3, 1);
             op.dilationW = r.FieldI32(opts, 5, 1);
             op.dilationH = r.FieldI32(opts, 6, 1);
@@ -401,9 +405,7 @@ bool ParseModel(const unsigned char* bytes, size_t size, TfModel* model, std::st
           break;
         case OpType::kMaxPool2D:   // padding, stride_w, stride_h, filter_w, filter_h, act
           if (opts) {
-            op.paddingSame = r.FieldU8(opts, 0, 0) == 0;
-            op.strideW = r.FieldI32(opts, 1, 1);
-            op.strideH = r.FieldI32(opts, 2, 1);
+            ReadWindow(r, opts, &op);
             op.filterW = r.FieldI32(opts, 3, 1);
             op.filterH = r.FieldI32(opts, 4, 1);
           }

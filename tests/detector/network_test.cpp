@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Models, NetworkVsReference,
                                            // 4x-shrunk pass of a 640 x 360 frame)
                                            Case{"face_detection_full_range.tflite", 160, 90},
                                            // big enough for the layers to run as row-band
-                                           // chains (network.cpp)
+                                           // chains (network_plan.cpp)
                                            Case{"face_detection_full_range.tflite", 419, 317}));
 
 // The picture as the network's input in an arena of the plan.
