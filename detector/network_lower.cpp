@@ -264,7 +264,7 @@ const char* Network::Lowering::Heads() {
     const auto& rs = tensor(h.reg).shape;
     const auto& cs = tensor(h.cls).shape;
     h.anchors = cs[3];
-    if (rs[1] != cs[1] || rs[2] != cs[2] || rs[3] != 16 * cs[3] || rs[1] < 1 || dh % rs[1] != 0 ||
+    if (rs[1] != cs[1] || rs[2] != cs[2] || rs[3] != 16 * cs[3] || rs[1] < 1 || rs[2] < 1 || dh % rs[1] != 0 ||
         dw % rs[2] != 0 || dh / rs[1] != dw / rs[2])
       return "bad head shapes";
     h.stride = dh / rs[1];

@@ -62,6 +62,27 @@ TEST(TfliteReader, CorruptBytesFailWithoutCrashing) {
   EXPECT_FALSE(ParseModel(noise.data(), noise.size(), &m, &err));
 }
 
+// A head of width or height 0 (its score and box tensors alike, so they
+// still agree) is a shape no layer can run: the builder refuses it rather
+// than dividing by it.
+TEST(TfliteReader, EmptyHeadShapesAreRefused) {
+  auto bytes = ReadModel("face_detection_short_range.tflite");
+  TfModel good;
+  ASSERT_TRUE(ParseModel(bytes.data(), bytes.size(), &good));
+  Network reference;
+  ASSERT_TRUE(reference.Build(good, nullptr));
+  for (const Head& h : reference.heads()) {
+    for (int axis : {1, 2}) {
+      TfModel m = good;
+      m.tensors[h.reg].shape[axis] = 0;
+      m.tensors[h.cls].shape[axis] = 0;
+      Network net;
+      std::string err;
+      EXPECT_FALSE(net.Build(m, &err)) << "head " << h.reg << " axis " << axis;
+    }
+  }
+}
+
 TEST(FaceDetectCall, RejectsBadArgumentsAndWritesACountOnABlankFrame) {
   std::vector<unsigned char> buf(kFaceDetectBufferBytes, 0xAB), img(64 * 48 * 3, 128);
   EXPECT_EQ(facedetect_cnn(nullptr, img.data(), 64, 48, 192), nullptr);
