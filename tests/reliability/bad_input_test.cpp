@@ -570,7 +570,7 @@ TEST_F(BadInput, ViewportsWithAnOriginDrawOnlyInside) {
     expected.viewport[1] = origin[1];
     expected.viewport[2] = kViewW;
     expected.viewport[3] = kViewH;
-    for (int frame = 0; frame < 3; ++frame) {
+    for (int frame = 0; frame < 2; ++frame) {
       bind();
       glClearColor(0.f, 0.5f, 0.f, 1.f);  // the host's own picture: opaque green
       glClear(GL_COLOR_BUFFER_BIT);

@@ -63,8 +63,8 @@ void FfglHost::SetOddHost(glstate::OddHost* odd, const std::string& which) {
 
 ffgl::FFMixed FfglHost::Call(uint32_t code, ffgl::FFMixed input, void* instance, const std::string& context) {
   const std::string what = CallName(code) + (context.empty() ? "" : " (" + context + ")");
-  const size_t oddCase = oddCycles_ ? static_cast<size_t>(calls_ % glstate::OddHost::Count()) : oddCase_;
-  ++calls_;
+  const size_t oddCase = oddCycles_ ? static_cast<size_t>(frames_ % glstate::OddHost::Count()) : oddCase_;
+  if (code == ffgl::PROCESS_OPENGL) ++frames_;
   if (odd_) {
     if (oddCase < glstate::OddHost::Count()) odd_->Leave(oddCase);
     else odd_->LeaveAll();

@@ -29,8 +29,9 @@ class FfglHost {
   // With checking on, the GL state after every call is compared with the
   // state before it and a difference throws HostError naming the call.
   void SetStateCheck(bool on) { checkState_ = on; }
-  // Calls with the odd state of a case left set ("each": case k on the k-th
-  // call, "all": every case at once); the host tidies it after each call.
+  // Calls with the odd state of a case left set ("each": case k for the
+  // calls up to the k-th frame's PROCESS_OPENGL, "all": every case at once);
+  // the host tidies it after each call.
   // nullptr (the default) calls with the host's clean state.
   void SetOddHost(glstate::OddHost* odd, const std::string& which);
 
@@ -44,9 +45,9 @@ class FfglHost {
   ffgl::PlugMainFn plugMain_;
   bool checkState_ = false;
   glstate::OddHost* odd_ = nullptr;
-  size_t oddCase_ = 0;  // OddHost::Count(): every case; each call moves on when cycling
+  size_t oddCase_ = 0;  // OddHost::Count(): every case
   bool oddCycles_ = false;
-  uint64_t calls_ = 0;
+  uint64_t frames_ = 0;  // PROCESS_OPENGL calls so far; picks the case when cycling
 };
 
 }  // namespace visagrid
