@@ -4,6 +4,7 @@
 #include "ffgl/dispatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -11,7 +12,7 @@
 
 #include "ffgl/plugin_registry.h"
 #include "gl/gl.h"
-#include "gl/state_snapshot.h"
+#include "gl/plugin_state.h"
 
 namespace ffglqs {
 namespace {
@@ -104,7 +105,7 @@ FFMixed InstantiateGL(const ffgl::Viewport* viewport) {
   // A new instance starts from every default, pushed as a host would.
   for (uint32_t i = 0; i < plugin->ParamCount(); ++i) plugin->ParamAt(i)->ResetToDefault();
   {
-    ovgl::ScopedStateSnapshot keepHostState;
+    ovgl::ScopedPluginState pluginState;
     if (plugin->InitGL(*viewport) != ffgl::kSuccess) return kFailResult;
   }
   std::lock_guard<std::mutex> guard(instancesLock);
@@ -122,7 +123,7 @@ FFMixed DeinstantiateGL(void* id) {
     instances.erase(it);
   }
   std::unique_ptr<Plugin> owned(plugin);
-  ovgl::ScopedStateSnapshot keepHostState;
+  ovgl::ScopedPluginState pluginState;
   owned->DeInitGL();
   owned.reset();
   return kSuccessResult;
@@ -223,7 +224,10 @@ FFMixed Dispatch2(uint32_t code, FFMixed input, void* id) {
       Plugin* plugin = LiveInstance(id);
       Param* param = record && plugin ? plugin->ParamAt(record->ParameterNumber) : nullptr;
       if (!param || record->ElementNumber >= param->Elements().size()) return kFailResult;
-      param->Elements()[record->ElementNumber].value = ffgl::BitsFloat(record->NewParameterValue.UIntValue);
+      // A non-number would be read back by the host and compared with nothing.
+      const float value = ffgl::BitsFloat(record->NewParameterValue.UIntValue);
+      if (!std::isfinite(value)) return kFailResult;
+      param->Elements()[record->ElementNumber].value = value;
       return kSuccessResult;
     }
     case ffgl::GET_NUM_ELEMENT_SEPARATORS: return MetaParam(input.UIntValue) ? UInt(0) : kFailResult;
@@ -276,7 +280,7 @@ FFMixed Dispatch2(uint32_t code, FFMixed input, void* id) {
     case ffgl::GET_PARAMETER: return GetParameter(plugin, input.UIntValue);
     case ffgl::GET_INPUT_STATUS: return UInt(input.UIntValue == 0 ? 1 : 0);
     case ffgl::PROCESS_OPENGL: {
-      ovgl::ScopedStateSnapshot keepHostState;
+      ovgl::ScopedPluginState pluginState;
       return UInt(plugin->ProcessOpenGL(static_cast<const ffgl::ProcessOpenGLRecord*>(input.PointerValue)));
     }
     case ffgl::SET_TIME: {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "gl/state.h"
 #include "platform/platform.h"
@@ -149,7 +150,9 @@ FFResult Plugin::Resize(const ffgl::Viewport& viewport) {
 }
 
 void Plugin::SetHostTime(double seconds) {
-  if (std::isfinite(seconds)) hostTime_ = seconds;
+  if (!std::isfinite(seconds)) return;  // the clock keeps its last good time
+  hostTime_ = seconds;
+  hostTimeSent_ = true;
 }
 
 void Plugin::SetBeatInfo(float bpm, float barPhase) {
@@ -163,19 +166,22 @@ void Plugin::SetHostInfo(const char* name, const char* version) {
 }
 
 void Plugin::AdvanceClock() {
-  double now;
   const bool demoClock = platform::EnvFlag("FX_DEMO_CLOCK");
-  if (demoClock && hostTime_ >= 0.0) {
-    now = std::fmod(hostTime_, 4096.0);
-  } else if (hostTime_ >= 0.0) {
-    if (firstHostTime_ < 0.0) firstHostTime_ = hostTime_;
-    now = hostTime_ - firstHostTime_;
-  } else {
-    now = static_cast<double>(platform::SteadyNanoseconds() - createdNanos_) * 1e-9;
+  if (demoClock && hostTimeSent_) {
+    // Follows the host's own clock, wrapped like ours.
+    const double now = WrapShaderSeconds(hostTime_);
+    deltaTime_ = frame_ == 0 ? 0.0 : std::clamp(now - time_, 0.0, 0.25);
+    time_ = now;
+    clock_.Rebase();
+    return;
   }
-  deltaTime_ = frame_ == 0 ? 0.0 : std::max(0.0, now - time_);
-  if (demoClock) deltaTime_ = std::min(deltaTime_, 0.25);
-  time_ = now;
+  const bool fromHost = hostTimeSent_;
+  if (fromHost != clockFromHost_) clock_.Rebase();
+  clockFromHost_ = fromHost;
+  clock_.AdvanceTo(fromHost ? hostTime_
+                            : static_cast<double>(platform::SteadyNanoseconds() - createdNanos_) * 1e-9);
+  time_ = clock_.Seconds();
+  deltaTime_ = clock_.Step();
 }
 
 namespace {
@@ -196,7 +202,7 @@ FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLRecord* record) {
   SendStandardUniforms(mainProgram_.Id());
   SendParamUniforms(mainProgram_.Id());
   const FFResult result = Render(record);
-  ++frame_;
+  frame_ = frame_ < INT32_MAX ? frame_ + 1 : 0;  // a year and more of frames wraps, never overflows
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "ffgl/abi.h"
 #include "ffgl/parameter.h"
 #include "ffgl/program_cache.h"
+#include "ffgl/shader_clock.h"
 #include "gl/gl.h"
 #include "gl/objects.h"
 
@@ -108,7 +109,9 @@ class Plugin {
   bool topLeft_ = false;
   ffgl::Viewport viewport_{0, 0, 0, 0};
   double hostTime_ = -1.0;
-  double firstHostTime_ = -1.0;
+  bool hostTimeSent_ = false;
+  ShaderClock clock_;
+  bool clockFromHost_ = false;
   double time_ = 0.0, deltaTime_ = 0.0;
   int64_t createdNanos_ = 0;
   int frame_ = 0;

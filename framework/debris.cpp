@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "ffgl/shader_clock.h"
 #include "framework/debris_materials.h"
 #include "framework/shader_texts.h"
 #include "gl/state.h"
@@ -11,7 +12,6 @@ namespace fx {
 namespace {
 
 constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
-constexpr double kClockWrap = 4096.0;
 constexpr int kTilePixels = 16;
 
 const char* simulationOverride = nullptr;
@@ -124,7 +124,7 @@ void Debris::Run(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame) {
   const float aspect =
       size_.height > 0 ? static_cast<float>(size_.width) / static_cast<float>(size_.height) : 1.7778f;
   ++frames_;
-  particleTime_ = std::fmod(particleTime_ + frame.timeStep, kClockWrap);
+  particleTime_ = ffglqs::WrapShaderSeconds(particleTime_ + frame.timeStep);
   const float seed = static_cast<float>(frames_ % 9973) * 0.61803f + 1.f;
   Simulate(quad, frame, aspect, seed);
   UpdateAtlas(quad, aspect);

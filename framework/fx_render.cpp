@@ -211,7 +211,9 @@ void FXBase::RunDebris(const GLint viewport[4]) {
 
 float FXBase::BarClock() {
   const float phase = BarPhase();
-  if (phase < previousPhase_ - 0.5f) barCounter_ += 1.f;
+  // Bars wrap at 4096, a multiple of any bar period an animation keeps, so
+  // the float stays fine-grained (1/2048 bar) however long the show runs.
+  if (phase < previousPhase_ - 0.5f) barCounter_ = barCounter_ < 4095.f ? barCounter_ + 1.f : 0.f;
   previousPhase_ = phase;
   return barCounter_ + phase;
 }

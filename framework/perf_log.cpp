@@ -128,6 +128,10 @@ void PassTimerMark(Stage stage) {
   t.running = -1;
   const int k = static_cast<int>(stage);
   if (t.pending[t.frame][k]) return;
+  // One timer per target: while the host times the frame, we do not.
+  GLint hostTimer = 0;
+  glGetQueryiv(GL_TIME_ELAPSED, GL_CURRENT_QUERY, &hostTimer);
+  if (hostTimer != 0) return;
   glBeginQuery(GL_TIME_ELAPSED, t.queries[t.frame][k].Get());
   t.pending[t.frame][k] = true;
   t.running = k;

@@ -142,6 +142,37 @@
 #define glBindSampler ov_glBindSampler
 #define glClearBufferfv ov_glClearBufferfv
 #define glCopyTexSubImage2D ov_glCopyTexSubImage2D
+#define glGetFloati_v ov_glGetFloati_v
+#define glViewportArrayv ov_glViewportArrayv
+#define glViewportIndexedf ov_glViewportIndexedf
+#define glScissorArrayv ov_glScissorArrayv
+#define glScissorIndexed ov_glScissorIndexed
+#define glEnablei ov_glEnablei
+#define glDisablei ov_glDisablei
+#define glColorMaski ov_glColorMaski
+#define glBlendFuncSeparatei ov_glBlendFuncSeparatei
+#define glBlendEquationSeparatei ov_glBlendEquationSeparatei
+#define glFrontFace ov_glFrontFace
+#define glDepthFunc ov_glDepthFunc
+#define glStencilFunc ov_glStencilFunc
+#define glLogicOp ov_glLogicOp
+#define glClampColor ov_glClampColor
+#define glGenProgramPipelines ov_glGenProgramPipelines
+#define glDeleteProgramPipelines ov_glDeleteProgramPipelines
+#define glBindProgramPipeline ov_glBindProgramPipeline
+#define glGenTransformFeedbacks ov_glGenTransformFeedbacks
+#define glDeleteTransformFeedbacks ov_glDeleteTransformFeedbacks
+#define glBindTransformFeedback ov_glBindTransformFeedback
+#define glBeginTransformFeedback ov_glBeginTransformFeedback
+#define glEndTransformFeedback ov_glEndTransformFeedback
+#define glPauseTransformFeedback ov_glPauseTransformFeedback
+#define glResumeTransformFeedback ov_glResumeTransformFeedback
+#define glTransformFeedbackVaryings ov_glTransformFeedbackVaryings
+#define glBindBufferBase ov_glBindBufferBase
+#define glGetQueryiv ov_glGetQueryiv
+#define glGenSamplers ov_glGenSamplers
+#define glDeleteSamplers ov_glDeleteSamplers
+#define glSamplerParameteri ov_glSamplerParameteri
 
 namespace ovgl {
 // Loads every entry point; true when all were found. Thread-safe, runs once

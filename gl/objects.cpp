@@ -14,6 +14,10 @@ void DeleteVertexArrayName(GLuint n) { glDeleteVertexArrays(1, &n); }
 void DeleteProgramName(GLuint n) { glDeleteProgram(n); }
 void DeleteShaderName(GLuint n) { glDeleteShader(n); }
 void DeleteQueryName(GLuint n) { glDeleteQueries(1, &n); }
+void DeleteRenderbufferName(GLuint n) { glDeleteRenderbuffers(1, &n); }
+void DeleteSamplerName(GLuint n) { glDeleteSamplers(1, &n); }
+void DeletePipelineName(GLuint n) { glDeleteProgramPipelines(1, &n); }
+void DeleteTransformFeedbackName(GLuint n) { glDeleteTransformFeedbacks(1, &n); }
 
 Texture MakeTexture() {
   GLuint n = 0;
@@ -34,6 +38,26 @@ Query MakeQuery() {
   GLuint n = 0;
   glGenQueries(1, &n);
   return Query(n);
+}
+Renderbuffer MakeRenderbuffer() {
+  GLuint n = 0;
+  glGenRenderbuffers(1, &n);
+  return Renderbuffer(n);
+}
+Sampler MakeSampler() {
+  GLuint n = 0;
+  glGenSamplers(1, &n);
+  return Sampler(n);
+}
+ProgramPipeline MakeProgramPipeline() {
+  GLuint n = 0;
+  glGenProgramPipelines(1, &n);
+  return ProgramPipeline(n);
+}
+TransformFeedback MakeTransformFeedback() {
+  GLuint n = 0;
+  glGenTransformFeedbacks(1, &n);
+  return TransformFeedback(n);
 }
 
 ShaderName CompileShader(GLenum stage, const std::string& source, std::string* log) {
@@ -114,6 +138,7 @@ bool RenderTarget::Create(int width, int height, TargetFormat format) {
   }
   ScopedTextureBinding keepTexture(GL_TEXTURE_2D);
   ScopedFramebufferBinding keepFbo;
+  ScopedPixelStore noUnpackBuffer;  // else the null pointer is an offset into the host's buffer
   Texture texture = MakeTexture();
   FramebufferName fbo;
   {

@@ -45,6 +45,10 @@ void DeleteVertexArrayName(GLuint n);
 void DeleteProgramName(GLuint n);
 void DeleteShaderName(GLuint n);
 void DeleteQueryName(GLuint n);
+void DeleteRenderbufferName(GLuint n);
+void DeleteSamplerName(GLuint n);
+void DeletePipelineName(GLuint n);
+void DeleteTransformFeedbackName(GLuint n);
 
 using Texture = Name<DeleteTextureName>;
 using Buffer = Name<DeleteBufferName>;
@@ -53,11 +57,19 @@ using VertexArray = Name<DeleteVertexArrayName>;
 using ProgramName = Name<DeleteProgramName>;
 using ShaderName = Name<DeleteShaderName>;
 using Query = Name<DeleteQueryName>;
+using Renderbuffer = Name<DeleteRenderbufferName>;
+using Sampler = Name<DeleteSamplerName>;
+using ProgramPipeline = Name<DeletePipelineName>;
+using TransformFeedback = Name<DeleteTransformFeedbackName>;
 
 Texture MakeTexture();
 Buffer MakeBuffer();
 VertexArray MakeVertexArray();
 Query MakeQuery();
+Renderbuffer MakeRenderbuffer();
+Sampler MakeSampler();
+ProgramPipeline MakeProgramPipeline();
+TransformFeedback MakeTransformFeedback();
 
 // Compiles one stage. On failure returns an empty name and fills log with
 // the driver's message.

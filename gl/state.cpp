@@ -66,14 +66,11 @@ ScopedProgram::ScopedProgram() { glGetIntegerv(GL_CURRENT_PROGRAM, &name_); }
 ScopedProgram::ScopedProgram(GLuint use) : ScopedProgram() { glUseProgram(use); }
 ScopedProgram::~ScopedProgram() { glUseProgram(static_cast<GLuint>(name_)); }
 
-ScopedPixelStore::ScopedPixelStore() {
-  glGetIntegerv(GL_PACK_ALIGNMENT, &pack_);
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack_);
+ScopedPixelStore::ScopedPixelStore(GLint alignment) {
+  saved_.Capture();
+  SetPlainPixelStore(alignment);
 }
-ScopedPixelStore::~ScopedPixelStore() {
-  glPixelStorei(GL_PACK_ALIGNMENT, pack_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_);
-}
+ScopedPixelStore::~ScopedPixelStore() { saved_.Restore(); }
 
 ScopedBlend::ScopedBlend() {
   enabled_ = glIsEnabled(GL_BLEND);

@@ -3,6 +3,7 @@
 // host gets its context back as it handed it over.
 #pragma once
 #include "gl/gl.h"
+#include "gl/pixel_store.h"
 
 namespace ovgl {
 
@@ -100,15 +101,19 @@ class ScopedProgram {
   GLint name_ = 0;
 };
 
-class ScopedPixelStore {  // pack and unpack alignment
+// Around a transfer between client memory and GL: sets the plain pixel
+// store (tight rows at `alignment`, nothing skipped, no pack or unpack buffer
+// bound) and puts the caller's back, whatever row length, skips or buffers a
+// host left behind. A read into a buffer of our own binds it after this.
+class ScopedPixelStore {
  public:
-  ScopedPixelStore();
+  explicit ScopedPixelStore(GLint alignment = 4);
   ~ScopedPixelStore();
   ScopedPixelStore(const ScopedPixelStore&) = delete;
   ScopedPixelStore& operator=(const ScopedPixelStore&) = delete;
 
  private:
-  GLint pack_ = 4, unpack_ = 4;
+  PixelStore saved_;
 };
 
 class ScopedBlend {  // enable flag, functions and equations

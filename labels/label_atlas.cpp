@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gl/gl.h"
+#include "gl/state.h"
 
 namespace labels {
 
@@ -24,14 +25,13 @@ void LabelAtlas::Create(int width, int rowHeight, int rows) {
   rowKeys_.assign(static_cast<size_t>(std::max(rows, 0)), std::string());
   rowWidths_.assign(static_cast<size_t>(std::max(rows, 0)), 0.0f);
   if (width <= 0 || rowHeight <= 0 || rows <= 0) return;
-  GLint previous = 0, alignment = 4;
+  GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  ovgl::ScopedPixelStore plainTransfer(1);
   GLuint name = 0;
   glGenTextures(1, &name);
   texture_ = name;
   glBindTexture(GL_TEXTURE_2D, name);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   std::vector<uint8_t> zeros(static_cast<size_t>(width) * static_cast<size_t>(rowHeight) * static_cast<size_t>(rows), 0);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, rowHeight * rows, 0, GL_RED, GL_UNSIGNED_BYTE, zeros.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -39,7 +39,6 @@ void LabelAtlas::Create(int width, int rowHeight, int rows) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
@@ -109,13 +108,11 @@ float LabelAtlas::SetRow(int row, const FontEntry& entry, const std::string& tex
     w = static_cast<float>(bytes);
   }
   if (texture_ != 0) {
-    GLint previous = 0, alignment = 4;
+    GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    ovgl::ScopedPixelStore plainTransfer(1);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row * rowHeight_, A, rowHeight_, GL_RED, GL_UNSIGNED_BYTE, rowImage_.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     ++uploads_;
   }

@@ -21,40 +21,14 @@ LogoList& List() {
   return *list;
 }
 
-// Row length and skips too: a host may leave any unpack state behind, and a
-// bound unpack buffer would turn our pointer into an offset.
-class ScopedPlainUnpack {
- public:
-  ScopedPlainUnpack() : buffer_(GL_PIXEL_UNPACK_BUFFER) {
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength_);
-    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skipRows_);
-    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels_);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  }
-  ~ScopedPlainUnpack() {
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength_);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows_);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels_);
-  }
-  ScopedPlainUnpack(const ScopedPlainUnpack&) = delete;
-  ScopedPlainUnpack& operator=(const ScopedPlainUnpack&) = delete;
-
- private:
-  ovgl::ScopedPixelStore alignment_;
-  ovgl::ScopedBufferBinding buffer_;
-  GLint rowLength_ = 0, skipRows_ = 0, skipPixels_ = 0;
-};
-
 }  // namespace
 
 ovgl::Texture UploadLogoTexture(const LogoImage& image) {
   ovgl::Texture texture;
   {
-    ScopedPlainUnpack unpack;
+    // Tight rows from our pointer, whatever row length, skips or unpack
+    // buffer the host left bound.
+    ovgl::ScopedPixelStore plainTransfer(1);
     glActiveTexture(GL_TEXTURE13);
     texture = ovgl::MakeTexture();
     glBindTexture(GL_TEXTURE_2D, texture.Get());

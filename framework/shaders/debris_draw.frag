@@ -154,7 +154,8 @@ void main() {
       c = vec4(unpm(texture(atlasTex, (cell + clamp(0.15 * l + 0.5, 0.02, 0.98)) / CELLS), vec3(0.5)), 1.0);
       emissive = mAdditive;
     } else if (mShape == 5) {
-      float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + 5.0 * ph);
+      // 14..24 rad/s in steps of 1/1000: whole turns per clock period.
+      float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 0.001 * floor(10000.0 * fract(ph))) + 5.0 * ph);
       m = (exp(-14.0 * dot(l, l)) + 0.5 * (exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y) +
                                            exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x))) *
           mix(1.0, tw, mTwinkle);

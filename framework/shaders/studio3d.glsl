@@ -8,7 +8,10 @@ vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, floa
   float hw = 0.05 + 0.14 * width;
   float cb = 0.5 + 0.2 * inset;
   vec2 pp = uv * vec2(resolution.x / max(resolution.y, 1.0), 1.0);
-  float nz = 1.2 * lumpy * (fbm2(7.0 * pp + vec2(0.0, 0.1 * time)) - 0.5);
+  // The relief drifts at 0.1 per second along a circle one clock period
+  // round (radius 100, setting off upwards), so it never jumps.
+  vec2 drift = 100.0 * vec2(1.0 - cos(0.001 * time), sin(0.001 * time));
+  float nz = 1.2 * lumpy * (fbm2(7.0 * pp + drift) - 0.5);
   float b = field(uv).b;
   float w = 1.0 - abs(b - cb) / hw + nz;
   if (w <= 0.0) return vec4(0.0);

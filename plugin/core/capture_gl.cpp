@@ -25,12 +25,6 @@ const char* kDownscaleFragment =
     "in vec2 uv;\n"
     "out vec4 fragColor;\n"
     "void main() { fragColor = texture(inputTexture, uv * maxUV); }\n";
-
-GLint CurrentPackBuffer() {
-  GLint bound = 0;
-  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
-  return bound;
-}
 }  // namespace
 
 FrameCapture::~FrameCapture() {
@@ -65,10 +59,9 @@ void FrameCapture::Step(DetectionHandoff* handoff, const CaptureInput& input, in
   situation.lastCaptureTime = lastCaptureTime_;
   situation.syncMode = syncMode;
   const CaptureAction action = DecideCaptureAction(situation);
-  if (action == CaptureAction::kPollReadback) ReadBackAndHandOff(handoff, 0, CurrentPackBuffer());
+  if (action == CaptureAction::kPollReadback) ReadBackAndHandOff(handoff, 0);
   if (action != CaptureAction::kStartCapture || !program_) return;
 
-  const GLint rememberedPack = CurrentPackBuffer();
   const CaptureSize size = CaptureSizeFor(viewportWidth, viewportHeight, detection);
   if (!target_.Valid() || target_.Width() != size.width || target_.Height() != size.height) {
     target_.Reset();
@@ -76,15 +69,17 @@ void FrameCapture::Step(DetectionHandoff* handoff, const CaptureInput& input, in
   }
   if (!quad_.Valid() && !quad_.Create()) return;
   if (!packBuffer_) packBuffer_ = ovgl::MakeBuffer();
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer_.Get());
-  const int64_t bytes = static_cast<int64_t>(size.width) * size.height * 4;
-  if (packBufferBytes_ != bytes) {
-    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
-    packBufferBytes_ = bytes;
-  }
   {
     ovgl::ScopedViewport keepViewport;
     ovgl::ScopedFramebufferBinding keepFramebuffers;
+    // Tight rows into our own buffer, whatever row length or skips the host left.
+    ovgl::ScopedPixelStore plainTransfer(1);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer_.Get());
+    const int64_t bytes = static_cast<int64_t>(size.width) * size.height * 4;
+    if (packBufferBytes_ != bytes) {
+      glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+      packBufferBytes_ = bytes;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
     glViewport(0, 0, size.width, size.height);
     glUseProgram(program_.Get());
@@ -95,11 +90,7 @@ void FrameCapture::Step(DetectionHandoff* handoff, const CaptureInput& input, in
         CaptureMaxUV(input.width, input.height, input.allocatedWidth, input.allocatedHeight);
     glUniform2f(glGetUniformLocation(program_.Get(), "maxUV"), maxUV.u, maxUV.v);
     quad_.Draw();
-    {
-      ovgl::ScopedPixelStore keepAlignment;
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    }
+    glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
     glUseProgram(0);
@@ -108,34 +99,28 @@ void FrameCapture::Step(DetectionHandoff* handoff, const CaptureInput& input, in
   fenceWidth_ = size.width;
   fenceHeight_ = size.height;
   lastCaptureTime_ = now;
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(rememberedPack));
 
   if (!syncMode) return;
-  if (!ReadBackAndHandOff(handoff, static_cast<GLuint64>(kSyncReadbackTimeoutNs), rememberedPack))
-    return;
+  if (!ReadBackAndHandOff(handoff, static_cast<GLuint64>(kSyncReadbackTimeoutNs))) return;
   while (handoff->FramePending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-bool FrameCapture::ReadBackAndHandOff(DetectionHandoff* handoff, GLuint64 timeoutNs,
-                                      GLint packBinding) {
+bool FrameCapture::ReadBackAndHandOff(DetectionHandoff* handoff, GLuint64 timeoutNs) {
   const GLenum waited = glClientWaitSync(fence_, GL_SYNC_FLUSH_COMMANDS_BIT, timeoutNs);
   if (waited == GL_TIMEOUT_EXPIRED) return false;
   glDeleteSync(fence_);
   fence_ = nullptr;
   if (waited == GL_WAIT_FAILED) return false;
   const size_t bytes = static_cast<size_t>(fenceWidth_) * static_cast<size_t>(fenceHeight_) * 4;
+  ovgl::ScopedBufferBinding keepPackBuffer(GL_PIXEL_PACK_BUFFER);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer_.Get());
   const void* mapped =
       glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
-  if (!mapped) {
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBinding));
-    return false;
-  }
+  if (!mapped) return false;
   std::vector<uint8_t> pixels(bytes);
   std::memcpy(pixels.data(), mapped, bytes);
   glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   handoff->HandOff(std::move(pixels), fenceWidth_, fenceHeight_);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBinding));
   return true;
 }
 

@@ -40,7 +40,7 @@ class FrameCapture {
   bool ReadbackInFlight() const { return fence_ != nullptr; }
 
  private:
-  bool ReadBackAndHandOff(DetectionHandoff* handoff, GLuint64 timeoutNs, GLint packBinding);
+  bool ReadBackAndHandOff(DetectionHandoff* handoff, GLuint64 timeoutNs);
 
   ovgl::ProgramName program_;
   ovgl::FullscreenQuad quad_;

@@ -55,7 +55,8 @@ vec4 lookFlowerVeil(FacePixel f)
                     if (h.z >= Density * inBand * (0.35 + 0.65 * clump)) continue;
 
                     float rad = sc * (0.4 + 0.4 * h.x) * (0.75 + 0.5 * inBand);
-                    float an = 6.28 * h.y + 0.2 * time * (h.x - 0.5);
+                    // Spin of -0.1..0.1 rad/s in steps of 1/1000 rad/s: whole turns per clock period.
+                    float an = 6.28 * h.y + time * (floor(200.0 * h.x) - 100.0) * 0.001;
                     vec2 fq = rot2(-an) * ((q2 - c) / rad);
                     float r = length(fq);
                     float theta = atan(fq.y, fq.x);

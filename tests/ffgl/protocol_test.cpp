@@ -215,6 +215,22 @@ TEST_F(Protocol, EveryParameterKindRoundTrips) {
     EXPECT_EQ(set(c.index, PluginModule::Int(ffgl::FloatBits(c.sent))), c.result);
     EXPECT_EQ(getFloat(c.index), c.stored);
   }
+  // An option element's value: any number is taken, a non-number refused
+  // and the value kept.
+  struct ElementCase {
+    float sent, stored;
+    uint32_t result;
+  };
+  const ElementCase elementCases[] = {{5.5f, 5.5f, ffgl::kSuccess}, {nan, 5.5f, ffgl::kFail},
+                                      {inf, 5.5f, ffgl::kFail},     {-inf, 5.5f, ffgl::kFail},
+                                      {-2.f, -2.f, ffgl::kSuccess}};
+  for (const auto& c : elementCases) {
+    SCOPED_TRACE(testing::Message() << "element value sent " << c.sent);
+    ffgl::SetParameterElementRecord record{1, 2, PluginModule::Int(ffgl::FloatBits(c.sent))};
+    EXPECT_EQ(module.CallPtr(ffgl::SET_PARAMETER_ELEMENT_VALUE, &record, instance), c.result);
+    ffgl::GetParameterElementRecord read{1, 2};
+    EXPECT_EQ(ffgl::BitsFloat(module.CallPtr(ffgl::GET_PARAMETER_ELEMENT_VALUE, &read, instance)), c.stored);
+  }
   std::string text = "caf\xc3\xa9 \xff broken";
   EXPECT_EQ(set(3, PluginModule::Ptr(text.c_str())), ffgl::kSuccess);
   text = "changed after the call";

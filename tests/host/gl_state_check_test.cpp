@@ -7,6 +7,7 @@
 #include "gl/objects.h"
 #include "gl_test.h"
 #include "tools/visagrid/gl_state_check.h"
+#include "tools/visagrid/odd_host.h"
 
 namespace {
 
@@ -68,14 +69,14 @@ TEST_F(GlStateCheck, CleanStatePassesAndEveryLeftoverIsNamed) {
   const Case cases[] = {
       {"program left bound", [&] { glUseProgram(program.Get()); }, "current program is"},
       {"unit 3 left active", [] { glActiveTexture(GL_TEXTURE3); }, "active texture unit is 3"},
-      {"texture on unit 0", [&] { glBindTexture(GL_TEXTURE_2D, texture.Get()); }, "bound to 2D on unit 0"},
+      {"texture on unit 0", [&] { glBindTexture(GL_TEXTURE_2D, texture.Get()); }, "2D texture on unit 0 is"},
       {"texture on unit 15, unit 0 active",
        [&] {
          glActiveTexture(GL_TEXTURE15);
          glBindTexture(GL_TEXTURE_2D, texture.Get());
          glActiveTexture(GL_TEXTURE0);
        },
-       "bound to 2D on unit 15"},
+       "2D texture on unit 15 is"},
       {"array buffer", [&] { glBindBuffer(GL_ARRAY_BUFFER, buffer.Get()); }, "array buffer binding is"},
       {"pack buffer", [&] { glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer.Get()); }, "pixel pack buffer binding is"},
       {"vertex array", [&] { glBindVertexArray(vertexArray.Get()); }, "vertex array binding is"},
@@ -83,10 +84,10 @@ TEST_F(GlStateCheck, CleanStatePassesAndEveryLeftoverIsNamed) {
       {"read framebuffer only",
        [&] { glBindFramebuffer(GL_READ_FRAMEBUFFER, other.Fbo()); }, "read framebuffer is"},
       {"framebuffer 0", [] { glBindFramebuffer(GL_FRAMEBUFFER, 0); }, "draw framebuffer is 0"},
-      {"blending", [] { glEnable(GL_BLEND); }, "blending is enabled"},
-      {"depth test", [] { glEnable(GL_DEPTH_TEST); }, "depth test is enabled"},
-      {"culling", [] { glEnable(GL_CULL_FACE); }, "face culling is enabled"},
-      {"scissor", [] { glEnable(GL_SCISSOR_TEST); }, "scissor test is enabled"},
+      {"blending", [] { glEnable(GL_BLEND); }, "blending is on, expected off"},
+      {"depth test", [] { glEnable(GL_DEPTH_TEST); }, "depth test is on"},
+      {"culling", [] { glEnable(GL_CULL_FACE); }, "face culling is on"},
+      {"scissor", [] { glEnable(GL_SCISSOR_TEST); }, "scissor test is on"},
       {"colour mask", [] { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE); }, "colour mask is 1011"},
       {"viewport", [] { glViewport(0, 0, 8, 8); }, "viewport is 0,0 8x8, expected 0,0 32x16"},
       {"GL error", [] { glBindTexture(GL_TEXTURE_2D, 0xFFFFFF); }, "GL error 0x0502 pending"},
@@ -106,6 +107,34 @@ TEST_F(GlStateCheck, CleanStatePassesAndEveryLeftoverIsNamed) {
   glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
   EXPECT_EQ(unit, GL_TEXTURE2);
   RestoreDefaults();
+}
+
+// Every odd state a host may leave is seen by the check, whether it has a
+// clean value or only the value before the call (scissor boxes, other
+// viewports, the clear colour), and each case's tidy-up is clean again.
+TEST_F(GlStateCheck, EveryOddHostCaseIsSeenAndTidiedAway) {
+  glstate::OddHost odd;
+  ovgl::Renderbuffer depthStencil = glstate::OddHost::AttachDepthStencil(target_.Fbo(), 32, 16);
+  RestoreDefaults();
+  ASSERT_EQ(glstate::DescribeDifferences(expected_), "");
+  for (size_t c = 0; c <= glstate::OddHost::Count(); ++c) {
+    const bool all = c == glstate::OddHost::Count();
+    SCOPED_TRACE(all ? "every case at once" : glstate::OddHost::Name(c));
+    const glstate::Readings before = glstate::Read();
+    if (all) odd.LeaveAll(); else odd.Leave(c);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_NE(glstate::DescribeDifferences(before), "");
+    if (all) odd.TidyAll(); else odd.Tidy(c);
+    EXPECT_EQ(glstate::DescribeDifferences(expected_), "");
+  }
+  // Pieces without a clean value are compared with what was read before.
+  const glstate::Readings before = glstate::Read();
+  glScissor(1, 2, 3, 4);
+  glViewportIndexedf(5, 1.f, 1.f, 2.f, 2.f);
+  const std::string differences = glstate::DescribeDifferences(before);
+  EXPECT_NE(differences.find("scissor box is 1,2 3x4"), std::string::npos) << differences;
+  EXPECT_NE(differences.find("viewport of index 5 is 1,1 2x2"), std::string::npos) << differences;
+  EXPECT_EQ(glstate::DescribeDifferences(expected_), "");
 }
 
 }  // namespace

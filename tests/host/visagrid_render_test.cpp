@@ -158,7 +158,11 @@ TEST_F(VisagridRender, FailuresExitNonZeroNamingTheCallOrTheInput) {
     const char* message;
   };
   const Case cases[] = {
-      {base + "--set 'Mode=Leave Blend On'", 1, "GL state after PROCESS_OPENGL (instance 0, frame 0) differs from the host's: blending is enabled"},
+      {base + "--set 'Mode=Leave Blend On'", 1, "GL state after PROCESS_OPENGL (instance 0, frame 0) differs from the host's: blending is on, expected off"},
+      {base + "--set 'Mode=Leave Blend On' --odd-host 'colour mask without alpha'", 1,
+       "GL state after PROCESS_OPENGL (instance 0, frame 0) with the host leaving colour mask without alpha differs "
+       "from the host's: blending is on, expected off"},
+      {base + "--odd-host 'no such state'", 1, "--odd-host expects each, all or one of:\n  pack row length 4096"},
       {base + "--set 'Mode=Leave Blend On' --no-check-state", 0, ""},
       {base + "--set Mode=Fail --frames 2", 1, "PROCESS_OPENGL (instance 0, frame 0) failed: result 0xFFFFFFFF"},
       {base + "--set Nope=1", 1, "--set Nope: the plug-in has no parameter of that name"},

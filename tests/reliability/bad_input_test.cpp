@@ -6,6 +6,7 @@
 // back as the host left it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "tests/labels/font_fixtures.h"
 #include "tools/glcontext/gl_context.h"
 #include "tools/visagrid/gl_state_check.h"
+#include "tools/visagrid/odd_host.h"
 #include "tools/visagrid/picture_io.h"
 
 namespace {
@@ -408,6 +410,238 @@ TEST_F(BadInput, EveryFontOfAFolderOfBrokenFonts) {
     }
   }
   Deinstantiate(layer, instance);
+}
+
+// What a host that leaves odd GL state does: every call made with the case's
+// state set (all cases at once for `kEveryCase`), the state compared after
+// the call with what the host had, then tidied away.
+class OddCalls {
+ public:
+  static constexpr size_t kEveryCase = static_cast<size_t>(-1);
+  explicit OddCalls(glstate::OddHost* odd) : odd_(odd) {}
+  template <class Call>
+  auto operator()(size_t oddCase, const std::string& what, Call call) {
+    const std::string leaving = oddCase == kEveryCase ? "every odd state" : glstate::OddHost::Name(oddCase);
+    if (oddCase == kEveryCase) odd_->LeaveAll(); else odd_->Leave(oddCase);
+    const glstate::Readings before = glstate::Read();
+    auto result = call();
+    EXPECT_EQ(glstate::DescribeDifferences(before), "") << what << " with the host leaving " << leaving;
+    if (oddCase == kEveryCase) odd_->TidyAll(); else odd_->Tidy(oddCase);
+    return result;
+  }
+
+ private:
+  glstate::OddHost* odd_;
+};
+
+std::vector<uint8_t> ReadLayer(const ovgl::RenderTarget& target) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(target.Width()) * target.Height() * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.Fbo());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+size_t DifferentBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t count = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i];
+  return count + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+// A host that leaves any of the odd states for each call, one case a frame
+// after a first frame (and the instance's creation) with all of them at
+// once: the pictures are those of a clean host frame by frame, labels, logo
+// and capture included, and every value comes back after every call.
+TEST_F(BadInput, OddHostStateChangesNeitherThePictureNorTheStateHandedBack) {
+  glstate::OddHost odd;
+  OddCalls oddCall(&odd);
+  Layer clean(256, 144), dirty(256, 144);
+  const ovgl::Renderbuffer cleanDepth = glstate::OddHost::AttachDepthStencil(clean.target.Fbo(), 256, 144);
+  const ovgl::Renderbuffer dirtyDepth = glstate::OddHost::AttachDepthStencil(dirty.target.Fbo(), 256, 144);
+  Input input(*face_, face_->width, face_->height);
+  // A logo file each, so that each instance uploads its own.
+  const std::string logos[2] = {(*fixturesRoot_ / "odd-logo-a.png").string(),
+                                (*fixturesRoot_ / "odd-logo-b.png").string()};
+  for (const auto& logo : logos)
+    fs::copy_file(std::string(OV_TEST_DATA) + "/astronaut.png", logo, fs::copy_options::overwrite_existing);
+
+  void* cleanInstance = Instantiate(clean);
+  ASSERT_NE(cleanInstance, nullptr);
+  dirty.Bind();
+  void* dirtyInstance = oddCall(OddCalls::kEveryCase, "INSTANTIATE_GL", [&] {
+    return module_->Call(ffgl::INSTANTIATE_GL, PluginModule::Ptr(&dirty.viewport)).PointerValue;
+  });
+  ASSERT_NE(dirtyInstance, nullptr);
+  ASSERT_NE(dirtyInstance, reinterpret_cast<void*>(static_cast<uintptr_t>(ffgl::kFail)));
+
+  struct Setting {
+    const char* name;
+    float value;
+  };
+  const Setting settings[] = {{"Label_Mode", Find("Label_Mode").elementValues.at(2)},
+                              {"Logo_Place", Find("Logo_Place").elementValues.at(0)},
+                              {"Text_Noise", 0.6f}};
+  for (int i = 0; i < 2; ++i) {
+    void* instance = i == 0 ? cleanInstance : dirtyInstance;
+    const std::string names = "Ada, Bo", logo = logos[i];
+    ffgl::SetParameterRecord records[] = {{Find("Names").index, PluginModule::Ptr(names.c_str())},
+                                          {Find("Logo").index, PluginModule::Ptr(logo.c_str())}};
+    for (const auto& record : records)
+      EXPECT_EQ(module_->CallPtr(ffgl::SET_PARAMETER, &record, instance), ffgl::kSuccess);
+    for (const Setting& setting : settings) {
+      ffgl::SetParameterRecord record{Find(setting.name).index, PluginModule::Int(ffgl::FloatBits(setting.value))};
+      EXPECT_EQ(module_->CallPtr(ffgl::SET_PARAMETER, &record, instance), ffgl::kSuccess) << setting.name;
+    }
+  }
+
+  ffgl::TextureInfo* inputs[1] = {&input.info};
+  for (size_t frame = 0; frame <= glstate::OddHost::Count(); ++frame) {
+    const size_t oddCase = frame == 0 ? OddCalls::kEveryCase : frame - 1;
+    const std::string what = frame == 0 ? "every odd state" : glstate::OddHost::Name(oddCase);
+    const double time = 1.0 + static_cast<double>(frame) / 60.0;
+    std::vector<uint8_t> pictures[2];
+    for (int i = 0; i < 2; ++i) {
+      const Layer& layer = i == 0 ? clean : dirty;
+      void* instance = i == 0 ? cleanInstance : dirtyInstance;
+      layer.Bind();
+      glClearColor(0.f, 0.f, 0.f, 0.f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ffgl::ProcessOpenGLRecord record{1, inputs, layer.target.Fbo()};
+      auto timeCall = [&] { return module_->CallPtr(ffgl::SET_TIME, &time, instance); };
+      auto frameCall = [&] { return module_->CallPtr(ffgl::PROCESS_OPENGL, &record, instance); };
+      if (i == 0) {
+        EXPECT_EQ(timeCall(), ffgl::kSuccess);
+        EXPECT_EQ(frameCall(), ffgl::kSuccess);
+      } else {
+        EXPECT_EQ(oddCall(oddCase, "SET_TIME", timeCall), ffgl::kSuccess) << what;
+        EXPECT_EQ(oddCall(oddCase, "PROCESS_OPENGL", frameCall), ffgl::kSuccess) << what;
+      }
+      pictures[i] = ReadLayer(layer.target);
+    }
+    EXPECT_EQ(DifferentBytes(pictures[0], pictures[1]), 0u) << "frame " << frame << ", the host leaving " << what;
+  }
+
+  Deinstantiate(clean, cleanInstance);
+  dirty.Bind();
+  EXPECT_EQ(oddCall(OddCalls::kEveryCase, "DEINSTANTIATE_GL",
+                    [&] { return module_->CallUInt(ffgl::DEINSTANTIATE_GL, 0, dirtyInstance); }),
+            ffgl::kSuccess);
+}
+
+// A host viewport that does not start at the framebuffer's corner, also one
+// starting left of and below it (its origin sent as a huge unsigned number):
+// every pixel outside the viewport keeps what the host had there.
+TEST_F(BadInput, ViewportsWithAnOriginDrawOnlyInside) {
+  Input input(*face_, face_->width, face_->height);
+  const int kWidth = 200, kHeight = 120, kViewW = 160, kViewH = 90;
+  ovgl::RenderTarget target;
+  ASSERT_TRUE(target.Create(kWidth, kHeight, ovgl::TargetFormat::RGBA8));
+  const GLint origins[][2] = {{0, 0}, {30, 20}, {-30, -20}, {40, -50}};
+  // The paths that draw through targets of their own: scaled rendering,
+  // debris, the motion reveal with Studio 3D.
+  struct Path {
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+  };
+  const Path paths[] = {
+      {"default", {}},
+      {"half scale", {{"Render_Scale", 3.f}}},
+      {"debris", {{"Material", 2.f}, {"Debris", 1.f}}},
+      {"motion and Studio 3D", {{"Motion_Mode", 1.f}, {"Studio_3D", 1.f}, {"Scope", 1.f}}},
+  };
+  for (const Path& path : paths)
+  for (const auto& origin : origins) {
+    const std::string what = std::string(path.name) + ", viewport at " + std::to_string(origin[0]) + "," +
+                             std::to_string(origin[1]);
+    ffgl::Viewport viewport{static_cast<uint32_t>(origin[0]), static_cast<uint32_t>(origin[1]),
+                            static_cast<uint32_t>(kViewW), static_cast<uint32_t>(kViewH)};
+    auto bind = [&] {
+      glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
+      glViewport(origin[0], origin[1], kViewW, kViewH);
+    };
+    bind();
+    void* instance = module_->Call(ffgl::INSTANTIATE_GL, PluginModule::Ptr(&viewport)).PointerValue;
+    ASSERT_NE(instance, nullptr) << what;
+    ASSERT_NE(instance, reinterpret_cast<void*>(static_cast<uintptr_t>(ffgl::kFail))) << what;
+    for (const auto& setting : path.settings) Set(instance, Find(setting.first), setting.second);
+    glstate::Expected expected;
+    expected.framebuffer = target.Fbo();
+    expected.viewport[0] = origin[0];
+    expected.viewport[1] = origin[1];
+    expected.viewport[2] = kViewW;
+    expected.viewport[3] = kViewH;
+    for (int frame = 0; frame < 2; ++frame) {
+      bind();
+      glClearColor(0.f, 0.5f, 0.f, 1.f);  // the host's own picture: opaque green
+      glClear(GL_COLOR_BUFFER_BIT);
+      glClearColor(0.f, 0.f, 0.f, 0.f);
+      const double time = frame / 60.0;
+      module_->CallPtr(ffgl::SET_TIME, &time, instance);
+      ffgl::TextureInfo* inputs[1] = {&input.info};
+      ffgl::ProcessOpenGLRecord record{1, inputs, target.Fbo()};
+      EXPECT_EQ(module_->CallPtr(ffgl::PROCESS_OPENGL, &record, instance), ffgl::kSuccess) << what;
+      EXPECT_EQ(glstate::DescribeDifferences(expected), "") << what;
+      const std::vector<uint8_t> pixels = ReadLayer(target);
+      size_t outsideTouched = 0, insideDrawn = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
+          const bool green = p[0] == 0 && p[1] == 128 && p[2] == 0 && p[3] == 255;
+          const bool inside = x >= origin[0] && x < origin[0] + kViewW && y >= origin[1] && y < origin[1] + kViewH;
+          if (inside) insideDrawn += !green;
+          else outsideTouched += !green;
+        }
+      EXPECT_EQ(outsideTouched, 0u) << what << ", frame " << frame;
+      EXPECT_GT(insideDrawn, 0u) << what << ", frame " << frame;
+    }
+    bind();
+    EXPECT_EQ(module_->CallUInt(ffgl::DEINSTANTIATE_GL, 0, instance), ffgl::kSuccess);
+  }
+}
+
+// A show that runs for days: an instance that started with the host clock at
+// 0 and now sees 1 s, a day, 30 days or 10 years. Frames at 60 fps each
+// change about as much as in the first second (film grain and label sway
+// follow the shader clock); a clock stuck in float steps repeats frames.
+TEST_F(BadInput, FramesKeepMovingAfterDaysAndYearsOfHostTime) {
+  Input input(*face_, face_->width, face_->height);
+  const double kDay = 86400.0;
+  const double starts[] = {1.0, kDay, 30 * kDay, 3652.5 * kDay};
+  double firstSecondChange = 0.0;
+  for (double start : starts) {
+    const std::string what = "host time " + std::to_string(start) + " s";
+    Layer layer(256, 144);
+    void* instance = Instantiate(layer);
+    ASSERT_NE(instance, nullptr);
+    // "Surveillance": grainy tint and swaying labels.
+    Set(instance, Find("Style"), Find("Style").elementValues.at(0));
+    Set(instance, Find("Grain"), 1.f);
+    ffgl::TextureInfo* inputs[1] = {&input.info};
+    std::vector<uint8_t> previous;
+    size_t least = SIZE_MAX, total = 0;
+    for (int frame = -1; frame < 8; ++frame) {
+      const double time = frame < 0 ? 0.0 : start + frame / 60.0;
+      layer.Bind();
+      glClearColor(0.f, 0.f, 0.f, 0.f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      EXPECT_EQ(module_->CallPtr(ffgl::SET_TIME, &time, instance), ffgl::kSuccess);
+      ffgl::ProcessOpenGLRecord record{1, inputs, layer.target.Fbo()};
+      EXPECT_EQ(module_->CallPtr(ffgl::PROCESS_OPENGL, &record, instance), ffgl::kSuccess) << what;
+      std::vector<uint8_t> picture = ReadLayer(layer.target);
+      if (frame >= 1) {  // from the second frame at the new time on
+        const size_t changed = DifferentBytes(previous, picture);
+        least = std::min(least, changed);
+        total += changed;
+      }
+      previous = std::move(picture);
+    }
+    EXPECT_GT(least, 0u) << what << ": a frame repeated the one before";
+    const double mean = static_cast<double>(total) / 7.0;
+    if (start == starts[0]) firstSecondChange = mean;
+    EXPECT_GT(mean, 0.5 * firstSecondChange) << what;
+    EXPECT_GT(static_cast<double>(least), 0.5 * mean) << what << ": frames move unevenly";
+    Deinstantiate(layer, instance);
+  }
 }
 
 }  // namespace

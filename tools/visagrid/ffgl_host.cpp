@@ -53,13 +53,41 @@ ffgl::FFMixed PointerArg(const void* pointer) {
   return m;
 }
 
+void FfglHost::SetOddHost(glstate::OddHost* odd, const std::string& which) {
+  odd_ = odd;
+  oddCycles_ = which == "each";
+  oddCase_ = which == "all" || oddCycles_ ? glstate::OddHost::Count() : glstate::OddHost::Find(which);
+  if (odd && !oddCycles_ && which != "all" && oddCase_ == glstate::OddHost::Count())
+    throw HostError("no odd host state \"" + which + "\"");
+}
+
 ffgl::FFMixed FfglHost::Call(uint32_t code, ffgl::FFMixed input, void* instance, const std::string& context) {
+  const std::string what = CallName(code) + (context.empty() ? "" : " (" + context + ")");
+  const size_t oddCase = oddCycles_ ? static_cast<size_t>(frames_ % glstate::OddHost::Count()) : oddCase_;
+  if (code == ffgl::PROCESS_OPENGL) ++frames_;
+  if (odd_) {
+    if (oddCase < glstate::OddHost::Count()) odd_->Leave(oddCase);
+    else odd_->LeaveAll();
+  }
+  const std::string oddNote = !odd_ ? std::string()
+                              : oddCase < glstate::OddHost::Count()
+                                  ? std::string(" with the host leaving ") + glstate::OddHost::Name(oddCase)
+                                  : std::string(" with the host leaving every odd state");
+  glstate::Readings before;
+  if (checkState_) {
+    // The host's own calls must not leave an error for the plug-in's account.
+    if (glGetError() != GL_NO_ERROR) throw HostError("the host's GL state setup failed before " + what + oddNote);
+    before = glstate::Read();
+  }
   ffgl::FFMixed result = plugMain_(code, input, instance);
   if (checkState_) {
-    std::string differences = glstate::DescribeDifferences(expected_);
+    std::string differences = glstate::DescribeDifferences(before);
     if (!differences.empty())
-      throw HostError("GL state after " + CallName(code) + (context.empty() ? "" : " (" + context + ")") +
-                      " differs from the host's: " + differences);
+      throw HostError("GL state after " + what + oddNote + " differs from the host's: " + differences);
+  }
+  if (odd_) {
+    if (oddCase < glstate::OddHost::Count()) odd_->Tidy(oddCase);
+    else odd_->TidyAll();
   }
   return result;
 }

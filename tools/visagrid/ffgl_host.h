@@ -6,6 +6,7 @@
 
 #include "ffgl/abi.h"
 #include "tools/visagrid/gl_state_check.h"
+#include "tools/visagrid/odd_host.h"
 
 namespace visagrid {
 
@@ -25,10 +26,14 @@ class FfglHost {
  public:
   explicit FfglHost(ffgl::PlugMainFn plugMain) : plugMain_(plugMain) {}
 
-  // With checking on, the GL state is compared to `expected` after every
-  // call and a difference throws HostError naming the call.
+  // With checking on, the GL state after every call is compared with the
+  // state before it and a difference throws HostError naming the call.
   void SetStateCheck(bool on) { checkState_ = on; }
-  void SetExpectedState(const glstate::Expected& expected) { expected_ = expected; }
+  // Calls with the odd state of a case left set ("each": case k for the
+  // calls up to the k-th frame's PROCESS_OPENGL, "all": every case at once);
+  // the host tidies it after each call.
+  // nullptr (the default) calls with the host's clean state.
+  void SetOddHost(glstate::OddHost* odd, const std::string& which);
 
   // The raw call; only the state check can throw. `context` ("instance 1,
   // frame 3") goes into messages.
@@ -39,7 +44,10 @@ class FfglHost {
  private:
   ffgl::PlugMainFn plugMain_;
   bool checkState_ = false;
-  glstate::Expected expected_;
+  glstate::OddHost* odd_ = nullptr;
+  size_t oddCase_ = 0;  // OddHost::Count(): every case
+  bool oddCycles_ = false;
+  uint64_t frames_ = 0;  // PROCESS_OPENGL calls so far; picks the case when cycling
 };
 
 }  // namespace visagrid

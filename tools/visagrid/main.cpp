@@ -30,7 +30,8 @@ namespace {
 const char* kUsage =
     "usage: visagrid info PLUGIN [--json]\n"
     "       visagrid render PLUGIN --input PATH [--output PATH] [--size WxH] [--frames N] [--fps F]\n"
-    "                       [--set NAME=VALUE]... [--instances K] [--pot] [--json] [--no-check-state]\n"
+    "                       [--set NAME=VALUE]... [--instances K] [--pot] [--sync] [--json] [--no-check-state]\n"
+    "                       [--odd-host CASE|each|all]\n"
     "       visagrid soak PLUGIN --input PATH... [--frames N] [--size WxH] [--instances K]\n"
     "                     [--release-every N] [--resize-every N] [--scene-frames N] [--warmup N]\n"
     "                     [--max-growth-mb M] [--json]\n"

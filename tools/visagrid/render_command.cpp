@@ -82,7 +82,7 @@ int RunRenderCommand(int argc, char** argv) {
   if (folderOutput && !platform::MakeFolder(options.output))
     throw HostError("cannot make output folder " + options.output);
 
-  Session session(options.plugin, options.checkState);
+  Session session(options.plugin, options.checkState, options.oddHost);
   FfglHost& host = session.Host();
   ReadParameters(host, &session.Description());
   const bool sendsTime =

@@ -5,13 +5,15 @@
 #include <cstring>
 
 #include "tools/visagrid/ffgl_host.h"
+#include "tools/visagrid/odd_host.h"
 
 namespace visagrid {
 namespace {
 
 const char* kUsage =
     "usage: visagrid render PLUGIN --input PATH [--output PATH] [--size WxH] [--frames N] [--fps F]\n"
-    "                       [--set NAME=VALUE]... [--instances K] [--pot] [--sync] [--json] [--no-check-state]";
+    "                       [--set NAME=VALUE]... [--instances K] [--pot] [--sync] [--json] [--no-check-state]\n"
+    "                       [--odd-host CASE|each|all]";
 
 long ParseInteger(const char* text, const char* option, long low, long high) {
   errno = 0;
@@ -65,6 +67,14 @@ RenderOptions ParseRenderOptions(int argc, char** argv) {
       options.checkState = true;
     } else if (arg == "--no-check-state") {
       options.checkState = false;
+    } else if (arg == "--odd-host") {
+      options.oddHost = next();
+      if (options.oddHost != "each" && options.oddHost != "all" &&
+          glstate::OddHost::Find(options.oddHost) == glstate::OddHost::Count()) {
+        std::string cases;
+        for (size_t c = 0; c < glstate::OddHost::Count(); ++c) cases += std::string("\n  ") + glstate::OddHost::Name(c);
+        throw HostError("--odd-host expects each, all or one of:" + cases);
+      }
     } else if (options.plugin.empty() && !arg.empty() && arg[0] != '-') {
       options.plugin = arg;
     } else {

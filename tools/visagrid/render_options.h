@@ -18,6 +18,9 @@ struct RenderOptions {
   bool json = false;
   bool checkState = true;
   bool sync = false;  // FX_FACE_SYNC for the plug-in: detections within the frame
+  // Odd GL state the host leaves for every plug-in call: a case's name,
+  // "each" (the cases in turn, one per frame) or "all"; "" for a clean host.
+  std::string oddHost;
 };
 
 // Throws HostError with a usage message on a bad command line.

@@ -8,7 +8,7 @@ ffgl::Viewport LayerViewport(int width, int height) {
   return ffgl::Viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
 }
 
-Session::Session(const std::string& pluginPath, bool checkState) {
+Session::Session(const std::string& pluginPath, bool checkState, const std::string& oddHost) {
   std::string error;
   library_ = PluginLibrary::Open(pluginPath, &error);
   if (!library_) throw HostError(error);
@@ -16,10 +16,10 @@ Session::Session(const std::string& pluginPath, bool checkState) {
   context_ = hostgl::Context::Create(&error);
   if (!context_) throw HostError("no OpenGL 4.1 core context: " + error);
   host_ = std::make_unique<FfglHost>(library_->PlugMain());
-  // Until a layer exists the host has the default framebuffer bound.
-  glstate::Expected expected;
-  glGetIntegerv(GL_VIEWPORT, expected.viewport);
-  host_->SetExpectedState(expected);
+  if (!oddHost.empty()) {
+    odd_ = std::make_unique<glstate::OddHost>();
+    host_->SetOddHost(odd_.get(), oddHost);
+  }
   host_->SetStateCheck(checkState);
   ReadIdentity(*host_, &description_);
   host_->CallForSuccess(ffgl::INITIALISE_V2, UIntArg(0), nullptr);
@@ -41,7 +41,7 @@ Session::~Session() {
 void Session::Instantiate(int count, int width, int height) {
   layers_.resize(static_cast<size_t>(count));
   for (size_t i = 0; i < layers_.size(); ++i) {
-    if (!layers_[i].target.Create(width, height, ovgl::TargetFormat::RGBA8))
+    if (!MakeTarget(&layers_[i], width, height))
       throw HostError("cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " host framebuffer");
   }
   for (size_t i = 0; i < layers_.size(); ++i) {
@@ -59,21 +59,23 @@ void Session::Instantiate(int count, int width, int height) {
   }
 }
 
+bool Session::MakeTarget(HostLayer* layer, int width, int height) {
+  layer->depthStencil.Reset();
+  if (!layer->target.Create(width, height, ovgl::TargetFormat::RGBA8)) return false;
+  if (odd_) layer->depthStencil = glstate::OddHost::AttachDepthStencil(layer->target.Fbo(), width, height);
+  return true;
+}
+
 void Session::BindLayer(size_t layer) {
   const ovgl::RenderTarget& target = layers_.at(layer).target;
   glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
   glViewport(0, 0, target.Width(), target.Height());
-  glstate::Expected expected;
-  expected.framebuffer = target.Fbo();
-  expected.viewport[2] = target.Width();
-  expected.viewport[3] = target.Height();
-  host_->SetExpectedState(expected);
 }
 
 void Session::Resize(int width, int height) {
   for (size_t i = 0; i < layers_.size(); ++i) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!layers_[i].target.Create(width, height, ovgl::TargetFormat::RGBA8))
+    if (!MakeTarget(&layers_[i], width, height))
       throw HostError("cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " host framebuffer");
     BindLayer(i);
     ffgl::Viewport viewport = LayerViewport(width, height);

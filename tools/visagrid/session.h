@@ -17,6 +17,7 @@ namespace visagrid {
 // A host framebuffer and the instance drawing into it.
 struct HostLayer {
   ovgl::RenderTarget target;
+  ovgl::Renderbuffer depthStencil;  // with an odd host only
   void* instance = nullptr;
 };
 
@@ -24,7 +25,10 @@ class Session {
  public:
   // Loads the module, makes the context, reads the identity (before
   // INITIALISE_V2, as hosts may) and initialises. Throws HostError.
-  Session(const std::string& pluginPath, bool checkState);
+  // `oddHost` (a case name, "each" or "all") makes every call under that odd
+  // GL state (see FfglHost::SetOddHost) and gives the layers a depth and
+  // stencil buffer for it to test against.
+  Session(const std::string& pluginPath, bool checkState, const std::string& oddHost = "");
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -35,7 +39,7 @@ class Session {
   // Makes `count` layers of the size, each with an instance (INSTANTIATE_GL).
   void Instantiate(int count, int width, int height);
   std::vector<HostLayer>& Layers() { return layers_; }
-  // Binds the layer's framebuffer and viewport and tells the state check.
+  // Binds the layer's framebuffer and viewport.
   void BindLayer(size_t layer);
   // New framebuffers of the size, then RESIZE to every instance.
   void Resize(int width, int height);
@@ -45,10 +49,13 @@ class Session {
  private:
   std::unique_ptr<PluginLibrary> library_;
   std::unique_ptr<hostgl::Context> context_;
+  std::unique_ptr<glstate::OddHost> odd_;
   std::unique_ptr<FfglHost> host_;
   PluginDescription description_;
   std::vector<HostLayer> layers_;
   bool initialised_ = false;
+
+  bool MakeTarget(HostLayer* layer, int width, int height);
 };
 
 // Viewport record of a layer of this size.
