@@ -104,6 +104,7 @@ LogoImage DecodeLogo(const uint8_t* data, size_t size, size_t maxDecodeMemory) {
   if (PngClaimsTooMuch(data, size)) return Fallback(LogoStatus::TooLarge);
   // Even reading the header of such a JPEG corrupts memory in stb_image 2.27.
   if (!JpegHuffmanTablesFit(data, size)) return Fallback(LogoStatus::DecodeFailed);
+  if (!PngFirstImageDataChunkHasBytes(data, size)) return Fallback(LogoStatus::DecodeFailed);
   if (!StbInfo(data, length, &w, &h)) return Fallback(LogoStatus::Unrecognised);
   if (!WithinLimits(w, h)) return Fallback(LogoStatus::TooLarge);
   // Bytes that cannot hold the picture would be decoded from zeros read past

@@ -3,6 +3,7 @@
 // fallback - refused from the header alone when it claims a huge picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,16 @@
 namespace {
 
 using brand::LogoStatus;
+
+// A valid PNG with an empty IDAT chunk before (or after) its image data.
+std::vector<uint8_t> PngWithEmptyIdat(bool beforeData) {
+  std::vector<uint8_t> png = brandtest::SolidPng(4, 4, 1, 2, 3, 255);
+  const uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  const char* before = beforeData ? "IDAT" : "IEND";
+  const auto at = std::search(png.begin(), png.end(), before, before + 4) - 4;
+  png.insert(at, empty, empty + 12);
+  return png;
+}
 
 TEST(LogoShrink, WholeNumberFactorKeepsEachSideWithin2048) {
   struct Case {
@@ -71,6 +82,9 @@ TEST(LogoDecode, RealPngsAreShrunkWithTheSourceAspect) {
     EXPECT_EQ(std::vector<uint8_t>(image.texels.begin(), image.texels.begin() + 4),
               (std::vector<uint8_t>{200, 100, 50, 255}));
   }
+  // An empty IDAT chunk after the image data is harmless.
+  const std::vector<uint8_t> late = PngWithEmptyIdat(false);
+  EXPECT_EQ(brand::DecodeLogo(late.data(), late.size()).status, LogoStatus::Loaded);
   // Fully transparent: zeros whatever the colour.
   const std::vector<uint8_t> clear = brandtest::SolidPng(16, 8, 255, 200, 100, 0);
   const brand::LogoImage image = brand::DecodeLogo(clear.data(), clear.size());
@@ -125,6 +139,7 @@ TEST(LogoDecode, BadFilesGiveTheTransparentFallback) {
       {"gif claiming 65535 x 65535", GifClaiming(65535, 65535), LogoStatus::TooLarge},
       {"png claiming 4000 x 4000 with 4 x 4 data", PngClaiming(4000, 4000), LogoStatus::DecodeFailed},
       {"jpeg with an oversized huffman table", JpegWithOversizedHuffmanTable(), LogoStatus::DecodeFailed},
+      {"png whose first idat chunk is empty", PngWithEmptyIdat(true), LogoStatus::DecodeFailed},
   };
   for (const Case& c : cases) {
     const brand::LogoImage image = brand::DecodeLogo(c.bytes.data(), c.bytes.size());
@@ -244,6 +259,7 @@ TEST(LogoDecode, FuzzCorpusSeedsLoadAndFindingsAreRefused) {
       {"finding-tga-rle-32768x700-in-68-bytes.tga", LogoStatus::Truncated},
       {"finding-tga-32768x700-in-68-bytes.tga", LogoStatus::Truncated},
       {"finding-gif-5000x5000-in-35-bytes.gif", LogoStatus::Truncated},
+      {"finding-png-empty-first-idat.png", LogoStatus::DecodeFailed},
   };
   for (const Case& c : cases) {
     std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/fuzz/corpus/fuzz_logo_decode/" + c.file, std::ios::binary);
