@@ -104,6 +104,7 @@ LogoImage DecodeLogo(const uint8_t* data, size_t size, size_t maxDecodeMemory) {
   if (PngClaimsTooMuch(data, size)) return Fallback(LogoStatus::TooLarge);
   // Even reading the header of such a JPEG corrupts memory in stb_image 2.27.
   if (!JpegHuffmanTablesFit(data, size)) return Fallback(LogoStatus::DecodeFailed);
+  // stb_image 2.27 would copy an empty first IDAT chunk to a null buffer.
   if (!PngFirstImageDataChunkHasBytes(data, size)) return Fallback(LogoStatus::DecodeFailed);
   if (!StbInfo(data, length, &w, &h)) return Fallback(LogoStatus::Unrecognised);
   if (!WithinLimits(w, h)) return Fallback(LogoStatus::TooLarge);
