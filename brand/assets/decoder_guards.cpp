@@ -1,5 +1,7 @@
 #include "brand/assets/decoder_guards.h"
 
+#include <cstring>
+
 namespace brand {
 namespace {
 
@@ -29,6 +31,21 @@ bool JpegHuffmanTablesFit(const uint8_t* data, size_t size) {
   if (size < 2 || data[0] != 0xFF) return true;  // the JPEG reader needs a marker first
   for (size_t i = 0; i + 1 < size; ++i) {
     if (data[i] == 0xFF && data[i + 1] == 0xC4 && !SegmentFits(data, size, i + 2)) return false;
+  }
+  return true;
+}
+
+bool PngFirstImageDataChunkHasBytes(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;
+  // Each chunk: length, type, the length's bytes, CRC.
+  for (size_t at = 8; at + 8 <= size;) {
+    const uint64_t length = (uint64_t{data[at]} << 24) | (uint64_t{data[at + 1]} << 16) |
+                            (uint64_t{data[at + 2]} << 8) | data[at + 3];
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) return length != 0;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    if (length > size - at) return true;
+    at += 12 + static_cast<size_t>(length);
   }
   return true;
 }

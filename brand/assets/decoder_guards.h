@@ -13,4 +13,10 @@ namespace brand {
 // checked the way the decoder would read it. False when a table is too big.
 bool JpegHuffmanTablesFit(const uint8_t* data, size_t size);
 
+// stb_image 2.27 copies each IDAT chunk into a buffer it allocates only once
+// some data has come: an empty first IDAT makes it call memcpy with a null
+// destination (undefined behaviour, even for no bytes). Chunks are walked as
+// the decoder reads them. False when a PNG's first IDAT is empty.
+bool PngFirstImageDataChunkHasBytes(const uint8_t* data, size_t size);
+
 }  // namespace brand

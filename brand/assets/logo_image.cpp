@@ -6,7 +6,9 @@
 
 #include "brand/assets/decode_budget.h"
 #include "brand/assets/decoder_guards.h"
+#include "brand/assets/jpeg_scan_check.h"
 #include "brand/assets/logo_file.h"
+#include "brand/assets/pixel_data_bounds.h"
 #include "brand/assets/stb_logo.h"
 
 namespace brand {
@@ -34,6 +36,19 @@ bool PngClaimsTooMuch(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+const char* LogoStatusText(LogoStatus status) {
+  switch (status) {
+    case LogoStatus::Loaded:
+    case LogoStatus::NoFile: return "";
+    case LogoStatus::Unreadable: return "the file cannot be read, is empty or is over 64 MB";
+    case LogoStatus::Unrecognised: return "not a PNG, JPEG, BMP, TGA or GIF picture";
+    case LogoStatus::TooLarge: return "the picture is over 32768 pixels a side or 25 million pixels";
+    case LogoStatus::Truncated: return "the file is too short for the picture its header claims";
+    case LogoStatus::DecodeFailed: return "the picture data is corrupt";
+  }
+  return "";
+}
 
 int LogoShrinkFactor(int width, int height) {
   const int longest = std::max(std::max(width, height), 1);
@@ -89,8 +104,18 @@ LogoImage DecodeLogo(const uint8_t* data, size_t size, size_t maxDecodeMemory) {
   if (PngClaimsTooMuch(data, size)) return Fallback(LogoStatus::TooLarge);
   // Even reading the header of such a JPEG corrupts memory in stb_image 2.27.
   if (!JpegHuffmanTablesFit(data, size)) return Fallback(LogoStatus::DecodeFailed);
+  // stb_image 2.27 would copy an empty first IDAT chunk to a null buffer.
+  if (!PngFirstImageDataChunkHasBytes(data, size)) return Fallback(LogoStatus::DecodeFailed);
   if (!StbInfo(data, length, &w, &h)) return Fallback(LogoStatus::Unrecognised);
   if (!WithinLimits(w, h)) return Fallback(LogoStatus::TooLarge);
+  // Bytes that cannot hold the picture would be decoded from zeros read past
+  // the end, slowly, into a box or uninitialised memory.
+  if (!PixelDataCanFit(data, size, w, h)) return Fallback(LogoStatus::Truncated);
+  switch (CheckJpegScans(data, size)) {
+    case JpegScans::Sound: break;
+    case JpegScans::Cut: return Fallback(LogoStatus::Truncated);
+    case JpegScans::Unsafe: return Fallback(LogoStatus::DecodeFailed);
+  }
   int dw = 0, dh = 0;
   uint8_t* pixels = StbLoadRgba(data, length, &dw, &dh);
   if (!pixels) return Fallback(LogoStatus::DecodeFailed);

@@ -22,8 +22,12 @@ enum class LogoStatus {
   Unreadable,    // cannot be opened or read, empty, or over kMaxLogoFileBytes
   Unrecognised,  // not a PNG, JPEG, BMP, TGA or GIF header stb_image accepts
   TooLarge,      // the header claims more than kMaxLogoSide / kMaxLogoPixels
-  DecodeFailed,  // the header was fine, the data was not (truncated, corrupt)
+  Truncated,     // the file is too short for the picture its header claims
+  DecodeFailed,  // the header was fine, the data was not (corrupt, or unsafe for stb_image)
 };
+
+// Why a logo is not shown, for the host log: "" for Loaded and NoFile.
+const char* LogoStatusText(LogoStatus status);
 
 struct LogoImage {
   LogoStatus status = LogoStatus::NoFile;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "ffgl/host_log.h"
 #include "gl/state.h"
 #include "platform/platform.h"
 
@@ -14,6 +17,7 @@ namespace {
 struct LogoList {
   std::mutex lock;
   std::vector<std::unique_ptr<LogoEntry>> entries;
+  std::set<std::pair<std::string, int64_t>> refusalsLogged;  // path and signature
 };
 
 LogoList& List() {
@@ -63,6 +67,16 @@ LogoEntry* AcquireLogo(const std::string& path, int64_t signature) {
   entry->path = path;
   entry->signature = signature;
   LogoImage image = LoadLogoImage(path, signature);
+  const char* why = LogoStatusText(image.status);
+  if (*why) {
+    bool first = false;
+    {
+      std::lock_guard<std::mutex> hold(list.lock);
+      first = list.refusalsLogged.emplace(path, signature).second;
+    }
+    // Once per file version, whichever instance or context meets it first.
+    if (first) ffglqs::HostLog("Logo \"" + path + "\" not shown: " + why);
+  }
   entry->texture = UploadLogoTexture(image);
   entry->status = image.status;
   if (image.loaded) {

@@ -27,7 +27,8 @@ struct LogoEntry {
 
 // Returns an entry of the current context for path and signature with one
 // more reference, making (reading, decoding, uploading) a new one when none
-// is shared yet. Never null.
+// is shared yet. Never null. A file that is there but refused is reported in
+// the host log once per path and signature, with the reason.
 LogoEntry* AcquireLogo(const std::string& path, int64_t signature);
 
 // Drops one reference; the last one removes the entry and deletes its texture

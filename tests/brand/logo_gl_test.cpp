@@ -11,6 +11,8 @@
 #include "brand/assets/logo_file.h"
 #include "brand/assets/logo_list.h"
 #include "brand/assets/per_user_folders.h"
+#include "crafted_files.h"
+#include "ffgl/host_log.h"
 #include "gl/state.h"
 #include "platform/platform.h"
 #include "logo_fixtures.h"
@@ -139,7 +141,10 @@ TEST_F(LogoGl, UploadsShrunkPremultipliedMipmappedAndRestoresState) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(LogoGl, BadFilesGiveOneTransparentTexel) {
+std::vector<std::string> logLines;
+void CollectLog(char* text) { logLines.emplace_back(text); }
+
+TEST_F(LogoGl, BadFilesGiveOneTransparentTexelAndOneLogLine) {
   std::vector<uint8_t> truncated = brandtest::SolidPng(64, 64, 255, 0, 0, 255);
   truncated.resize(truncated.size() / 2);
   std::vector<uint8_t> huge = brandtest::SolidPng(4, 4, 255, 0, 0, 255);
@@ -147,6 +152,8 @@ TEST_F(LogoGl, BadFilesGiveOneTransparentTexel) {
   std::copy(claim, claim + 8, huge.begin() + 16);
   const std::string truncatedPath = WriteLogo(files_.Root() / "truncated.png", truncated);
   const std::string hugePath = WriteLogo(files_.Root() / "huge.png", huge);
+  const std::string shortBmpPath = WriteLogo(files_.Root() / "short.bmp", brandtest::Bmp24(30000, 800, 0));
+  const std::string cutJpegPath = WriteLogo(files_.Root() / "cut.jpg", brandtest::JpegScanCutInsideValue());
   const fs::path oversized = files_.Root() / "oversized.png";
   { std::ofstream make(oversized, std::ios::binary); }
   fs::resize_file(oversized, static_cast<uintmax_t>(brand::kMaxLogoFileBytes) + 1);
@@ -154,21 +161,33 @@ TEST_F(LogoGl, BadFilesGiveOneTransparentTexel) {
     std::string path;
     brand::LogoStatus status;
   };
-  for (const Case& c : {Case{truncatedPath, brand::LogoStatus::DecodeFailed}, Case{hugePath, brand::LogoStatus::TooLarge},
-                        Case{Utf8(oversized), brand::LogoStatus::Unreadable},
-                        Case{Utf8(files_.Root() / "missing.png"), brand::LogoStatus::NoFile}}) {
-    brand::BrandLogo logo;
-    logo.RefreshLogo(c.path, 1.0);
-    ASSERT_NE(logo.Held(), nullptr);
-    EXPECT_EQ(logo.Held()->status, c.status) << c.path;
-    EXPECT_FALSE(logo.Loaded());
-    EXPECT_EQ(logo.TextureHeight(), 1);
-    EXPECT_FLOAT_EQ(logo.Aspect(), 1.0f);
-    const Texels t = ReadBack(logo.Texture());
-    EXPECT_EQ(t.width * t.height, 1);
-    EXPECT_EQ(t.rgba, kNone);
-    logo.Release();
+  const Case cases[] = {{truncatedPath, brand::LogoStatus::DecodeFailed}, {hugePath, brand::LogoStatus::TooLarge},
+                        {shortBmpPath, brand::LogoStatus::Truncated},     {cutJpegPath, brand::LogoStatus::Truncated},
+                        {Utf8(oversized), brand::LogoStatus::Unreadable},
+                        {Utf8(files_.Root() / "missing.png"), brand::LogoStatus::NoFile}};
+  logLines.clear();
+  ffglqs::SetHostLogCallback(CollectLog);
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    // A second instance meeting the same file adds no log line.
+    for (int instance = 0; instance < 2; ++instance) {
+      brand::BrandLogo logo;
+      logo.RefreshLogo(c.path, 1.0);
+      ASSERT_NE(logo.Held(), nullptr);
+      EXPECT_EQ(logo.Held()->status, c.status) << c.path;
+      EXPECT_FALSE(logo.Loaded());
+      EXPECT_EQ(logo.TextureHeight(), 1);
+      EXPECT_FLOAT_EQ(logo.Aspect(), 1.0f);
+      const Texels t = ReadBack(logo.Texture());
+      EXPECT_EQ(t.width * t.height, 1);
+      EXPECT_EQ(t.rgba, kNone);
+      logo.Release();
+    }
+    if (c.status != brand::LogoStatus::NoFile)
+      expected.push_back("Logo \"" + c.path + "\" not shown: " + brand::LogoStatusText(c.status));
   }
+  ffglqs::SetHostLogCallback(nullptr);
+  EXPECT_EQ(logLines, expected);
 }
 
 TEST_F(LogoGl, InstancesInOneContextShareOneTexture) {

@@ -3,14 +3,29 @@
 // fallback - refused from the header alone when it claims a huge picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "brand/assets/logo_image.h"
+#include "crafted_files.h"
 #include "logo_fixtures.h"
 
 namespace {
 
 using brand::LogoStatus;
+
+// A valid PNG with an empty IDAT chunk before (or after) its image data.
+std::vector<uint8_t> PngWithEmptyIdat(bool beforeData) {
+  std::vector<uint8_t> png = brandtest::SolidPng(4, 4, 1, 2, 3, 255);
+  const uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  const char* before = beforeData ? "IDAT" : "IEND";
+  const auto at = std::search(png.begin(), png.end(), before, before + 4) - 4;
+  png.insert(at, empty, empty + 12);
+  return png;
+}
 
 TEST(LogoShrink, WholeNumberFactorKeepsEachSideWithin2048) {
   struct Case {
@@ -67,6 +82,9 @@ TEST(LogoDecode, RealPngsAreShrunkWithTheSourceAspect) {
     EXPECT_EQ(std::vector<uint8_t>(image.texels.begin(), image.texels.begin() + 4),
               (std::vector<uint8_t>{200, 100, 50, 255}));
   }
+  // An empty IDAT chunk after the image data is harmless.
+  const std::vector<uint8_t> late = PngWithEmptyIdat(false);
+  EXPECT_EQ(brand::DecodeLogo(late.data(), late.size()).status, LogoStatus::Loaded);
   // Fully transparent: zeros whatever the colour.
   const std::vector<uint8_t> clear = brandtest::SolidPng(16, 8, 255, 200, 100, 0);
   const brand::LogoImage image = brand::DecodeLogo(clear.data(), clear.size());
@@ -121,6 +139,7 @@ TEST(LogoDecode, BadFilesGiveTheTransparentFallback) {
       {"gif claiming 65535 x 65535", GifClaiming(65535, 65535), LogoStatus::TooLarge},
       {"png claiming 4000 x 4000 with 4 x 4 data", PngClaiming(4000, 4000), LogoStatus::DecodeFailed},
       {"jpeg with an oversized huffman table", JpegWithOversizedHuffmanTable(), LogoStatus::DecodeFailed},
+      {"png whose first idat chunk is empty", PngWithEmptyIdat(true), LogoStatus::DecodeFailed},
   };
   for (const Case& c : cases) {
     const brand::LogoImage image = brand::DecodeLogo(c.bytes.data(), c.bytes.size());
@@ -129,6 +148,124 @@ TEST(LogoDecode, BadFilesGiveTheTransparentFallback) {
     EXPECT_EQ(image.width * image.height, 1) << c.what;
     EXPECT_FLOAT_EQ(image.aspect, 1.0f) << c.what;
     EXPECT_EQ(image.texels, std::vector<uint8_t>(4, 0)) << c.what;
+  }
+}
+
+// Bytes that cannot hold the claimed picture are refused before any pixel
+// memory is taken (stb_image would decode zeros read past the end for
+// hundreds of milliseconds, into an opaque box); files that just hold it
+// still load.
+TEST(LogoDecode, FilesTooShortForTheirPictureAreRefused) {
+  using brandtest::Bytes;
+  // TGA run packets: a header byte (repeat 128 times) and one BGR value.
+  auto runs = [](int packets) {
+    Bytes b;
+    for (int i = 0; i < packets; ++i) b.insert(b.end(), {0xFF, 10, 20, 30});
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    LogoStatus status;
+  };
+  const Case cases[] = {
+      {"54-byte bmp claiming 30000 x 800", brandtest::Bmp24(30000, 800, 0), LogoStatus::Truncated},
+      {"bmp 3 x 2 with every byte", brandtest::Bmp24(3, 2, 24), LogoStatus::Loaded},
+      {"bmp 3 x 2 without the last row's padding", brandtest::Bmp24(3, 2, 21), LogoStatus::Loaded},
+      {"bmp 3 x 2 one pixel short", brandtest::Bmp24(3, 2, 18), LogoStatus::Truncated},
+      {"68-byte rle tga claiming 32768 x 700", brandtest::Tga24(32768, 700, true, Bytes(50, 0)),
+       LogoStatus::Truncated},
+      {"68-byte tga claiming 32768 x 700", brandtest::Tga24(32768, 700, false, Bytes(50, 0)), LogoStatus::Truncated},
+      {"rle tga 256 x 4 in eight runs of 128", brandtest::Tga24(256, 4, true, runs(8)), LogoStatus::Loaded},
+      {"rle tga 256 x 4 in seven runs of 128", brandtest::Tga24(256, 4, true, runs(7)), LogoStatus::Truncated},
+      {"tga 4 x 2 with every byte", brandtest::Tga24(4, 2, false, Bytes(24, 9)), LogoStatus::Loaded},
+      {"tga 4 x 2 one byte short", brandtest::Tga24(4, 2, false, Bytes(23, 9)), LogoStatus::Truncated},
+      {"35-byte gif claiming a 5000 x 5000 screen", brandtest::GifScreen(5000, 5000), LogoStatus::Truncated},
+      {"35-byte gif with a 100 x 100 screen", brandtest::GifScreen(100, 100), LogoStatus::Loaded},
+      {"jpeg claiming 30000 x 800 with 16 blocks of data", brandtest::JpegOfTwoBitBlocks(30000, 800, 4),
+       LogoStatus::Truncated},
+      {"jpeg 64 x 16 with its 16 blocks", brandtest::JpegOfTwoBitBlocks(64, 16, 4), LogoStatus::Loaded},
+  };
+  for (const Case& c : cases) {
+    const brand::LogoImage image = brand::DecodeLogo(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(image.status, c.status) << c.what;
+    EXPECT_EQ(image.loaded, c.status == LogoStatus::Loaded) << c.what;
+  }
+}
+
+// JPEG scans that stb_image 2.27 would read into undefined behaviour or
+// uninitialised memory are refused; well-formed scans of the same shapes
+// load.
+TEST(LogoDecode, JpegScansStbImageWouldMisreadAreRefused) {
+  struct Case {
+    const char* what;
+    brandtest::Bytes bytes;
+    LogoStatus status;
+  };
+  const Case cases[] = {
+      {"scan cut at a marker inside a value (stb shifts by 33)", brandtest::JpegScanCutInsideValue(),
+       LogoStatus::Truncated},
+      {"dc sum past 32 bits", brandtest::JpegDcSumPast32Bits(), LogoStatus::DecodeFailed},
+      {"scan naming huffman tables never defined", brandtest::JpegUndefinedHuffmanTable(), LogoStatus::DecodeFailed},
+      {"component no scan covers", brandtest::JpegComponentNoScanCovers(), LogoStatus::Truncated},
+      {"progressive refinement before any dc scan", brandtest::JpegRefinementBeforeDc(), LogoStatus::DecodeFailed},
+      {"progressive without a dc scan", brandtest::JpegProgressiveWithoutDc(), LogoStatus::Truncated},
+      {"restart marker after every block", brandtest::JpegRestartEveryBlock(64), LogoStatus::Loaded},
+      {"two blocks in one byte", brandtest::JpegOfTwoBitBlocks(16, 8, 1), LogoStatus::Loaded},
+  };
+  for (const Case& c : cases) {
+    const brand::LogoImage image = brand::DecodeLogo(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(image.status, c.status) << c.what;
+    EXPECT_EQ(image.loaded, c.status == LogoStatus::Loaded) << c.what;
+  }
+}
+
+// The committed corpus of the logo fuzz target: the seeds of every format
+// (progressive JPEG included) load, so no guard refuses a sound file; every
+// input that once found a fault is refused.
+TEST(LogoDecode, FuzzCorpusSeedsLoadAndFindingsAreRefused) {
+  struct Case {
+    const char* file;
+    LogoStatus status;
+  };
+  const Case cases[] = {
+      {"logo-24.bmp", LogoStatus::Loaded},
+      {"logo-32.bmp", LogoStatus::Loaded},
+      {"logo-32.tga", LogoStatus::Loaded},
+      {"logo-palette.tga", LogoStatus::Loaded},
+      {"logo-rle.tga", LogoStatus::Loaded},
+      {"logo.gif", LogoStatus::Loaded},
+      {"logo-animated.gif", LogoStatus::Loaded},
+      {"logo-rgba.png", LogoStatus::Loaded},
+      {"logo-gray.png", LogoStatus::Loaded},
+      {"logo-palette.png", LogoStatus::Loaded},
+      {"logo-interlaced-16bit.png", LogoStatus::Loaded},
+      {"logo-420.jpg", LogoStatus::Loaded},
+      {"logo-444.jpg", LogoStatus::Loaded},
+      {"logo-gray.jpg", LogoStatus::Loaded},
+      {"logo-cmyk.jpg", LogoStatus::Loaded},
+      {"logo-progressive.jpg", LogoStatus::Loaded},
+      {"logo-422-progressive.jpg", LogoStatus::Loaded},
+      {"logo-gray-progressive.jpg", LogoStatus::Loaded},
+      {"jpeg-restart-every-block.jpg", LogoStatus::Loaded},
+      {"finding-jpeg-scan-cut-inside-value.jpg", LogoStatus::Truncated},
+      {"finding-jpeg-dc-sum-past-32-bits.jpg", LogoStatus::DecodeFailed},
+      {"finding-jpeg-undefined-huffman-table.jpg", LogoStatus::DecodeFailed},
+      {"finding-jpeg-component-no-scan-covers.jpg", LogoStatus::Truncated},
+      {"finding-jpeg-refinement-before-dc.jpg", LogoStatus::DecodeFailed},
+      {"finding-jpeg-progressive-without-dc.jpg", LogoStatus::Truncated},
+      {"finding-jpeg-30000x800-in-4-bytes.jpg", LogoStatus::Truncated},
+      {"finding-bmp-30000x800-in-54-bytes.bmp", LogoStatus::Truncated},
+      {"finding-tga-rle-32768x700-in-68-bytes.tga", LogoStatus::Truncated},
+      {"finding-tga-32768x700-in-68-bytes.tga", LogoStatus::Truncated},
+      {"finding-gif-5000x5000-in-35-bytes.gif", LogoStatus::Truncated},
+      {"finding-png-empty-first-idat.png", LogoStatus::DecodeFailed},
+  };
+  for (const Case& c : cases) {
+    std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/fuzz/corpus/fuzz_logo_decode/" + c.file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    EXPECT_EQ(brand::DecodeLogo(bytes.data(), bytes.size()).status, c.status) << c.file;
   }
 }
 

@@ -1,5 +1,7 @@
 // libFuzzer target for the logo decode path: any bytes a logo file may hold
-// go through the header checks, stb_image, the shrink and the premultiply.
+// go through the header checks, the guards in front of stb_image (Huffman
+// tables, PNG chunks, pixel data against file length, the JPEG scan model),
+// stb_image, the shrink and the premultiply.
 // A result must be either a real picture within the texture limits, with
 // no colour above its alpha, or the one transparent fallback texel.
 #include <cstddef>
