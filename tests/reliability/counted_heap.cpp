@@ -13,6 +13,8 @@
 #include <new>
 #include <thread>
 
+#include "labels/font_face.h"
+#include "labels/text_layout.h"
 #include "tools/visagrid/module_heap.h"
 
 #if defined(_WIN32)
@@ -171,8 +173,13 @@ void operator delete(void* block, std::align_val_t) noexcept {
 }
 
 OV_EXPORT void OvModuleHeapFigures(visagrid::ModuleHeapFigures* figures) {
+  // The caches first: they take their own locks, and allocate nothing.
+  const uint64_t glyphs = labels::GetGlyphCacheStats().bytes;
+  const uint64_t faces = labels::GetFontFaceCacheStats().bytes;
   Locked lock;
   *figures = heap.figures;
+  figures->glyphCacheBytes = glyphs;
+  figures->fontFaceBytes = faces;
 }
 
 namespace {

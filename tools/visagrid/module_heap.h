@@ -10,6 +10,11 @@ struct ModuleHeapFigures {
   uint64_t liveBlocks = 0;   // blocks allocated by the module and not yet freed
   uint64_t liveBytes = 0;    // their requested sizes
   uint64_t allocations = 0;  // blocks allocated since the module was loaded
+  // What the module's process-wide caches with a byte limit of their own say
+  // they hold (part of liveBytes): they fill as a show goes on, up to that
+  // limit, so the soak judges leaks on the rest.
+  uint64_t glyphCacheBytes = 0;
+  uint64_t fontFaceBytes = 0;
 };
 
 // "OvModuleHeapFigures": fills the figures (taken under the heap's lock).

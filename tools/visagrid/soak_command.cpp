@@ -14,11 +14,10 @@
 #include "gl/state.h"
 #include "platform/platform.h"
 #include "tools/visagrid/host_log.h"
-#include "tools/visagrid/module_heap.h"
 #include "tools/visagrid/parameter_values.h"
 #include "tools/visagrid/picture_io.h"
-#include "tools/visagrid/process_memory.h"
 #include "tools/visagrid/session.h"
+#include "tools/visagrid/soak_memory.h"
 
 namespace visagrid {
 namespace {
@@ -26,7 +25,8 @@ namespace {
 const char* kUsage =
     "usage: visagrid soak PLUGIN --input PATH... [--frames N] [--size WxH] [--instances K]\n"
     "                     [--release-every N] [--resize-every N] [--scene-frames N] [--warmup N]\n"
-    "                     [--max-growth-mb M] [--max-module-growth-kb K] [--leak-bytes-per-frame N] [--json]";
+    "                     [--sample-every N] [--max-growth-mb M] [--max-module-growth-kb K]\n"
+    "                     [--leak-bytes-per-frame N] [--json]";
 
 struct SoakOptions {
   std::string plugin;
@@ -38,8 +38,8 @@ struct SoakOptions {
   int resizeEvery = 3000;
   int sceneFrames = 150;
   int warmup = -1;  // -1: a quarter of the frames, at least one turn through every font
-  double maxGrowthMb = 24.0;
-  double maxModuleGrowthKb = 256.0;
+  int sampleEvery = 0;  // 0: a quarter of the release period
+  GrowthLimits limits;
   int leakBytesPerFrame = 0;  // test only: proves the growth checks catch a leak
   bool json = false;
 };
@@ -82,10 +82,12 @@ SoakOptions ParseSoakOptions(int argc, char** argv) {
       options.sceneFrames = static_cast<int>(ParseInteger(next(), arg, 2, 100000));
     } else if (arg == "--warmup") {
       options.warmup = static_cast<int>(ParseInteger(next(), arg, 0, 10000000));
+    } else if (arg == "--sample-every") {
+      options.sampleEvery = static_cast<int>(ParseInteger(next(), arg, 1, 10000000));
     } else if (arg == "--max-growth-mb") {
-      options.maxGrowthMb = static_cast<double>(ParseInteger(next(), arg, 0, 100000));
+      options.limits.residentMb = static_cast<double>(ParseInteger(next(), arg, 0, 100000));
     } else if (arg == "--max-module-growth-kb") {
-      options.maxModuleGrowthKb = static_cast<double>(ParseInteger(next(), arg, 0, 100000000));
+      options.limits.moduleKb = static_cast<double>(ParseInteger(next(), arg, 0, 100000000));
     } else if (arg == "--leak-bytes-per-frame") {
       options.leakBytesPerFrame = static_cast<int>(ParseInteger(next(), arg, 0, 1 << 24));
     } else if (arg == "--json") {
@@ -97,6 +99,7 @@ SoakOptions ParseSoakOptions(int argc, char** argv) {
     }
   }
   if (options.plugin.empty() || options.inputs.empty()) throw HostError(kUsage);
+  if (options.sampleEvery == 0) options.sampleEvery = std::max(1, options.releaseEvery / 4);
   return options;
 }
 
@@ -232,26 +235,6 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 double Mb(uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
-double Kb(uint64_t bytes) { return static_cast<double>(bytes) / 1024.0; }
-double Kb(int64_t bytes) { return static_cast<double>(bytes) / 1024.0; }
-
-// Memory at a release, when no instance exists: what is left is what the
-// process keeps between shows.
-struct MemorySample {
-  int frame = 0;
-  uint64_t resident = 0;  // the whole process
-  uint64_t heap = 0;      // the whole process's C heap in use (glibc only)
-  ModuleHeapFigures module;  // the module's own heap (its counting build only)
-};
-
-// The counting build's exports, when the module has them.
-struct ModuleHeap {
-  ModuleHeapFiguresFn figures = nullptr;
-  ModuleHeapLeakFn leak = nullptr;
-  explicit ModuleHeap(const PluginLibrary& library)
-      : figures(reinterpret_cast<ModuleHeapFiguresFn>(library.FindExport(kModuleHeapFiguresName))),
-        leak(reinterpret_cast<ModuleHeapLeakFn>(library.FindExport(kModuleHeapLeakName))) {}
-};
 
 }  // namespace
 
@@ -261,8 +244,8 @@ int RunSoakCommand(int argc, char** argv) {
   FfglHost& host = session.Host();
   ReadParameters(host, &session.Description());
   const std::vector<ScenePicture> pictures = LoadScenePictures(options.inputs);
-  const ModuleHeap moduleHeap(session.Library());
-  if (options.leakBytesPerFrame > 0 && !moduleHeap.leak)
+  SoakMemory memory(session.Library());
+  if (options.leakBytesPerFrame > 0 && !memory.CanLeak())
     throw HostError("--leak-bytes-per-frame needs the module's counting build (OstrelVisagridCounted)");
 
   const int sizes[2][2] = {{options.width, options.height},
@@ -279,34 +262,29 @@ int RunSoakCommand(int argc, char** argv) {
   std::vector<double> callMs, frameMs, passMs;
   callMs.reserve(static_cast<size_t>(options.frames) * options.instances);
   SlowCall slowest, slowestFrame;
-  std::vector<MemorySample> memory;  // at the start, each release and the end
-  // What the process holds: free heap pages go back first, since the heap's
-  // fragmentation from threads made and joined at every release is not a
-  // leak, and grew the Linux figure by several MB per thousand frames.
-  auto sample = [&](int frame) {
-    MemorySample taken;
-    taken.frame = frame;
-    ReturnFreeHeapPages();
-    taken.resident = ResidentBytes();
-    taken.heap = HeapInUseBytes();
-    if (moduleHeap.figures) moduleHeap.figures(&taken.module);
-    memory.push_back(taken);
+  // Prints a sample as it is taken, so a long run shows its curve as it goes.
+  auto sample = [&](int frame, bool live) {
+    const MemorySample& now = memory.Take(frame, live);
+    std::printf("frame %d (%s): resident %.1f MB, C heap %.1f MB", frame, live ? "live" : "released",
+                Mb(now.resident), Mb(now.heap));
+    if (memory.Counted())
+      std::printf(", module heap %.1f KB in %llu blocks (glyph cache %.1f KB, font faces %.1f KB)",
+                  now.module.liveBytes / 1024.0, static_cast<unsigned long long>(now.module.liveBlocks),
+                  now.module.glyphCacheBytes / 1024.0, now.module.fontFaceBytes / 1024.0);
+    std::printf(", slowest call so far %.1f ms\n", slowest.callMs);
+    std::fflush(stdout);
   };
-  sample(0);
+  sample(0, true);
   const int64_t soakStart = platform::SteadyNanoseconds();
 
   for (int frame = 0; frame < options.frames; ++frame) {
     if (frame > 0 && frame % options.releaseEvery == 0) {
       session.Deinstantiate();
-      sample(frame);
-      const MemorySample& now = memory.back();
-      std::printf("frame %d: resident %.1f MB, C heap %.1f MB", frame, Mb(now.resident), Mb(now.heap));
-      if (moduleHeap.figures)
-        std::printf(", module heap %.1f KB in %llu blocks", Kb(now.module.liveBytes),
-                    static_cast<unsigned long long>(now.module.liveBlocks));
-      std::printf(", slowest call so far %.1f ms\n", slowest.callMs);
-      std::fflush(stdout);
+      sample(frame, false);
       session.Instantiate(options.instances, sizes[sizeIndex][0], sizes[sizeIndex][1]);
+    }
+    else if (frame > 0 && frame % options.sampleEvery == 0) {
+      sample(frame, true);
     }
     if (frame > 0 && frame % options.resizeEvery == 0) {
       sizeIndex ^= 1;
@@ -344,11 +322,11 @@ int RunSoakCommand(int argc, char** argv) {
       if (call.callMs > slowest.callMs) slowest = call;
       if (call.callMs + call.gpuMs > slowestFrame.callMs + slowestFrame.gpuMs) slowestFrame = call;
     }
-    if (options.leakBytesPerFrame > 0) moduleHeap.leak(static_cast<uint64_t>(options.leakBytesPerFrame));
+    if (options.leakBytesPerFrame > 0) memory.Leak(static_cast<uint64_t>(options.leakBytesPerFrame));
   }
   const double seconds = (platform::SteadyNanoseconds() - soakStart) / 1e9;
   session.Deinstantiate();
-  sample(options.frames);
+  sample(options.frames, false);
 
   // Warm-up ends at the first release after the warm-up frames: by then
   // every font has been drawn (loaded faces and their glyphs stay for the
@@ -365,17 +343,7 @@ int RunSoakCommand(int argc, char** argv) {
   const int sizeReturn = 2 * options.resizeEvery < options.frames ? 2 * options.resizeEvery : firstResize;
   const int warmup =
       options.warmup >= 0 ? options.warmup : std::max({options.frames / 4, fontCycle, sizeReturn});
-  size_t warmIndex = 0;
-  while (warmIndex + 1 < memory.size() && (memory[warmIndex].frame < warmup || warmIndex == 0)) ++warmIndex;
-  const bool measured = warmIndex + 1 < memory.size();
-  const MemorySample& warmSample = memory[warmIndex];
-  const uint64_t warm = warmSample.resident;
-  const uint64_t end = memory.back().resident;
-  const double growthMb = Mb(end) - Mb(warm);
-  const bool leaked = measured && growthMb > options.maxGrowthMb;
-  const double moduleGrowthKb =
-      Kb(static_cast<int64_t>(memory.back().module.liveBytes) - static_cast<int64_t>(warmSample.module.liveBytes));
-  const bool moduleLeaked = measured && moduleHeap.figures && moduleGrowthKb > options.maxModuleGrowthKb;
+  const GrowthVerdict verdict = memory.Judge(warmup, options.limits);
 
   const double medianPass = Percentile(passMs, 0.5);
   std::printf("soak: %d frames x %d instances (%zu render calls) in %.1f s\n", options.frames, options.instances,
@@ -389,22 +357,7 @@ int RunSoakCommand(int argc, char** argv) {
               slowestFrame.instance);
   std::printf("pass-through ms: median %.3f, worst %.3f\n", medianPass,
               passMs.empty() ? 0.0 : *std::max_element(passMs.begin(), passMs.end()));
-  const char* judged = measured ? "" : "; too few releases to judge";
-  std::printf("resident MB: start %.1f, after warm-up (frame %d) %.1f, end %.1f (growth after warm-up %.1f, "
-              "allowed %.0f%s)\n",
-              Mb(memory.front().resident), warmSample.frame, Mb(warm), Mb(end), growthMb, options.maxGrowthMb, judged);
-  if (moduleHeap.figures) {
-    std::printf("module heap KB: start %.1f, after warm-up %.1f, end %.1f (growth after warm-up %.1f, allowed %.0f%s)\n",
-                Kb(memory.front().module.liveBytes), Kb(warmSample.module.liveBytes),
-                Kb(memory.back().module.liveBytes), moduleGrowthKb, options.maxModuleGrowthKb, judged);
-  }
-  std::printf("memory at each release (frame: resident MB, C heap MB, module heap KB, module blocks):\n");
-  for (const auto& m : memory) {
-    std::printf("  %d: %.1f, %.1f", m.frame, Mb(m.resident), Mb(m.heap));
-    if (moduleHeap.figures)
-      std::printf(", %.1f, %llu", Kb(m.module.liveBytes), static_cast<unsigned long long>(m.module.liveBlocks));
-    std::printf("\n");
-  }
+  memory.Print(verdict, options.limits);
 
   if (options.json) {
     nlohmann::ordered_json report;
@@ -415,25 +368,16 @@ int RunSoakCommand(int argc, char** argv) {
                          {"worst", slowest.callMs}, {"worst_frame", slowest.frame},
                          {"worst_gpu_ms", slowest.gpuMs}, {"worst_pass_ms", slowest.passMs}};
     report["pass_ms"] = {{"median", medianPass}};
-    report["resident_mb"] = {{"start", Mb(memory.front().resident)}, {"warm", Mb(warm)}, {"end", Mb(end)}};
-    report["warm_frame"] = warmSample.frame;
-    nlohmann::ordered_json samples = nlohmann::ordered_json::array();
-    for (const auto& m : memory) {
-      nlohmann::ordered_json one = {{"frame", m.frame}, {"resident_mb", Mb(m.resident)}, {"heap_mb", Mb(m.heap)}};
-      if (moduleHeap.figures) {
-        one["module_kb"] = Kb(m.module.liveBytes);
-        one["module_blocks"] = m.module.liveBlocks;
-        one["module_allocations"] = m.module.allocations;
-      }
-      samples.push_back(one);
-    }
-    report["memory"] = samples;
+    report["memory"] = memory.Json(verdict);
     report["log"] = HostLogMessages();
     std::printf("%s\n", report.dump(2).c_str());
   }
-  if (leaked) std::fprintf(stderr, "visagrid: resident memory grew by %.1f MB after warm-up\n", growthMb);
-  if (moduleLeaked) std::fprintf(stderr, "visagrid: the module's heap grew by %.1f KB after warm-up\n", moduleGrowthKb);
-  return leaked || moduleLeaked ? 1 : 0;
+  if (verdict.residentTooMuch)
+    std::fprintf(stderr, "visagrid: resident memory grew by %.1f MB after warm-up\n", verdict.residentMb);
+  if (verdict.moduleTooMuch)
+    std::fprintf(stderr, "visagrid: the module's heap outside its caches grew by %.1f KB between shows and %.1f KB "
+                 "during them after warm-up\n", verdict.moduleReleasedKb, verdict.moduleLiveKb);
+  return verdict.residentTooMuch || verdict.moduleTooMuch ? 1 : 0;
 }
 
 }  // namespace visagrid
