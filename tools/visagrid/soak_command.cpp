@@ -328,22 +328,24 @@ int RunSoakCommand(int argc, char** argv) {
   session.Deinstantiate();
   sample(options.frames, false);
 
-  // Warm-up ends at the first release after the warm-up frames: by then
-  // every font has been drawn (loaded faces and their glyphs stay for the
-  // life of the process, and a machine may offer hundreds), both frame sizes
+  // Warm-up for resident memory and for the module's heap during shows ends
+  // at the first sample after the warm-up frames: by then every font has
+  // been drawn (faces and glyphs fill caches of their own), both frame sizes
   // of the show have been rendered and the logo and driver caches are full.
   // The frames at the second size raise the heap's and the driver's
   // high-water marks once, over the whole span until the show returns to
   // its first size (under Wine 10 to 15 MB at 640 x 360, and at most about
-  // 10 MB over a span after it), which is not growth per release; so
-  // warm-up lasts until that return where the run has one. What leaks per
-  // release still shows over every release after it.
+  // 10 MB over a span after it), and hold instances of the other size; so
+  // warm-up lasts until that return where the run has one. Between shows
+  // the module's heap outside its caches holds no instance, and settles at
+  // the first release after a turn through every font.
   const int fontCycle = kFramesPerFont * static_cast<int>(OptionCount(session.Description(), "Font"));
   const int firstResize = options.resizeEvery < options.frames ? options.resizeEvery : 0;
   const int sizeReturn = 2 * options.resizeEvery < options.frames ? 2 * options.resizeEvery : firstResize;
   const int warmup =
       options.warmup >= 0 ? options.warmup : std::max({options.frames / 4, fontCycle, sizeReturn});
-  const GrowthVerdict verdict = memory.Judge(warmup, options.limits);
+  const int moduleWarmup = options.warmup >= 0 ? options.warmup : fontCycle;
+  const GrowthVerdict verdict = memory.Judge(warmup, moduleWarmup, options.limits);
 
   const double medianPass = Percentile(passMs, 0.5);
   std::printf("soak: %d frames x %d instances (%zu render calls) in %.1f s\n", options.frames, options.instances,

@@ -1,5 +1,6 @@
 #include "tools/visagrid/soak_memory.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/visagrid/process_memory.h"
@@ -45,7 +46,7 @@ const MemorySample& SoakMemory::Take(int frame, bool live) {
   return samples_.back();
 }
 
-GrowthVerdict SoakMemory::Judge(int warmup, const GrowthLimits& limits) const {
+GrowthVerdict SoakMemory::Judge(int warmup, int moduleWarmup, const GrowthLimits& limits) const {
   GrowthVerdict verdict;
   const auto released = Span(samples_, false, warmup);
   verdict.measured = released.first >= 0 && released.second > released.first;
@@ -54,7 +55,10 @@ GrowthVerdict SoakMemory::Judge(int warmup, const GrowthLimits& limits) const {
   const MemorySample& end = samples_[static_cast<size_t>(released.second)];
   verdict.warmFrame = warm.frame;
   verdict.residentMb = Mb(end.resident) - Mb(warm.resident);
-  verdict.moduleReleasedKb = Kb(end.ModuleOwnBytes() - warm.ModuleOwnBytes());
+  const auto moduleReleased = Span(samples_, false, std::min(warmup, moduleWarmup));
+  const MemorySample& moduleWarm = samples_[static_cast<size_t>(moduleReleased.first)];
+  verdict.moduleWarmFrame = moduleWarm.frame;
+  verdict.moduleReleasedKb = Kb(end.ModuleOwnBytes() - moduleWarm.ModuleOwnBytes());
   const auto live = Span(samples_, true, warmup);
   if (live.first >= 0)
     verdict.moduleLiveKb = Kb(samples_[static_cast<size_t>(live.second)].ModuleOwnBytes() -
@@ -70,9 +74,10 @@ void SoakMemory::Print(const GrowthVerdict& verdict, const GrowthLimits& limits)
   std::printf("resident MB between shows: growth after warm-up (frame %d) %.1f, allowed %.0f%s\n", verdict.warmFrame,
               verdict.residentMb, limits.residentMb, judged);
   if (Counted())
-    std::printf("module heap outside its caches, KB: growth after warm-up %.1f between shows and %.1f during them, "
-                "allowed %.0f%s\n",
-                verdict.moduleReleasedKb, verdict.moduleLiveKb, limits.moduleKb, judged);
+    std::printf("module heap outside its caches, KB: growth %.1f between shows (after frame %d) and %.1f during "
+                "them (after frame %d), allowed %.0f%s\n",
+                verdict.moduleReleasedKb, verdict.moduleWarmFrame, verdict.moduleLiveKb, verdict.warmFrame,
+                limits.moduleKb, judged);
   std::printf("memory (frame, instances, resident MB, C heap MB%s):\n",
               Counted() ? ", module heap KB, blocks, glyph cache KB, font faces KB, outside the caches KB" : "");
   for (const MemorySample& m : samples_) {

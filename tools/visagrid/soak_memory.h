@@ -29,11 +29,11 @@ struct GrowthLimits {
 };
 
 // Growth from the first sample of a kind at or after warm-up to the last of
-// that kind; between shows for resident memory, between shows and during
-// them for the module's heap outside its caches.
+// that kind: resident memory between shows, and the module's heap outside
+// its caches between shows (from its own warm-up) and during them.
 struct GrowthVerdict {
   bool measured = false;  // at least two samples between shows after warm-up
-  int warmFrame = 0;
+  int warmFrame = 0, moduleWarmFrame = 0;
   double residentMb = 0.0;
   double moduleReleasedKb = 0.0, moduleLiveKb = 0.0;
   bool residentTooMuch = false, moduleTooMuch = false;
@@ -52,7 +52,7 @@ class SoakMemory {
   const MemorySample& Take(int frame, bool live);
   const std::vector<MemorySample>& Samples() const { return samples_; }
 
-  GrowthVerdict Judge(int warmup, const GrowthLimits& limits) const;
+  GrowthVerdict Judge(int warmup, int moduleWarmup, const GrowthLimits& limits) const;
   // The verdict's lines and the table of every sample, on standard output.
   void Print(const GrowthVerdict& verdict, const GrowthLimits& limits) const;
   nlohmann::ordered_json Json(const GrowthVerdict& verdict) const;
