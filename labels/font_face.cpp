@@ -2,10 +2,13 @@
 #include "labels/font_face.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+
+#include "labels/text_layout.h"
 
 namespace labels {
 namespace {
@@ -217,6 +220,15 @@ bool ValidateFontFace(const uint8_t* data, size_t size, int index, FaceTables* o
   if (gpos.present && gposInFile && gpos.length >= 10) t.gposUsable = GposFits(data + gpos.offset, gpos.length);
   *out = t;
   return true;
+}
+
+FontFace::FontFace() {
+  static std::atomic<uint64_t> next{1};
+  serial_ = next.fetch_add(1);
+}
+
+size_t FontFace::HeldBytes() const {
+  return sizeof(FontFace) + bytes_.capacity() + memo_.capacity() * sizeof(GlyphMemo);
 }
 
 void FontFace::Initialise(std::vector<uint8_t> owned, const uint8_t* data, size_t size, int faceIndex) {
@@ -474,14 +486,49 @@ std::string FontFaceKey(const FontEntry& entry) {
   return entry.path + "#" + std::to_string(entry.faceIndex);
 }
 
-const FontFace& LoadFontFace(const FontEntry& entry) {
-  static std::mutex mutex;
-  static auto* cache = new std::map<std::string, std::unique_ptr<FontFace>>();
-  std::string key = FontFaceKey(entry);
-  std::lock_guard<std::mutex> lock(mutex);
-  auto found = cache->find(key);
-  if (found != cache->end()) return *found->second;
-  auto face = std::make_unique<FontFace>();
+namespace {
+
+struct CachedFace {
+  std::shared_ptr<const FontFace> face;
+  size_t bytes = 0;
+  uint64_t lastUse = 0;
+};
+
+struct FaceCache {
+  std::mutex mutex;
+  std::map<std::string, CachedFace> faces;
+  size_t bytes = 0;
+  size_t limit = kFontFaceCacheLimit;
+  uint64_t clock = 0;
+  size_t dropped = 0;
+};
+
+FaceCache& Faces() {
+  static auto* cache = new FaceCache();
+  return *cache;
+}
+
+// Drops the least recently used faces that only the cache holds until the
+// rest fit the limit; `keep` (the face just asked for) always stays. Under
+// the cache's mutex, so no caller can take a new hold meanwhile.
+void Trim(FaceCache& cache, const FontFace* keep) {
+  while (cache.bytes > cache.limit) {
+    auto oldest = cache.faces.end();
+    for (auto it = cache.faces.begin(); it != cache.faces.end(); ++it) {
+      const CachedFace& c = it->second;
+      if (c.face.get() == keep || c.face.use_count() > 1) continue;
+      if (oldest == cache.faces.end() || c.lastUse < oldest->second.lastUse) oldest = it;
+    }
+    if (oldest == cache.faces.end()) return;
+    ForgetGlyphs(oldest->second.face->Serial());
+    cache.bytes -= oldest->second.bytes;
+    cache.faces.erase(oldest);
+    ++cache.dropped;
+  }
+}
+
+std::shared_ptr<const FontFace> LoadFace(const FontEntry& entry) {
+  auto face = std::make_shared<FontFace>();
   if (entry.data) {
     face->Initialise({}, entry.data, static_cast<size_t>(entry.dataSize), entry.faceIndex);
   } else if (!entry.path.empty()) {
@@ -502,9 +549,40 @@ const FontFace& LoadFontFace(const FontEntry& entry) {
     }
     if (!bytes.empty()) face->Initialise(std::move(bytes), nullptr, 0, entry.faceIndex);
   }
-  const FontFace& result = *face;
-  cache->emplace(key, std::move(face));
-  return result;
+  return face;
+}
+
+}  // namespace
+
+std::shared_ptr<const FontFace> LoadFontFace(const FontEntry& entry) {
+  const std::string key = FontFaceKey(entry);
+  FaceCache& cache = Faces();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  auto found = cache.faces.find(key);
+  if (found == cache.faces.end()) {
+    CachedFace fresh;
+    fresh.face = LoadFace(entry);
+    fresh.bytes = fresh.face->HeldBytes();
+    cache.bytes += fresh.bytes;
+    found = cache.faces.emplace(key, std::move(fresh)).first;
+  }
+  found->second.lastUse = ++cache.clock;
+  std::shared_ptr<const FontFace> face = found->second.face;
+  Trim(cache, face.get());
+  return face;
+}
+
+FontFaceCacheStats GetFontFaceCacheStats() {
+  FaceCache& cache = Faces();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  return {cache.faces.size(), cache.bytes, cache.dropped};
+}
+
+void SetFontFaceCacheLimit(size_t bytes) {
+  FaceCache& cache = Faces();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.limit = bytes;
+  Trim(cache, nullptr);
 }
 
 }  // namespace labels

@@ -1,11 +1,15 @@
 // labels/ loaded font faces (LoadFontFace) and the guard that stands
 // between untrusted font bytes and stb_truetype.
 //
-// Owns: the process-wide face cache (ordered map key -> FontFace under one
-// mutex; faces are never freed while the process lives). Threads: any; the
-// returned faces are read-only, except the guard's per-glyph memo, which has
-// its own mutex. Costs: the first request of a scanned face reads its whole
-// file (at most 64 MiB - 1) and validates its tables once.
+// Owns: the process-wide face cache (ordered map key -> shared FontFace under
+// one mutex). Faces stay after their last use while the bytes of all cached
+// faces fit kFontFaceCacheLimit; past it the least recently used faces that
+// no caller holds are dropped, with their glyphs, so a show that goes through
+// hundreds of a machine's fonts keeps a bounded set of them. Threads: any;
+// the returned faces are read-only, except the guard's per-glyph memo, which
+// has its own mutex. Costs: the first request of a scanned face (and the
+// first after it was dropped) reads its whole file (at most 64 MiB - 1) and
+// validates its tables once.
 //
 // The guard. stb_truetype trusts every offset it reads (it has no notion of
 // the data size), so a hostile font could make it read outside the file,
@@ -33,6 +37,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,6 +65,10 @@ bool ValidateFontFace(const uint8_t* data, size_t size, int index, FaceTables* t
 
 class FontFace {
  public:
+  FontFace();  // takes the next serial
+  FontFace(const FontFace&) = delete;
+  FontFace& operator=(const FontFace&) = delete;
+
   bool usable = false;
   stbtt_fontinfo info{};
   FaceTables tables;
@@ -70,11 +79,17 @@ class FontFace {
   bool GlyphIsSafe(int glyph) const;
   const uint8_t* Data() const { return data_; }
   size_t Size() const { return size_; }
+  // Unique for the life of the process: the glyph cache's key, since the
+  // address of a dropped face may be given to another.
+  uint64_t Serial() const { return serial_; }
+  // Heap bytes the face holds: its own copy of the file and the memo.
+  size_t HeldBytes() const;
 
   // Fills the face from bytes (owned) or from embedded data (in place).
   void Initialise(std::vector<uint8_t> owned, const uint8_t* data, size_t size, int faceIndex);
 
  private:
+  uint64_t serial_;
   std::vector<uint8_t> bytes_;
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
@@ -92,7 +107,19 @@ class FontFace {
 // The face cache key: the display name for embedded entries, else
 // path + "#" + face index.
 std::string FontFaceKey(const FontEntry& entry);
-// The process-wide face for the entry, loaded on first request (usable or not).
-const FontFace& LoadFontFace(const FontEntry& entry);
+// The process-wide face for the entry, loaded on first request (usable or
+// not). Hold it for as long as it is used: the cache may drop it after.
+std::shared_ptr<const FontFace> LoadFontFace(const FontEntry& entry);
+
+// Face cache figures and control, for tests and the soak.
+inline constexpr size_t kFontFaceCacheLimit = 67108864;  // 64 MiB
+struct FontFaceCacheStats {
+  size_t faces = 0;    // faces in the cache
+  size_t bytes = 0;    // their HeldBytes
+  size_t dropped = 0;  // faces dropped since the process started
+};
+FontFaceCacheStats GetFontFaceCacheStats();
+// Sets the limit (tests show the dropping with a small one) and applies it.
+void SetFontFaceCacheLimit(size_t bytes);
 
 }  // namespace labels

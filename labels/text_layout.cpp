@@ -37,7 +37,7 @@ std::vector<uint32_t> DecodeUtf8(const std::string& text) {
 
 namespace {
 
-using GlyphKey = std::tuple<const FontFace*, float, uint32_t, int>;
+using GlyphKey = std::tuple<uint64_t, float, uint32_t, int>;  // face serial, scale, code point, bucket
 struct GlyphCache {
   std::mutex mutex;
   std::map<GlyphKey, GlyphBitmap> glyphs;
@@ -58,7 +58,7 @@ GlyphBitmap RenderGlyph(const FontFace& face, float scale, uint32_t codePoint, f
   const float shift = static_cast<float>(bucket) / 8.0f;
   GlyphCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  GlyphKey key{&face, scale, codePoint, bucket};
+  GlyphKey key{face.Serial(), scale, codePoint, bucket};
   auto found = cache.glyphs.find(key);
   if (found != cache.glyphs.end()) return found->second;
   ++cache.misses;
@@ -91,17 +91,33 @@ void ClearGlyphCache() {
   cache.bytes = 0;
 }
 
+void ForgetGlyphs(uint64_t faceSerial) {
+  GlyphCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  for (auto it = cache.glyphs.begin(); it != cache.glyphs.end();) {
+    if (std::get<0>(it->first) != faceSerial) {
+      ++it;
+      continue;
+    }
+    cache.bytes -= std::min(cache.bytes, it->second.pixels.size() + 104);
+    it = cache.glyphs.erase(it);
+  }
+}
+
 bool RenderTrueTypeLabel(const FontEntry& entry, const std::string& text, int pixelHeight, LabelBitmap* out) {
   *out = LabelBitmap{};
-  const FontFace& face = LoadFontFace(entry);
+  // Held to the end: the face cache may drop faces nobody holds.
+  const std::shared_ptr<const FontFace> held = LoadFontFace(entry);
+  const FontFace& face = *held;
   if (!face.usable) return false;
   const int a = face.tables.ascent, d = face.tables.descent;
   if (a - d <= 0) return false;
   const FontFace* fallback = nullptr;
   float fallbackScale = 0.0f;
+  static const FontEntry fallbackEntry = FixedFontEntries()[kFallbackEntry];
+  const std::shared_ptr<const FontFace> fallbackHeld = LoadFontFace(fallbackEntry);
   {
-    static const FontEntry fallbackEntry = FixedFontEntries()[kFallbackEntry];
-    const FontFace& f = LoadFontFace(fallbackEntry);
+    const FontFace& f = *fallbackHeld;
     const int fa = f.tables.ascent, fd = f.tables.descent;
     if (f.usable && fa - fd > 0) {
       fallback = &f;

@@ -2,9 +2,10 @@
 // with its fallback face, the process-wide glyph cache and the built-in
 // 5 x 7 pixel face.
 //
-// Owns: the glyph cache (ordered map under one mutex, held for a whole
-// RenderGlyph call including rasterising; emptied whole when it passes
-// 48 MiB at a miss). Threads: any. Costs: a cached glyph is one map lookup
+// Owns: the glyph cache (ordered map keyed by face serial under one mutex,
+// held for a whole RenderGlyph call including rasterising; emptied whole
+// when it passes 48 MiB at a miss, and rid of a face's glyphs when the face
+// cache drops the face). Threads: any. Costs: a cached glyph is one map lookup
 // and a copy; a miss rasterises one glyph with stb_truetype.
 #pragma once
 #include <cstddef>
@@ -55,5 +56,7 @@ struct GlyphCacheStats {
 };
 GlyphCacheStats GetGlyphCacheStats();
 void ClearGlyphCache();
+// Removes the glyphs of the face with this serial (the face cache dropped it).
+void ForgetGlyphs(uint64_t faceSerial);
 
 }  // namespace labels

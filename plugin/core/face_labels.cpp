@@ -26,6 +26,7 @@ std::array<std::string, kMaxFaces> FaceLabels::Compose(std::vector<FaceTrack>* t
     const std::string name = names_.NameFor(t.id, idText);
     labels[i] = ComposeLabel(labelMode, name, idText, xyText);
   }
+  names_.KeepOnly(*tracks);
   return labels;
 }
 

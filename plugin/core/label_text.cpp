@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "plugin/core/option_index.h"
 
@@ -77,6 +78,14 @@ std::string NameBook::NameFor(int32_t id, const std::string& idText) {
   if (found == nameIndexById_.end()) found = nameIndexById_.emplace(id, nextNameIndex_++).first;
   if (names_.empty()) return idText;
   return names_[static_cast<size_t>(found->second) % names_.size()];
+}
+
+void NameBook::KeepOnly(const std::vector<FaceTrack>& tracks) {
+  for (auto it = nameIndexById_.begin(); it != nameIndexById_.end();) {
+    const int32_t id = it->first;
+    const bool tracked = std::any_of(tracks.begin(), tracks.end(), [id](const FaceTrack& t) { return t.id == id; });
+    it = tracked ? std::next(it) : nameIndexById_.erase(it);
+  }
 }
 
 LabelAtlasChoice DecideLabelAtlas(double labelMode, double font, double style, int catalogueSize) {

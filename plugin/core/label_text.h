@@ -37,8 +37,8 @@ void RefreshReadouts(FaceTrack* track, double now);
 std::string ComposeLabel(double labelMode, const std::string& name, const std::string& idText,
                          const std::string& xyText);
 
-// Names given to faces in the order they are first labelled, kept per id for
-// the life of the instance, so editing the list renames faces in place.
+// Names given to faces in the order they are first labelled, kept per id
+// while the face is tracked, so editing the list renames faces in place.
 class NameBook {
  public:
   // Re-parses only when the text differs from the last one seen.
@@ -46,6 +46,10 @@ class NameBook {
   // The name of track `id`; hands out the next index on first sight. With an
   // empty list the name is `idText`.
   std::string NameFor(int32_t id, const std::string& idText);
+  // Forgets the faces no longer tracked: ids are never reused, so a show of
+  // hours would otherwise keep one entry for every face that ever passed.
+  void KeepOnly(const std::vector<FaceTrack>& tracks);
+  size_t FacesKnown() const { return nameIndexById_.size(); }
   const std::vector<std::string>& Names() const { return names_; }
 
  private:

@@ -12,6 +12,7 @@
 #include "font_fixtures.h"
 #include "labels/font_catalogue.h"
 #include "labels/font_face.h"
+#include "labels/text_layout.h"
 
 namespace {
 using namespace fixtures;
@@ -39,7 +40,7 @@ TEST(FontCatalogue, WithoutFontFoldersHasExactlyTheNineFixedEntries) {
     EXPECT_NE(c[i].data, nullptr) << i;
     EXPECT_GT(c[i].dataSize, 40000u) << i;
     EXPECT_TRUE(c[i].path.empty());
-    EXPECT_TRUE(labels::LoadFontFace(c[i]).usable) << c[i].name;
+    EXPECT_TRUE(labels::LoadFontFace(c[i])->usable) << c[i].name;
   }
   EXPECT_EQ(c[labels::kFallbackEntry].name, "Be Vietnam Pro Black (Ostrel)");
   EXPECT_EQ(c[labels::kLabelDefaultEntry].name, "Share Tech Mono (Ostrel)");
@@ -159,15 +160,15 @@ TEST(FontCatalogue, CollectionFacesKeepTheirIndexAndLoad) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->faceIndex, k);
     EXPECT_EQ(fs::path(e->path).filename().string(), "collection.ttc");
-    EXPECT_TRUE(labels::LoadFontFace(*e).usable);
+    EXPECT_TRUE(labels::LoadFontFace(*e)->usable);
   }
   labels::FontEntry beyond = *Find(c, "Coll 00");
   beyond.faceIndex = 11;
-  EXPECT_TRUE(labels::LoadFontFace(beyond).usable);  // in the file, just not listed
+  EXPECT_TRUE(labels::LoadFontFace(beyond)->usable);  // in the file, just not listed
   beyond.faceIndex = 12;
-  EXPECT_FALSE(labels::LoadFontFace(beyond).usable);  // beyond the collection
+  EXPECT_FALSE(labels::LoadFontFace(beyond)->usable);  // beyond the collection
   beyond.faceIndex = -1;
-  EXPECT_FALSE(labels::LoadFontFace(beyond).usable);
+  EXPECT_FALSE(labels::LoadFontFace(beyond)->usable);
   EXPECT_EQ(labels::FontFaceKey(beyond), beyond.path + "#-1");
 }
 
@@ -176,7 +177,7 @@ TEST(FontCatalogue, AFileOfExactly64MiBIsListedButCannotBeLoaded) {
   const labels::FontEntry* big = Find(c, "Big Exact");
   ASSERT_NE(big, nullptr);
   EXPECT_EQ(fs::file_size(big->path), 67108864u);
-  EXPECT_FALSE(labels::LoadFontFace(*big).usable);
+  EXPECT_FALSE(labels::LoadFontFace(*big)->usable);
   EXPECT_EQ(Find(c, "Big Over"), nullptr);
 }
 
@@ -185,18 +186,51 @@ TEST(FontCatalogue, FaceCacheAnswersTheSameAfterTheFileIsDeleted) {
   WriteBytes(folder / "gone.ttf", FamilyFont(u"Gone Soon"));
   labels::FontCatalogue c = labels::BuildFontCatalogue({folder.string()});
   ASSERT_EQ(c.size(), 10u);
-  const labels::FontFace& first = labels::LoadFontFace(c[9]);
-  EXPECT_TRUE(first.usable);
+  const auto first = labels::LoadFontFace(c[9]);
+  EXPECT_TRUE(first->usable);
   fs::remove(folder / "gone.ttf");
-  const labels::FontFace& second = labels::LoadFontFace(c[9]);
-  EXPECT_EQ(&first, &second);
-  EXPECT_TRUE(second.usable);
-  // A missing file that failed once stays unusable.
+  const auto second = labels::LoadFontFace(c[9]);
+  EXPECT_EQ(first, second);
+  EXPECT_TRUE(second->usable);
+  // A missing file that failed once stays unusable (while it is cached).
   labels::FontEntry missing = c[9];
   missing.path = (folder / "never.ttf").string();
-  EXPECT_FALSE(labels::LoadFontFace(missing).usable);
+  EXPECT_FALSE(labels::LoadFontFace(missing)->usable);
   WriteBytes(folder / "never.ttf", FamilyFont(u"Late"));
-  EXPECT_FALSE(labels::LoadFontFace(missing).usable);
+  EXPECT_FALSE(labels::LoadFontFace(missing)->usable);
+}
+
+TEST(FontCatalogue, FaceCacheDropsTheLeastRecentlyUsedFacesNobodyHoldsPastItsLimit) {
+  fs::path folder = TempFolder("dropped");
+  WriteBytes(folder / "a.ttf", FamilyFont(u"Drop A"));
+  WriteBytes(folder / "b.ttf", FamilyFont(u"Drop B"));
+  WriteBytes(folder / "c.ttf", FamilyFont(u"Drop C"));
+  labels::FontCatalogue c = labels::BuildFontCatalogue({folder.string()});
+  ASSERT_EQ(c.size(), 12u);
+  // A limit of 0 keeps only the faces someone holds and the one just asked for.
+  labels::SetFontFaceCacheLimit(0);
+  const auto a = labels::LoadFontFace(c[9]);
+  auto b = labels::LoadFontFace(c[10]);
+  labels::RenderGlyph(*b, 0.05f, 'A', 0.0f);
+  const uint64_t bSerial = b->Serial();
+  const size_t glyphs = labels::GetGlyphCacheStats().entries;
+  const size_t dropped = labels::GetFontFaceCacheStats().dropped;
+  b.reset();
+  const auto third = labels::LoadFontFace(c[11]);
+  const labels::FontFaceCacheStats stats = labels::GetFontFaceCacheStats();
+  EXPECT_EQ(stats.dropped, dropped + 1);
+  EXPECT_EQ(stats.faces, 2u);
+  EXPECT_EQ(stats.bytes, a->HeldBytes() + third->HeldBytes());
+  EXPECT_EQ(labels::GetGlyphCacheStats().entries, glyphs - 1) << "the dropped face's glyph stays";
+  // The held face is whole; the dropped one loads again as a new face.
+  EXPECT_NE(a->GlyphIndex('A'), 0);
+  const auto bAgain = labels::LoadFontFace(c[10]);
+  EXPECT_TRUE(bAgain->usable);
+  EXPECT_NE(bAgain->Serial(), bSerial);
+  // Within the limit nothing goes (entry 0 is the pixel face, no file).
+  labels::SetFontFaceCacheLimit(labels::kFontFaceCacheLimit);
+  for (size_t i = 1; i < c.size(); ++i) EXPECT_TRUE(labels::LoadFontFace(c[i])->usable) << c[i].name;
+  EXPECT_EQ(labels::GetFontFaceCacheStats().dropped, dropped + 1);
 }
 
 #if !defined(_WIN32)
@@ -209,7 +243,7 @@ TEST(FontCatalogue, AFifoNamedLikeAFontNeverBlocks) {
   EXPECT_EQ(c[9].name, "Beside A Pipe");
   labels::FontEntry pipe = c[9];
   pipe.path = (folder / "pipe.ttf").string();
-  EXPECT_FALSE(labels::LoadFontFace(pipe).usable);
+  EXPECT_FALSE(labels::LoadFontFace(pipe)->usable);
 }
 #endif
 

@@ -72,7 +72,8 @@ float AdvanceSum(const labels::FontFace& f, const std::string& text, float scale
 
 TEST(TrueTypeLayout, WidthFollowsAdvancesWithKerningWithinOneFace) {
   const labels::FontEntry& e = Entry("Anton");
-  const labels::FontFace& f = labels::LoadFontFace(e);
+  const auto fHeld = labels::LoadFontFace(e);
+  const labels::FontFace& f = *fHeld;
   const float scale = 39.0f / float(f.tables.ascent - f.tables.descent);
   int A = f.GlyphIndex('A'), V = f.GlyphIndex('V');
   ASSERT_LT(stbtt_GetGlyphKernAdvance(&f.info, A, V), 0) << "Anton kerns AV";
@@ -95,8 +96,10 @@ void Stamp(const labels::GlyphBitmap& g, int ix, int baseline, labels::LabelBitm
 
 TEST(TrueTypeLayout, VietnameseLetterComesFromTheFallbackAt092) {
   const labels::FontEntry& e = Entry("Bebas Neue");
-  const labels::FontFace& f = labels::LoadFontFace(e);
-  const labels::FontFace& fb = labels::LoadFontFace(Entry("Be Vietnam Pro Black"));
+  const auto fHeld = labels::LoadFontFace(e);
+  const labels::FontFace& f = *fHeld;
+  const auto fbHeld = labels::LoadFontFace(Entry("Be Vietnam Pro Black"));
+  const labels::FontFace& fb = *fbHeld;
   ASSERT_EQ(f.GlyphIndex(0x1EC7), 0) << "Bebas Neue has no U+1EC7";
   ASSERT_NE(fb.GlyphIndex(0x1EC7), 0);
   const float scale = 39.0f / float(f.tables.ascent - f.tables.descent);
@@ -126,7 +129,8 @@ TEST(TrueTypeLayout, VietnameseLetterComesFromTheFallbackAt092) {
 
 TEST(TrueTypeLayout, MissingAsciiUsesThePrimaryGlyphZeroNotTheFallback) {
   const labels::FontEntry& e = Entry("Anton");
-  const labels::FontFace& f = labels::LoadFontFace(e);
+  const auto fHeld = labels::LoadFontFace(e);
+  const labels::FontFace& f = *fHeld;
   ASSERT_EQ(f.GlyphIndex(0x7F), 0);
   const float scale = 39.0f / float(f.tables.ascent - f.tables.descent);
   labels::LabelBitmap b;
@@ -145,7 +149,8 @@ TEST(TrueTypeLayout, MissingAsciiUsesThePrimaryGlyphZeroNotTheFallback) {
 
 TEST(TrueTypeLayout, BoundedCmapLookupAgreesWithStbTruetype) {
   for (size_t i = 1; i < 9; ++i) {
-    const labels::FontFace& f = labels::LoadFontFace(Fixed()[i]);
+    const auto fHeld = labels::LoadFontFace(Fixed()[i]);
+    const labels::FontFace& f = *fHeld;
     for (uint32_t cp = 0; cp < 0x20000; ++cp) {
       int ours = f.GlyphIndex(cp), theirs = stbtt_FindGlyphIndex(&f.info, int(cp));
       if (theirs >= f.tables.numGlyphs) theirs = 0;
@@ -155,7 +160,8 @@ TEST(TrueTypeLayout, BoundedCmapLookupAgreesWithStbTruetype) {
 }
 
 TEST(GlyphCache, EightSubpixelBuckets) {
-  const labels::FontFace& f = labels::LoadFontFace(Entry("Archivo Black"));
+  const auto fHeld = labels::LoadFontFace(Entry("Archivo Black"));
+  const labels::FontFace& f = *fHeld;
   const float scale = 0.0371f;
   labels::GlyphBitmap a = labels::RenderGlyph(f, scale, 'W', 0.875f);
   size_t misses = labels::GetGlyphCacheStats().misses;
@@ -181,7 +187,8 @@ TEST(GlyphCache, EightSubpixelBuckets) {
 
 TEST(GlyphCache, EmptiedWholeWhenPast48MiBAtAMiss) {
   labels::ClearGlyphCache();
-  const labels::FontFace& f = labels::LoadFontFace(Entry("Press Start 2P"));
+  const auto fHeld = labels::LoadFontFace(Entry("Press Start 2P"));
+  const labels::FontFace& f = *fHeld;
   const size_t resets = labels::GetGlyphCacheStats().resets;
   // Each glyph at this scale is about 3 MiB.
   float scale = 2.0f;

@@ -125,6 +125,19 @@ TEST_F(Labels, NamesGoToFacesInOrderOfFirstAppearanceAndWrap) {
   EXPECT_EQ(labels[1], "Dee");
 }
 
+TEST_F(Labels, FacesThatLeaveAreForgottenWhileNamesCarryOnInOrder) {
+  // Hours of a show: faces pass one after another, a new id each.
+  const std::string names[] = {"Ann", "Bo", "Cy"};
+  Frame(kLabelNames, "Ann, Bo, Cy");  // the list is taken up after a frame's labels
+  for (int id = 1; id <= 300; ++id) {
+    tracks = {TrackAt(id, 0.3f, 0.5f), TrackAt(100000 + id, 0.7f, 0.5f)};
+    const auto labels = Frame(kLabelNames, "Ann, Bo, Cy");
+    ASSERT_EQ(labels[0], names[(2 * id - 2) % 3]) << id;
+    ASSERT_EQ(labels[1], names[(2 * id - 1) % 3]) << id;
+  }
+  EXPECT_EQ(faceLabels.Names().FacesKnown(), 2u);
+}
+
 TEST_F(Labels, WithoutNamesTheIdTextStandsInForTheName) {
   tracks = {TrackAt(1, 0.5f, 0.25f, 0.87f)};
   EXPECT_EQ(Frame(kLabelNames, "")[0], "BD26 87");

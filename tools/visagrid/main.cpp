@@ -34,7 +34,8 @@ const char* kUsage =
     "                       [--odd-host CASE|each|all]\n"
     "       visagrid soak PLUGIN --input PATH... [--frames N] [--size WxH] [--instances K]\n"
     "                     [--release-every N] [--resize-every N] [--scene-frames N] [--warmup N]\n"
-    "                     [--max-growth-mb M] [--json]\n"
+    "                     [--sample-every N] [--max-growth-mb M] [--max-module-growth-kb K]\n"
+    "                     [--leak-bytes-per-frame N] [--json]\n"
 #if defined(OV_HAVE_DETECT_COMMAND)
     "       visagrid detect ...\n"
 #endif

@@ -67,6 +67,8 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& utf8Path, 
   return library;
 }
 
+void* PluginLibrary::FindExport(const char* name) const { return FindSymbol(handle_, name); }
+
 PluginLibrary::~PluginLibrary() {
   if (handle_) CloseModule(handle_);
 }

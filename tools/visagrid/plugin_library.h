@@ -1,5 +1,5 @@
 // A plug-in module opened by path (dlopen / LoadLibraryW) and its two FFGL
-// exports. The module stays loaded for the life of this object.
+// exports (others on request). The module stays loaded for the life of this object.
 #pragma once
 #include <memory>
 #include <string>
@@ -20,6 +20,8 @@ class PluginLibrary {
   ffgl::PlugMainFn PlugMain() const { return plugMain_; }
   // Null when the module does not export SetLogCallback (FFGL 2.0 modules).
   ffgl::SetLogCallbackFn SetLogCallback() const { return setLogCallback_; }
+  // Any other export by name; null when the module has none.
+  void* FindExport(const char* name) const;
 
  private:
   PluginLibrary() = default;

@@ -34,6 +34,15 @@ uint64_t ResidentBytes() {
 #endif
 }
 
+uint64_t HeapInUseBytes() {
+#if defined(__GLIBC__) && !defined(_WIN32)
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<uint64_t>(info.uordblks) + static_cast<uint64_t>(info.hblkhd);
+#else
+  return 0;
+#endif
+}
+
 void ReturnFreeHeapPages() {
 #if defined(_WIN32)
   _heapmin();

@@ -7,6 +7,11 @@ namespace visagrid {
 // Resident set size in bytes (working set on Windows); 0 when unknown.
 uint64_t ResidentBytes();
 
+// Bytes the C heap has handed out and not had back, for the whole process
+// (our module, the host and the GL driver together); 0 when unknown (all
+// but glibc).
+uint64_t HeapInUseBytes();
+
 // Asks the C heap to hand its free pages back to the system, so that a
 // resident figure taken next counts what is held rather than what the
 // allocator keeps for reuse after many threads came and went.

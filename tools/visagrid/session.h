@@ -35,6 +35,7 @@ class Session {
 
   FfglHost& Host() { return *host_; }
   PluginDescription& Description() { return description_; }
+  const PluginLibrary& Library() const { return *library_; }
 
   // Makes `count` layers of the size, each with an instance (INSTANTIATE_GL).
   void Instantiate(int count, int width, int height);

@@ -16,8 +16,8 @@
 #include "tools/visagrid/host_log.h"
 #include "tools/visagrid/parameter_values.h"
 #include "tools/visagrid/picture_io.h"
-#include "tools/visagrid/process_memory.h"
 #include "tools/visagrid/session.h"
+#include "tools/visagrid/soak_memory.h"
 
 namespace visagrid {
 namespace {
@@ -25,7 +25,8 @@ namespace {
 const char* kUsage =
     "usage: visagrid soak PLUGIN --input PATH... [--frames N] [--size WxH] [--instances K]\n"
     "                     [--release-every N] [--resize-every N] [--scene-frames N] [--warmup N]\n"
-    "                     [--max-growth-mb M] [--json]";
+    "                     [--sample-every N] [--max-growth-mb M] [--max-module-growth-kb K]\n"
+    "                     [--leak-bytes-per-frame N] [--json]";
 
 struct SoakOptions {
   std::string plugin;
@@ -37,7 +38,9 @@ struct SoakOptions {
   int resizeEvery = 3000;
   int sceneFrames = 150;
   int warmup = -1;  // -1: a quarter of the frames, at least one turn through every font
-  double maxGrowthMb = 24.0;
+  int sampleEvery = 0;  // 0: a quarter of the release period
+  GrowthLimits limits;
+  int leakBytesPerFrame = 0;  // test only: proves the growth checks catch a leak
   bool json = false;
 };
 
@@ -79,8 +82,14 @@ SoakOptions ParseSoakOptions(int argc, char** argv) {
       options.sceneFrames = static_cast<int>(ParseInteger(next(), arg, 2, 100000));
     } else if (arg == "--warmup") {
       options.warmup = static_cast<int>(ParseInteger(next(), arg, 0, 10000000));
+    } else if (arg == "--sample-every") {
+      options.sampleEvery = static_cast<int>(ParseInteger(next(), arg, 1, 10000000));
     } else if (arg == "--max-growth-mb") {
-      options.maxGrowthMb = static_cast<double>(ParseInteger(next(), arg, 0, 100000));
+      options.limits.residentMb = static_cast<double>(ParseInteger(next(), arg, 0, 100000));
+    } else if (arg == "--max-module-growth-kb") {
+      options.limits.moduleKb = static_cast<double>(ParseInteger(next(), arg, 0, 100000000));
+    } else if (arg == "--leak-bytes-per-frame") {
+      options.leakBytesPerFrame = static_cast<int>(ParseInteger(next(), arg, 0, 1 << 24));
     } else if (arg == "--json") {
       options.json = true;
     } else if (options.plugin.empty() && !arg.empty() && arg[0] != '-') {
@@ -90,6 +99,7 @@ SoakOptions ParseSoakOptions(int argc, char** argv) {
     }
   }
   if (options.plugin.empty() || options.inputs.empty()) throw HostError(kUsage);
+  if (options.sampleEvery == 0) options.sampleEvery = std::max(1, options.releaseEvery / 4);
   return options;
 }
 
@@ -234,6 +244,9 @@ int RunSoakCommand(int argc, char** argv) {
   FfglHost& host = session.Host();
   ReadParameters(host, &session.Description());
   const std::vector<ScenePicture> pictures = LoadScenePictures(options.inputs);
+  SoakMemory memory(session.Library());
+  if (options.leakBytesPerFrame > 0 && !memory.CanLeak())
+    throw HostError("--leak-bytes-per-frame needs the module's counting build (OstrelVisagridCounted)");
 
   const int sizes[2][2] = {{options.width, options.height},
                            {std::max(16, options.width * 3 / 4), std::max(16, options.height * 3 / 4)}};
@@ -249,25 +262,29 @@ int RunSoakCommand(int argc, char** argv) {
   std::vector<double> callMs, frameMs, passMs;
   callMs.reserve(static_cast<size_t>(options.frames) * options.instances);
   SlowCall slowest, slowestFrame;
-  std::vector<std::pair<int, uint64_t>> memory;  // (frame, resident bytes) at each release
-  // What the process holds: free heap pages go back first, since the heap's
-  // fragmentation from threads made and joined at every release is not a
-  // leak, and grew the Linux figure by several MB per thousand frames.
-  auto heldBytes = [] {
-    ReturnFreeHeapPages();
-    return ResidentBytes();
+  // Prints a sample as it is taken, so a long run shows its curve as it goes.
+  auto sample = [&](int frame, bool live) {
+    const MemorySample& now = memory.Take(frame, live);
+    std::printf("frame %d (%s): resident %.1f MB, C heap %.1f MB", frame, live ? "live" : "released",
+                Mb(now.resident), Mb(now.heap));
+    if (memory.Counted())
+      std::printf(", module heap %.1f KB in %llu blocks (glyph cache %.1f KB, font faces %.1f KB)",
+                  now.module.liveBytes / 1024.0, static_cast<unsigned long long>(now.module.liveBlocks),
+                  now.module.glyphCacheBytes / 1024.0, now.module.fontFaceBytes / 1024.0);
+    std::printf(", slowest call so far %.1f ms\n", slowest.callMs);
+    std::fflush(stdout);
   };
-  memory.emplace_back(0, heldBytes());
+  sample(0, true);
   const int64_t soakStart = platform::SteadyNanoseconds();
 
   for (int frame = 0; frame < options.frames; ++frame) {
     if (frame > 0 && frame % options.releaseEvery == 0) {
       session.Deinstantiate();
-      memory.emplace_back(frame, heldBytes());
-      std::printf("frame %d: resident %.1f MB, slowest call so far %.1f ms\n", frame, Mb(memory.back().second),
-                  slowest.callMs);
-      std::fflush(stdout);
+      sample(frame, false);
       session.Instantiate(options.instances, sizes[sizeIndex][0], sizes[sizeIndex][1]);
+    }
+    else if (frame > 0 && frame % options.sampleEvery == 0) {
+      sample(frame, true);
     }
     if (frame > 0 && frame % options.resizeEvery == 0) {
       sizeIndex ^= 1;
@@ -305,33 +322,30 @@ int RunSoakCommand(int argc, char** argv) {
       if (call.callMs > slowest.callMs) slowest = call;
       if (call.callMs + call.gpuMs > slowestFrame.callMs + slowestFrame.gpuMs) slowestFrame = call;
     }
+    if (options.leakBytesPerFrame > 0) memory.Leak(static_cast<uint64_t>(options.leakBytesPerFrame));
   }
   const double seconds = (platform::SteadyNanoseconds() - soakStart) / 1e9;
   session.Deinstantiate();
-  memory.emplace_back(options.frames, heldBytes());
+  sample(options.frames, false);
 
-  // Warm-up ends at the first release after the warm-up frames: by then
-  // every font has been drawn (loaded faces and their glyphs stay for the
-  // life of the process, and a machine may offer hundreds), both frame sizes
+  // Warm-up for resident memory and for the module's heap during shows ends
+  // at the first sample after the warm-up frames: by then every font has
+  // been drawn (faces and glyphs fill caches of their own), both frame sizes
   // of the show have been rendered and the logo and driver caches are full.
   // The frames at the second size raise the heap's and the driver's
   // high-water marks once, over the whole span until the show returns to
   // its first size (under Wine 10 to 15 MB at 640 x 360, and at most about
-  // 10 MB over a span after it), which is not growth per release; so
-  // warm-up lasts until that return where the run has one. What leaks per
-  // release still shows over every release after it.
+  // 10 MB over a span after it), and hold instances of the other size; so
+  // warm-up lasts until that return where the run has one. Between shows
+  // the module's heap outside its caches holds no instance, and settles at
+  // the first release after a turn through every font.
   const int fontCycle = kFramesPerFont * static_cast<int>(OptionCount(session.Description(), "Font"));
   const int firstResize = options.resizeEvery < options.frames ? options.resizeEvery : 0;
   const int sizeReturn = 2 * options.resizeEvery < options.frames ? 2 * options.resizeEvery : firstResize;
   const int warmup =
       options.warmup >= 0 ? options.warmup : std::max({options.frames / 4, fontCycle, sizeReturn});
-  size_t warmIndex = 0;
-  while (warmIndex + 1 < memory.size() && (memory[warmIndex].first < warmup || warmIndex == 0)) ++warmIndex;
-  const bool measured = warmIndex + 1 < memory.size();
-  const uint64_t warm = memory[warmIndex].second;
-  const uint64_t end = memory.back().second;
-  const double growthMb = Mb(end) - Mb(warm);
-  const bool leaked = measured && growthMb > options.maxGrowthMb;
+  const int moduleWarmup = options.warmup >= 0 ? options.warmup : fontCycle;
+  const GrowthVerdict verdict = memory.Judge(warmup, moduleWarmup, options.limits);
 
   const double medianPass = Percentile(passMs, 0.5);
   std::printf("soak: %d frames x %d instances (%zu render calls) in %.1f s\n", options.frames, options.instances,
@@ -345,13 +359,7 @@ int RunSoakCommand(int argc, char** argv) {
               slowestFrame.instance);
   std::printf("pass-through ms: median %.3f, worst %.3f\n", medianPass,
               passMs.empty() ? 0.0 : *std::max_element(passMs.begin(), passMs.end()));
-  std::printf("resident MB: start %.1f, after warm-up (frame %d) %.1f, end %.1f (growth after warm-up %.1f, "
-              "allowed %.0f%s)\n",
-              Mb(memory.front().second), memory[warmIndex].first, Mb(warm), Mb(end), growthMb, options.maxGrowthMb,
-              measured ? "" : "; too few releases to judge");
-  std::printf("resident MB at each release:");
-  for (const auto& sample : memory) std::printf(" %d:%.1f", sample.first, Mb(sample.second));
-  std::printf("\n");
+  memory.Print(verdict, options.limits);
 
   if (options.json) {
     nlohmann::ordered_json report;
@@ -362,15 +370,16 @@ int RunSoakCommand(int argc, char** argv) {
                          {"worst", slowest.callMs}, {"worst_frame", slowest.frame},
                          {"worst_gpu_ms", slowest.gpuMs}, {"worst_pass_ms", slowest.passMs}};
     report["pass_ms"] = {{"median", medianPass}};
-    report["resident_mb"] = {{"start", Mb(memory.front().second)}, {"warm", Mb(warm)}, {"end", Mb(end)}};
+    report["memory"] = memory.Json(verdict);
     report["log"] = HostLogMessages();
     std::printf("%s\n", report.dump(2).c_str());
   }
-  if (leaked) {
-    std::fprintf(stderr, "visagrid: resident memory grew by %.1f MB after warm-up\n", growthMb);
-    return 1;
-  }
-  return 0;
+  if (verdict.residentTooMuch)
+    std::fprintf(stderr, "visagrid: resident memory grew by %.1f MB after warm-up\n", verdict.residentMb);
+  if (verdict.moduleTooMuch)
+    std::fprintf(stderr, "visagrid: the module's heap outside its caches grew by %.1f KB between shows and %.1f KB "
+                 "during them after warm-up\n", verdict.moduleReleasedKb, verdict.moduleLiveKb);
+  return verdict.residentTooMuch || verdict.moduleTooMuch ? 1 : 0;
 }
 
 }  // namespace visagrid
