@@ -108,7 +108,7 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
     RunPrePass(input, maxU, maxV, scaled);
   }
 
-  // Main stage.
+  // Main stage: the effect, into the host's framebuffer or an offscreen target.
   StageMark(Stage::Main);
   const Size debrisViewport = debrisWanted ? Size{viewport[2], viewport[3]} : Size{};
   const ovgl::RenderTarget* offscreen = ChooseMainTarget(scaled, scale, debrisViewport);
@@ -146,7 +146,7 @@ void FXBase::RunPrePass(GLuint input, float maxU, float maxV, Size scaled) {
   }
   const GLuint program = preProgram_.Id();
   if (!program) return;
-  // The pass keeps the units below ScopedPass::kKeptUnits.
+  // ScopedPass keeps the input's and the mask field's units; these are the others.
   ScopedUnits keep({MainUnits::kMotionField, MainUnits::kPhysicsField});
   ScopedPass pass(preTarget_, program);
   SendStandardUniforms(program);

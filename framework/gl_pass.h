@@ -60,7 +60,7 @@ class ScopedUnits {
 
 // One draw into a target: binds its framebuffer, viewport (0, 0, size) and
 // the program, with blending off; the destructor puts all of it back, the
-// texture bindings of units 0 and 1 and the active unit included.
+// texture bindings of the units below kKeptUnits and the active unit included.
 class ScopedPass {
  public:
   // Units below this one are kept by the pass itself.
