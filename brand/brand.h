@@ -16,6 +16,7 @@
 #include "brand/assets/brand_uniforms.h"
 #include "brand/brand_setup.h"
 #include "framework/gl_pass.h"
+#include "framework/texture_units.h"
 #include "labels/font_catalogue.h"
 #include "labels/label_atlas.h"
 #include "platform/platform.h"
@@ -64,13 +65,13 @@ class Branded : public Base {
       }
     }
     logo_.RefreshLogo(this->GetText("Logo"), static_cast<double>(platform::SteadyNanoseconds()) * 1e-9);
-    glActiveTexture(GL_TEXTURE14);
+    glActiveTexture(fx::Unit(fx::MainUnits::kBrandText));
     glBindTexture(GL_TEXTURE_2D, lines.empty() ? 0 : brandAtlas_.Texture());
-    glActiveTexture(GL_TEXTURE13);
+    glActiveTexture(fx::Unit(fx::MainUnits::kBrandLogo));
     glBindTexture(GL_TEXTURE_2D, logo_.Texture());
-    glActiveTexture(GL_TEXTURE1);
-    glUniform1i(location("brandTex"), 14);
-    glUniform1i(location("brandLogo"), 13);
+    glActiveTexture(fx::Unit(fx::kRestingUnit));
+    glUniform1i(location("brandTex"), fx::MainUnits::kBrandText);
+    glUniform1i(location("brandLogo"), fx::MainUnits::kBrandLogo);
     glUniform4fv(location("brandRow"), kBrandRows, &rows[0][0]);
     glUniform1i(location("brandLines"), static_cast<int>(lines.size()));
     auto optional = [this](const char* name) -> std::optional<float> {
@@ -85,11 +86,11 @@ class Branded : public Base {
   }
 
   void AfterBrandDraw() override {
-    glActiveTexture(GL_TEXTURE14);
+    glActiveTexture(fx::Unit(fx::MainUnits::kBrandText));
     glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE13);
+    glActiveTexture(fx::Unit(fx::MainUnits::kBrandLogo));
     glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE1);
+    glActiveTexture(fx::Unit(fx::kRestingUnit));
   }
 
   void ReleaseGL() override {

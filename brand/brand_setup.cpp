@@ -25,17 +25,17 @@ void AddBrandParameters(ffglqs::Plugin& plugin, const BrandSetupArgs& args, cons
       args.addFont && !plugin.FindParam("Font") && fontSource ? fontSource() : std::vector<std::string>();
   if (!fontNames.empty()) {
     const int index = std::clamp(args.defaultFontIndex, 0, static_cast<int>(fontNames.size()) - 1);
-    const uint32_t font = plugin.AddOptionParam("Font", fontNames, index);
+    const uint32_t font = plugin.AddOptionParam("Font", fontNames, index).Index();
     if (!args.textParamName.empty()) plugin.SetParamGroup(font, "Text");
   }
   const int placement = std::clamp(args.defaultPlacement, 0, static_cast<int>(LogoPlacements().size()) - 1);
   const uint32_t logoParams[] = {
-      plugin.AddFileParam("Logo", {"png", "jpg", "jpeg", "bmp", "tga", "gif"}),
-      plugin.AddOptionParam("Logo_Place", LogoPlacements(), placement),
-      plugin.AddRangeParam("Logo_Size", 0.1f, 4.f, 1.f),
-      plugin.AddRangeParam("Logo_X", -0.5f, 0.5f, 0.f),
-      plugin.AddRangeParam("Logo_Y", -0.5f, 0.5f, 0.f),
-      plugin.AddRangeParam("Logo_Opacity", 0.f, 1.f, 1.f),
+      plugin.AddFileParam("Logo", {"png", "jpg", "jpeg", "bmp", "tga", "gif"}).Index(),
+      plugin.AddOptionParam("Logo_Place", LogoPlacements(), placement).Index(),
+      plugin.AddRangeParam("Logo_Size", 0.1f, 4.f, 1.f).Index(),
+      plugin.AddRangeParam("Logo_X", -0.5f, 0.5f, 0.f).Index(),
+      plugin.AddRangeParam("Logo_Y", -0.5f, 0.5f, 0.f).Index(),
+      plugin.AddRangeParam("Logo_Opacity", 0.f, 1.f, 1.f).Index(),
   };
   for (uint32_t index : logoParams) plugin.SetParamGroup(index, "Logo");
 }

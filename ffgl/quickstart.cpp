@@ -17,20 +17,38 @@ uint32_t Plugin::AddParam(Param param) {
   params_.push_back(std::move(param));
   return static_cast<uint32_t>(params_.size() - 1);
 }
-uint32_t Plugin::AddRangeParam(const std::string& name, float minimum, float maximum, float defaultValue) {
-  return AddParam(Param::Range(name, minimum, maximum, defaultValue));
+RangeParam Plugin::AddRangeParam(const std::string& name, float minimum, float maximum, float defaultValue) {
+  return {this, AddParam(Param::Range(name, minimum, maximum, defaultValue))};
 }
-uint32_t Plugin::AddOptionParam(const std::string& name, std::vector<std::string> elements, int defaultIndex) {
-  return AddParam(Param::Option(name, std::move(elements), defaultIndex));
+OptionParam Plugin::AddOptionParam(const std::string& name, std::vector<std::string> elements, int defaultIndex) {
+  return {this, AddParam(Param::Option(name, std::move(elements), defaultIndex))};
 }
-uint32_t Plugin::AddBoolParam(const std::string& name, bool defaultValue) {
-  return AddParam(Param::Bool(name, defaultValue));
+BoolParam Plugin::AddBoolParam(const std::string& name, bool defaultValue) {
+  return {this, AddParam(Param::Bool(name, defaultValue))};
 }
-uint32_t Plugin::AddTextParam(const std::string& name, const std::string& defaultText) {
-  return AddParam(Param::Text(name, defaultText));
+TextParam Plugin::AddTextParam(const std::string& name, const std::string& defaultText) {
+  return {this, AddParam(Param::Text(name, defaultText))};
 }
-uint32_t Plugin::AddFileParam(const std::string& name, std::vector<std::string> extensions) {
-  return AddParam(Param::File(name, std::move(extensions)));
+TextParam Plugin::AddFileParam(const std::string& name, std::vector<std::string> extensions) {
+  return {this, AddParam(Param::File(name, std::move(extensions)))};
+}
+
+const Param* ParamHandle::Get() const { return owner_ ? owner_->ParamAt(index_) : nullptr; }
+float RangeParam::Value() const {
+  const Param* p = Get();
+  return p ? p->Float() : 0.f;
+}
+float OptionParam::Value() const {
+  const Param* p = Get();
+  return p ? p->Float() : 0.f;
+}
+bool BoolParam::On() const {
+  const Param* p = Get();
+  return p && p->Float() != 0.f;
+}
+std::string TextParam::Value() const {
+  const Param* p = Get();
+  return p ? p->Text() : std::string();
 }
 void Plugin::SetParamDisplayName(uint32_t index, const std::string& display) {
   if (Param* p = ParamAt(index)) p->SetDisplayName(display);
@@ -216,11 +234,12 @@ FFResult Effect::Render(const ffgl::ProcessOpenGLRecord* record) {
   const ffgl::TextureInfo& input = *record->inputTextures[0];
   float u = 1.f, v = 1.f;
   InputMaxUV(input, &u, &v);
+  const GLenum inputUnit = static_cast<GLenum>(GL_TEXTURE0 + kInputUnit);
   ovgl::ScopedActiveTexture keepUnit;
-  ovgl::ScopedUnitTextureBinding keepInput(GL_TEXTURE0);
-  glActiveTexture(GL_TEXTURE0);
+  ovgl::ScopedUnitTextureBinding keepInput(inputUnit);
+  glActiveTexture(inputUnit);
   glBindTexture(GL_TEXTURE_2D, input.Handle);
-  glUniform1i(glGetUniformLocation(MainProgram(), "inputTexture"), 0);
+  glUniform1i(glGetUniformLocation(MainProgram(), "inputTexture"), kInputUnit);
   glUniform2f(glGetUniformLocation(MainProgram(), "maxUV"), u, v);
   Quad().Draw();
   return FF_SUCCESS;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ffgl/abi.h"
+#include "ffgl/param_handle.h"
 #include "ffgl/parameter.h"
 #include "ffgl/program_cache.h"
 #include "ffgl/shader_clock.h"
@@ -22,6 +23,9 @@ using FFResult = uint32_t;
 constexpr FFResult FF_SUCCESS = ffgl::kSuccess;
 constexpr FFResult FF_FAIL = ffgl::kFail;
 
+// The texture unit of the main program's inputTexture.
+constexpr int kInputUnit = 0;
+
 class Plugin {
  public:
   Plugin();
@@ -30,13 +34,14 @@ class Plugin {
   Plugin& operator=(const Plugin&) = delete;
 
   // ---- parameter table (construction time) ----
-  // Each returns the new parameter's index.
+  // AddParam returns the new parameter's index, the others a handle that
+  // reads its value (param_handle.h).
   uint32_t AddParam(Param param);
-  uint32_t AddRangeParam(const std::string& name, float minimum, float maximum, float defaultValue);
-  uint32_t AddOptionParam(const std::string& name, std::vector<std::string> elements, int defaultIndex);
-  uint32_t AddBoolParam(const std::string& name, bool defaultValue);
-  uint32_t AddTextParam(const std::string& name, const std::string& defaultText);
-  uint32_t AddFileParam(const std::string& name, std::vector<std::string> extensions);
+  RangeParam AddRangeParam(const std::string& name, float minimum, float maximum, float defaultValue);
+  OptionParam AddOptionParam(const std::string& name, std::vector<std::string> elements, int defaultIndex);
+  BoolParam AddBoolParam(const std::string& name, bool defaultValue);
+  TextParam AddTextParam(const std::string& name, const std::string& defaultText);
+  TextParam AddFileParam(const std::string& name, std::vector<std::string> extensions);
   void SetParamDisplayName(uint32_t index, const std::string& display);
   void SetParamGroup(uint32_t index, const std::string& group);
 
@@ -44,7 +49,9 @@ class Plugin {
   Param* ParamAt(uint32_t index);
   const Param* ParamAt(uint32_t index) const;
   const Param* FindParam(const std::string& name) const;
-  // Reads by name; a missing parameter reads as fallback.
+  // Reads by name; a missing parameter reads as fallback. Only for
+  // parameters that may or may not exist (the brand layer's look-ups): an
+  // effect reads its own through the handles its Add…Param calls returned.
   float GetFloat(const std::string& name, float fallback) const;
   std::string GetText(const std::string& name, const std::string& fallback = std::string()) const;
 

@@ -48,9 +48,6 @@ void SendLookColumns(GLuint program, const DebrisLook& look) {
   SetUniform(program, "mShape", look.mShape);
 }
 
-using KeepUnit = ovgl::ScopedUnitTextureBinding;
-GLenum Unit(int n) { return static_cast<GLenum>(GL_TEXTURE0 + n); }
-
 }  // namespace
 
 void SetDebrisTextForTests(DebrisProgram program, const char* text) {
@@ -139,15 +136,14 @@ void Debris::Simulate(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame
   const DebrisMotion& motion = DebrisMotionRow(frame.row);
   for (int stage = 0; stage < 4; ++stage) {
     ScopedPass pass(state_[stage].Next(), program);
-    KeepUnit keep2(Unit(2)), keep3(Unit(3)), keep4(Unit(4)), keep5(Unit(5)), keep6(Unit(6)), keep7(Unit(7));
-    BindSampler(program, "fxTex", 0, main_.Get()->ColorTexture());
-    BindSampler(program, "s0Tex", 1, state_[0].Current().ColorTexture());
-    BindSampler(program, "s1Tex", 2, state_[1].Current().ColorTexture());
-    BindSampler(program, "s2Tex", 3, state_[2].Current().ColorTexture());
-    BindSampler(program, "physTex", 4, frame.physicsField);
-    BindSampler(program, "fieldTex", 5, frame.maskField);
-    BindSampler(program, "motionTex", 6, frame.useMotion ? frame.motionField : frame.maskField);
-    BindSampler(program, "s3Tex", 7, state_[3].Current().ColorTexture());
+    PassInputs inputs(program, {{"fxTex", main_.Get()->ColorTexture()},
+                                {"s0Tex", state_[0].Current().ColorTexture()},
+                                {"s1Tex", state_[1].Current().ColorTexture()},
+                                {"s2Tex", state_[2].Current().ColorTexture()},
+                                {"physTex", frame.physicsField},
+                                {"fieldTex", frame.maskField},
+                                {"motionTex", frame.useMotion ? frame.motionField : frame.maskField},
+                                {"s3Tex", state_[3].Current().ColorTexture()}});
     SetUniform(program, "useMotion", frame.useMotion ? 1.f : 0.f);
     SetUniform(program, "dt", static_cast<float>(frame.timeStep));
     SetUniform(program, "stage", stage);
@@ -165,12 +161,11 @@ void Debris::Simulate(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame
 void Debris::UpdateAtlas(const ovgl::FullscreenQuad& quad, float aspect) {
   const GLuint program = atlasProgram_.Id();
   ScopedPass pass(atlas_.Next(), program);
-  KeepUnit keep2(Unit(2)), keep3(Unit(3));
-  BindSampler(program, "fxTex", 0, main_.Get()->ColorTexture());
-  BindSampler(program, "prevAtlas", 1, atlas_.Current().ColorTexture());
   // The state written a moment ago: a piece born this frame is pictured now.
-  BindSampler(program, "s0Tex", 2, state_[0].Next().ColorTexture());
-  BindSampler(program, "s2Tex", 3, state_[2].Next().ColorTexture());
+  PassInputs inputs(program, {{"fxTex", main_.Get()->ColorTexture()},
+                              {"prevAtlas", atlas_.Current().ColorTexture()},
+                              {"s0Tex", state_[0].Next().ColorTexture()},
+                              {"s2Tex", state_[2].Next().ColorTexture()}});
   SetUniform(program, "aspect", aspect);
   quad.Draw();
 }
@@ -178,11 +173,10 @@ void Debris::UpdateAtlas(const ovgl::FullscreenQuad& quad, float aspect) {
 void Debris::ListTiles(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, float aspect) {
   const GLuint program = binProgram_.Id();
   ScopedPass pass(tiles_, program);
-  KeepUnit keep2(Unit(2)), keep3(Unit(3));
-  BindSampler(program, "s0Tex", 0, state_[0].Current().ColorTexture());
-  BindSampler(program, "s1Tex", 1, state_[1].Current().ColorTexture());
-  BindSampler(program, "s2Tex", 2, state_[2].Current().ColorTexture());
-  BindSampler(program, "s3Tex", 3, state_[3].Current().ColorTexture());
+  PassInputs inputs(program, {{"s0Tex", state_[0].Current().ColorTexture()},
+                              {"s1Tex", state_[1].Current().ColorTexture()},
+                              {"s2Tex", state_[2].Current().ColorTexture()},
+                              {"s3Tex", state_[3].Current().ColorTexture()}});
   SetUniform(program, "tiles", static_cast<float>(tiles_.Width()), static_cast<float>(tiles_.Height()));
   SetUniform(program, "lastDt", static_cast<float>(frame.timeStep));
   SetUniform(program, "aspect", aspect);
@@ -198,16 +192,17 @@ void Debris::Draw(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, fl
   ovgl::ScopedViewport keepViewport;
   ovgl::ScopedProgram keepProgram(program);
   ovgl::ScopedActiveTexture keepActive;
-  KeepUnit keep0(Unit(0)), keep1(Unit(1)), keep2(Unit(2)), keep3(Unit(3)), keep4(Unit(4)), keep5(Unit(5)),
-      keep6(Unit(6));
   glViewport(frame.hostViewport[0], frame.hostViewport[1], frame.hostViewport[2], frame.hostViewport[3]);
-  BindSampler(program, "fxTex", 0, main_.Get()->ColorTexture());
-  BindSampler(program, "atlasTex", 1, atlas_.Current().ColorTexture());
-  BindSampler(program, "s0Tex", 2, state_[0].Current().ColorTexture());
-  BindSampler(program, "s1Tex", 3, state_[1].Current().ColorTexture());
-  BindSampler(program, "s2Tex", 4, state_[2].Current().ColorTexture());
-  BindSampler(program, "s3Tex", 5, state_[3].Current().ColorTexture());
-  BindSampler(program, "binTex", 6, tiles_.ColorTexture());
+  // Drawn into the host's framebuffer without a ScopedPass: every unit is kept here.
+  PassInputs inputs(program,
+                    {{"fxTex", main_.Get()->ColorTexture()},
+                     {"atlasTex", atlas_.Current().ColorTexture()},
+                     {"s0Tex", state_[0].Current().ColorTexture()},
+                     {"s1Tex", state_[1].Current().ColorTexture()},
+                     {"s2Tex", state_[2].Current().ColorTexture()},
+                     {"s3Tex", state_[3].Current().ColorTexture()},
+                     {"binTex", tiles_.ColorTexture()}},
+                    0);
   SetUniform(program, "tiles", static_cast<float>(tiles_.Width()), static_cast<float>(tiles_.Height()));
   SetUniform(program, "lastDt", static_cast<float>(frame.timeStep));
   SetUniform(program, "aspect", aspect);

@@ -17,10 +17,10 @@ void FXBase::EnablePre(int fixedWidth, int fixedHeight) {
 void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int autoMaterial, int scopePreset) {
   motionFlag_ = FindParam("Motion_Sens") == nullptr;
   if (motionFlag_) {
-    AddOptionParam("Motion_Mode", {"No Motion", "Motion"}, 0);
-    AddRangeParam("Motion", 0.f, 1.f, 1.f);
-    AddRangeParam("Motion_Sens", 0.f, 1.f, 0.6f);
-    AddRangeParam("Motion_Decay", 0.f, 0.99f, 0.92f);
+    params_.motionMode = AddOptionParam("Motion_Mode", {"No Motion", "Motion"}, 0);
+    params_.motion = AddRangeParam("Motion", 0.f, 1.f, 1.f);
+    params_.motionSens = AddRangeParam("Motion_Sens", 0.f, 1.f, 0.6f);
+    params_.motionDecay = AddRangeParam("Motion_Decay", 0.f, 0.99f, 0.92f);
   }
   genericInertia_ = WantsGenericInertia(fragmentSource);
   // The two physics passes are the costliest of the field stage: run them
@@ -29,19 +29,19 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int a
   studio3D_ = studio3D;
   autoMaterial_ = std::clamp(autoMaterial, 0, 9);
   if (studio3D) AddRangeParam("Studio_3D", 0.f, 1.f, 0.f);
-  AddRangeParam("Debris", 0.f, 1.f, 0.35f);
-  AddRangeParam("Collide", 0.f, 1.f, 1.f);
-  AddRangeParam("Ground", 0.f, 1.f, 1.f);
-  AddOptionParam("Material",
-                 {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks",
-                  "Sand Dust", "Digital"},
-                 0);
-  AddRangeParam("Edge_Smooth", 0.f, 1.f, 0.8f);
-  AddRangeParam("Inertia", 0.f, 2.f, 1.f);
-  AddOptionParam("Scope", {"Full Frame", "Person"}, scopePreset == 2 ? 0 : 1);
-  AddOptionParam("Mask_Source", {"Alpha (OstrelAlpha)", "Luma Key"}, scopePreset == 1 ? 1 : 0);
-  AddRangeParam("Luma_Key", 0.f, 1.f, 0.12f);
-  AddOptionParam("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0);
+  params_.debris = AddRangeParam("Debris", 0.f, 1.f, 0.35f);
+  params_.collide = AddRangeParam("Collide", 0.f, 1.f, 1.f);
+  params_.ground = AddRangeParam("Ground", 0.f, 1.f, 1.f);
+  params_.material = AddOptionParam("Material",
+                                    {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire",
+                                     "Light", "Sparks", "Sand Dust", "Digital"},
+                                    0);
+  params_.edgeSmooth = AddRangeParam("Edge_Smooth", 0.f, 1.f, 0.8f);
+  params_.inertia = AddRangeParam("Inertia", 0.f, 2.f, 1.f);
+  params_.scope = AddOptionParam("Scope", {"Full Frame", "Person"}, scopePreset == 2 ? 0 : 1);
+  params_.maskSource = AddOptionParam("Mask_Source", {"Alpha (OstrelAlpha)", "Luma Key"}, scopePreset == 1 ? 1 : 0);
+  params_.lumaKey = AddRangeParam("Luma_Key", 0.f, 1.f, 0.12f);
+  params_.renderScale = AddOptionParam("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0);
 
   // Hosts show every name with spaces for the underscores.
   for (uint32_t i = 0; i < ParamCount(); ++i) {

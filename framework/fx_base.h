@@ -108,7 +108,20 @@ class FXBase : public ffglqs::Effect {
   void Blit(const ovgl::RenderTarget& source);
   float BarClock();
 
+  // The framework's parameters; the motion ones only with the motion flag.
+  struct Params {
+    ffglqs::OptionParam motionMode;
+    ffglqs::RangeParam motion, motionSens, motionDecay;
+    ffglqs::RangeParam debris, collide, ground;
+    ffglqs::OptionParam material;
+    ffglqs::RangeParam edgeSmooth, inertia;
+    ffglqs::OptionParam scope, maskSource;
+    ffglqs::RangeParam lumaKey;
+    ffglqs::OptionParam renderScale;
+  };
+
   // set-up
+  Params params_;
   bool brandFlag_ = false, motionFlag_ = false, genericInertia_ = false, studio3D_ = false;
   bool preFlag_ = false;
   bool physicsRead_ = false;  // the wrapper or the effect reads the physics field

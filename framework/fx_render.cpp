@@ -1,25 +1,14 @@
-// FXBase's per-frame pipeline: fields, pre pass, main pass, blit.
+// FXBase's per-frame pipeline: settings, then the stages the pass timer
+// names (stabilise, fields, pre, main, and blit or debris).
 #include <algorithm>
 #include <cmath>
 
 #include "framework/debris_materials.h"
 #include "framework/fx_base.h"
 #include "framework/shader_texts.h"
+#include "framework/texture_units.h"
 
 namespace fx {
-namespace {
-
-// Framework parameters always exist; these are only the readings of a
-// parameter that some effect removed.
-constexpr float kDefaultLumaKey = 0.12f;
-constexpr float kDefaultEdgeSmooth = 0.8f;
-
-// Restores a unit's 2D binding and leaves the active unit as it was.
-using KeepUnit = ovgl::ScopedUnitTextureBinding;
-
-GLenum Unit(int n) { return static_cast<GLenum>(GL_TEXTURE0 + n); }
-
-}  // namespace
 
 bool FXBase::EnsureFieldTargets(Size grid) {
   const bool ready = maskField_.Grid() == grid && physics_.Valid() && (!motionFlag_ || motion_.Valid());
@@ -43,17 +32,17 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   const Size grid = FieldGrid(static_cast<int>(pluginViewport.width), static_cast<int>(pluginViewport.height));
   if (!EnsureFieldTargets(grid)) return ffglqs::FF_FAIL;
 
-  // 2. Settings, viewport, scale.
-  const float scope = GetFloat("Scope", 0.f);
-  const float edgeSmooth = GetFloat("Edge_Smooth", kDefaultEdgeSmooth);
+  // Settings, viewport and render scale.
+  const float scope = params_.scope.Value();
+  const float edgeSmooth = params_.edgeSmooth.Value();
   const bool person = scope >= 0.5f;
   MaskSettings mask;
-  mask.maskMode = scope < 0.5f ? 2.f : GetFloat("Mask_Source", 0.f);
-  mask.lumaKey = GetFloat("Luma_Key", kDefaultLumaKey);
+  mask.maskMode = scope < 0.5f ? 2.f : params_.maskSource.Value();
+  mask.lumaKey = params_.lumaKey.Value();
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   perfLog_.BeginFrame();
-  const int scaleOption = std::clamp(Nearest(GetFloat("Render_Scale", 0.f)), 0, 3);
+  const int scaleOption = std::clamp(Nearest(params_.renderScale.Value()), 0, 3);
   const double scale = RenderScale(scaleOption, viewport[2], viewport[3]);
   const Size scaled = ScaledSize(viewport[2], viewport[3], scale);
   inertiaPre_ = genericInertia_ && static_cast<double>(scaled.width) * scaled.height > 4000000.0;
@@ -64,15 +53,14 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
                          ? 1.f - std::pow(0.9f * edgeSmooth, static_cast<float>(60.0 * timeStep_))
                          : 1.f;
 
-  // 3. Stabilise (and the reveal field's targets).
+  // Stabilise stage: the steadied input and the motion reveal field.
   StageMark(Stage::Stab);
   GLuint input = host.Handle;
-  const bool motionOn =
-      motionFlag_ && GetFloat("Motion_Mode", 0.f) > 0.5f && GetFloat("Motion", 1.f) > 0.001f;
+  const bool motionOn = motionFlag_ && params_.motionMode.Value() > 0.5f && params_.motion.Value() > 0.001f;
   figures_.stabilised = false;
   MotionSettings motion;
-  motion.sens = GetFloat("Motion_Sens", 0.6f);
-  motion.decay = GetFloat("Motion_Decay", 0.92f);
+  motion.sens = params_.motionSens.Value();
+  motion.decay = params_.motionDecay.Value();
   if ((person && edgeSmooth > 0.001f) || motionOn) {
     Size size{std::max(1, static_cast<int>(host.HardwareWidth ? host.HardwareWidth : host.Width)),
               std::max(1, static_cast<int>(host.HardwareHeight ? host.HardwareHeight : host.Height))};
@@ -93,7 +81,7 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
     motion_.StopReveal();
   }
 
-  // 4. Fields.
+  // Fields stage: mask, motion and physics fields.
   StageMark(Stage::Fields);
   maskField_.Update(Quad(), input, maxU, maxV, mask, amin);
   if (motionFlag_) motion_.Update(Quad(), input, maxU, maxV, grid, motion, timeStep_);
@@ -101,32 +89,32 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   previousHostTime_ = HostTime();
   // Debris throws its pieces with the body velocity: the physics passes run
   // on its frames too.
-  figures_.debrisRow = DebrisRow(GetFloat("Material", 0.f), autoMaterial_);
-  const bool debrisWanted = figures_.debrisRow >= 0 && GetFloat("Debris", 0.35f) > 0.001f && !debris_.Failed();
+  figures_.debrisRow = DebrisRow(params_.material.Value(), autoMaterial_);
+  const bool debrisWanted = figures_.debrisRow >= 0 && params_.debris.Value() > 0.001f && !debris_.Failed();
   if (physicsRead_ || debrisWanted)
-    physics_.Update(Quad(), maskField_.Texture(), grid, timeStep_, GetFloat("Inertia", 1.f));
+    physics_.Update(Quad(), maskField_.Texture(), grid, timeStep_, params_.inertia.Value());
   else
     physics_.Pause();
-  if (physicsRead_ && inertiaPre_ && GetFloat("Inertia", 1.f) > 0.f)
+  if (physicsRead_ && inertiaPre_ && params_.inertia.Value() > 0.f)
     physics_.LowPass(Quad(), static_cast<float>(viewport[3]) / static_cast<float>(std::max(1, viewport[2])));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
-  // 5 to 8.
+  // The effect's own work after the fields, then the pre stage. The history
+  // and state stages never run here, so they take no mark and the pass
+  // timer reports 0 for them.
   AfterFields();
-  // History and state stages never run here, so they take no mark and
-  // the pass timer reports 0 for them.
   if (preFlag_) {
     StageMark(Stage::Pre);
     RunPrePass(input, maxU, maxV, scaled);
   }
 
-  // 9. Main pass.
+  // Main stage: the effect, into the host's framebuffer or an offscreen target.
   StageMark(Stage::Main);
   const Size debrisViewport = debrisWanted ? Size{viewport[2], viewport[3]} : Size{};
   const ovgl::RenderTarget* offscreen = ChooseMainTarget(scaled, scale, debrisViewport);
   RunMainPass(input, maxU, maxV, offscreen);
 
-  // 10. Blit, or 11. debris.
+  // Blit stage when the main pass drew scaled, debris stage when it drew for the particles.
   if (figures_.mainTarget == MainTarget::Scaled) {
     StageMark(Stage::Blit);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -158,21 +146,22 @@ void FXBase::RunPrePass(GLuint input, float maxU, float maxV, Size scaled) {
   }
   const GLuint program = preProgram_.Id();
   if (!program) return;
-  KeepUnit keep3(Unit(3)), keep5(Unit(5));
+  // ScopedPass keeps the input's and the mask field's units; these are the others.
+  ScopedUnits keep({MainUnits::kMotionField, MainUnits::kPhysicsField});
   ScopedPass pass(preTarget_, program);
   SendStandardUniforms(program);
   SendParamUniforms(program);
   const Size grid = maskField_.Grid();
   SetUniform(program, "resolution", static_cast<float>(scaled.width), static_cast<float>(scaled.height));
-  BindSampler(program, "inputTexture", 0, input);
+  BindSampler(program, "inputTexture", MainUnits::kInput, input);
   SetUniform(program, "maxUV", maxU, maxV);
-  BindSampler(program, "maskField", 1, maskField_.Texture());
+  BindSampler(program, "maskField", MainUnits::kMaskField, maskField_.Texture());
   SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
   // The bar counter as it stands before this frame's main pass.
   SetUniform(program, "beatClock", barCounter_ + BarPhase());
   SetUniform(program, "preTexel", 1.f / static_cast<float>(preSize_.width), 1.f / static_cast<float>(preSize_.height));
-  if (motionFlag_) BindSampler(program, "motionField", 3, motion_.Texture());
-  BindSampler(program, "physField", 5, physics_.Texture());
+  if (motionFlag_) BindSampler(program, "motionField", MainUnits::kMotionField, motion_.Texture());
+  BindSampler(program, "physField", MainUnits::kPhysicsField, physics_.Texture());
   Quad().Draw();
 }
 
@@ -201,10 +190,10 @@ void FXBase::RunDebris(const GLint viewport[4]) {
   frame.motionField = motionFlag_ ? motion_.Texture() : maskField_.Texture();
   frame.timeStep = timeStep_;
   frame.row = figures_.debrisRow;
-  frame.amount = GetFloat("Debris", 0.35f);
-  frame.collide = GetFloat("Collide", 1.f);
-  frame.ground = GetFloat("Ground", 1.f);
-  frame.inertia = GetFloat("Inertia", 1.f);
+  frame.amount = params_.debris.Value();
+  frame.collide = params_.collide.Value();
+  frame.ground = params_.ground.Value();
+  frame.inertia = params_.inertia.Value();
   for (int i = 0; i < 4; ++i) frame.hostViewport[i] = viewport[i];
   debris_.Run(Quad(), frame);
 }
@@ -224,8 +213,8 @@ void FXBase::RunMainPass(GLuint input, float maxU, float maxV, const ovgl::Rende
   ovgl::ScopedViewport keepViewport;
   ovgl::ScopedProgram keepProgram;
   ovgl::ScopedActiveTexture keepActive;
-  KeepUnit keep0(Unit(0)), keep1(Unit(1)), keep3(Unit(3)), keep4(Unit(4)), keep5(Unit(5)), keep6(Unit(6)),
-      keep15(Unit(15));
+  ScopedUnits keep({MainUnits::kInput, MainUnits::kMaskField, MainUnits::kMotionField, MainUnits::kPre,
+                    MainUnits::kPhysicsField, MainUnits::kRevealField, MainUnits::kInertiaField});
   if (offscreen) {
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen->Fbo());
     glViewport(0, 0, offscreen->Width(), offscreen->Height());
@@ -234,27 +223,28 @@ void FXBase::RunMainPass(GLuint input, float maxU, float maxV, const ovgl::Rende
   }
   glUseProgram(program);
   const Size grid = maskField_.Grid();
-  BindSampler(program, "inputTexture", 0, input);
+  BindSampler(program, "inputTexture", MainUnits::kInput, input);
   SetUniform(program, "maxUV", maxU, maxV);
   SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
   if (offscreen)
     SetUniform(program, "resolution", static_cast<float>(offscreen->Width()), static_cast<float>(offscreen->Height()));
-  BindSampler(program, "maskField", 1, maskField_.Texture());
+  BindSampler(program, "maskField", MainUnits::kMaskField, maskField_.Texture());
   figures_.beatClock = BarClock();
   SetUniform(program, "beatClock", figures_.beatClock);
-  if (motionFlag_) BindSampler(program, "motionField", 3, motion_.Texture());
-  BindSampler(program, "physField", 5, physics_.Texture());
+  if (motionFlag_) BindSampler(program, "motionField", MainUnits::kMotionField, motion_.Texture());
+  BindSampler(program, "physField", MainUnits::kPhysicsField, physics_.Texture());
   if (genericInertia_) {
-    BindSampler(program, "inertiaField", 15, physics_.InertiaTexture());
+    BindSampler(program, "inertiaField", MainUnits::kInertiaField, physics_.InertiaTexture());
     SetUniform(program, "fxInertiaPre", inertiaPre_ ? 1.f : 0.f);
   }
-  if (motionFlag_ && motion_.RevealTexture()) BindSampler(program, "revealField", 6, motion_.RevealTexture());
+  if (motionFlag_ && motion_.RevealTexture())
+    BindSampler(program, "revealField", MainUnits::kRevealField, motion_.RevealTexture());
   if (preFlag_ && preSize_.width > 0) {
-    BindSampler(program, "preTex", 4, preTarget_.ColorTexture());
+    BindSampler(program, "preTex", MainUnits::kPre, preTarget_.ColorTexture());
     SetUniform(program, "preTexel", 1.f / static_cast<float>(preSize_.width),
                1.f / static_cast<float>(preSize_.height));
   }
-  glActiveTexture(GL_TEXTURE0);
+  glActiveTexture(Unit(MainUnits::kInput));
   if (brandFlag_) SetBrandUniforms(program);
   SetEffectUniforms();
   Quad().Draw();
@@ -266,8 +256,7 @@ void FXBase::Blit(const ovgl::RenderTarget& source) {
   const GLuint program = copyProgram_.Id();
   ovgl::ScopedProgram keepProgram(program);
   ovgl::ScopedActiveTexture keepActive;
-  KeepUnit keep0(Unit(0));
-  BindSampler(program, "src", 0, source.ColorTexture());
+  PassInputs inputs(program, {{"src", source.ColorTexture()}}, 0);
   Quad().Draw();
 }
 

@@ -44,6 +44,25 @@ void BindSampler(GLuint program, const char* name, int unit, GLuint texture) {
   glUniform1i(glGetUniformLocation(program, name), unit);
 }
 
+ScopedUnits::ScopedUnits(std::initializer_list<int> units) {
+  size_t slot = 0;
+  for (int unit : units) Keep(slot++, unit);
+}
+
+ScopedUnits::ScopedUnits(UnitRange units) {
+  for (int unit = units.first; unit < units.end; ++unit) Keep(static_cast<size_t>(unit - units.first), unit);
+}
+
+void ScopedUnits::Keep(size_t slot, int unit) {
+  if (slot < keep_.size() && unit >= 0) keep_[slot].emplace(static_cast<GLenum>(GL_TEXTURE0 + unit));
+}
+
+PassInputs::PassInputs(GLuint program, std::initializer_list<PassInput> inputs, int firstKept)
+    : keep_(UnitRange{firstKept, static_cast<int>(inputs.size())}) {
+  int unit = 0;
+  for (const PassInput& input : inputs) BindSampler(program, input.sampler, unit++, input.texture);
+}
+
 ScopedPass::ScopedPass(const ovgl::RenderTarget& target, GLuint program) {
   glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
   glViewport(0, 0, target.Width(), target.Height());

@@ -1,7 +1,12 @@
 // Small GL helpers every framework pass shares: ping-pong target pairs,
-// uniform setters by name, and a scoped pass that binds a target and a
-// program and hands the host's bindings back afterwards.
+// uniform setters by name, a scoped pass that binds a target and a program
+// and hands the host's bindings back afterwards, and the binding of a pass
+// program's inputs.
 #pragma once
+#include <array>
+#include <initializer_list>
+#include <optional>
+
 #include "framework/pipeline_math.h"
 #include "gl/gl.h"
 #include "gl/objects.h"
@@ -34,11 +39,33 @@ void SetUniform(GLuint program, const char* name, float x, float y);
 // Binds texture on unit and points the sampler uniform at it.
 void BindSampler(GLuint program, const char* name, int unit, GLuint texture);
 
+// Units first to end - 1.
+struct UnitRange {
+  int first = 0, end = 0;
+};
+
+// Keeps the 2D bindings of the given units (at most 16, the least GL 4.1
+// offers) and puts them back, last unit first, when it goes out of scope.
+class ScopedUnits {
+ public:
+  explicit ScopedUnits(std::initializer_list<int> units);
+  explicit ScopedUnits(UnitRange units);
+  ScopedUnits(const ScopedUnits&) = delete;
+  ScopedUnits& operator=(const ScopedUnits&) = delete;
+
+ private:
+  void Keep(size_t slot, int unit);
+  std::array<std::optional<ovgl::ScopedUnitTextureBinding>, 16> keep_;
+};
+
 // One draw into a target: binds its framebuffer, viewport (0, 0, size) and
 // the program, with blending off; the destructor puts all of it back, the
-// texture bindings of units 0 and 1 and the active unit included.
+// texture bindings of the units below kKeptUnits and the active unit included.
 class ScopedPass {
  public:
+  // Units below this one are kept by the pass itself.
+  static constexpr int kKeptUnits = 2;
+
   ScopedPass(const ovgl::RenderTarget& target, GLuint program);
   ScopedPass(const ScopedPass&) = delete;
   ScopedPass& operator=(const ScopedPass&) = delete;
@@ -49,8 +76,24 @@ class ScopedPass {
   ovgl::ScopedProgram keepProgram_;
   ovgl::ScopedBlend keepBlend_;
   ovgl::ScopedActiveTexture keepUnit_;
-  ovgl::ScopedUnitTextureBinding keepUnit0_{GL_TEXTURE0};
-  ovgl::ScopedUnitTextureBinding keepUnit1_{GL_TEXTURE1};
+  ScopedUnits keepUnits_{UnitRange{0, kKeptUnits}};
+};
+
+// One texture input of a pass program: its sampler and the texture.
+struct PassInput {
+  const char* sampler;
+  GLuint texture;
+};
+
+// Binds a pass program's inputs on units 0, 1, 2, ... in the order given.
+// The bindings of the units from firstKept up are put back when it goes out
+// of scope; inside a ScopedPass the pass keeps the ones below.
+class PassInputs {
+ public:
+  PassInputs(GLuint program, std::initializer_list<PassInput> inputs, int firstKept = ScopedPass::kKeptUnits);
+
+ private:
+  ScopedUnits keep_;
 };
 
 }  // namespace fx

@@ -63,8 +63,7 @@ GLuint MaskField::Stabilise(const ovgl::FullscreenQuad& quad, GLuint input, Size
   const GLuint program = stabiliseProgram_.Id();
   {
     ScopedPass pass(stabilised_.Next(), program);
-    BindSampler(program, "inputTexture", 0, input);
-    BindSampler(program, "prevTex", 1, stabilised_.Current().ColorTexture());
+    PassInputs inputs(program, {{"inputTexture", input}, {"prevTex", stabilised_.Current().ColorTexture()}});
     SetUniform(program, "amin", amin);
     SetUniform(program, "warm", stabiliseWarmUp_ <= 0 ? 1.f : 0.f);
     quad.Draw();
@@ -80,7 +79,7 @@ void MaskField::Update(const ovgl::FullscreenQuad& quad, GLuint input, float max
   {
     const GLuint program = maskProgram_.Id();
     ScopedPass pass(workA_, program);
-    BindSampler(program, "inputTexture", 0, input);
+    PassInputs inputs(program, {{"inputTexture", input}});
     SetUniform(program, "maxUV", maxU, maxV);
     SetUniform(program, "fieldTexel", texelX, texelY);
     SetUniform(program, "maskMode", settings.maskMode);
@@ -90,14 +89,14 @@ void MaskField::Update(const ovgl::FullscreenQuad& quad, GLuint input, float max
   const GLuint blur = blurProgram_.Id();
   {
     ScopedPass pass(workB_, blur);
-    BindSampler(blur, "src", 0, workA_.ColorTexture());
+    PassInputs inputs(blur, {{"src", workA_.ColorTexture()}});
     SetUniform(blur, "dir", texelX, 0.f);
     SetUniform(blur, "passIndex", 0);
     quad.Draw();
   }
   {
     ScopedPass pass(workA_, blur);
-    BindSampler(blur, "src", 0, workB_.ColorTexture());
+    PassInputs inputs(blur, {{"src", workB_.ColorTexture()}});
     SetUniform(blur, "dir", 0.f, texelY);
     SetUniform(blur, "passIndex", 1);
     quad.Draw();
@@ -105,8 +104,7 @@ void MaskField::Update(const ovgl::FullscreenQuad& quad, GLuint input, float max
   {
     const GLuint program = smoothProgram_.Id();
     ScopedPass pass(field_.Next(), program);
-    BindSampler(program, "curTex", 0, workA_.ColorTexture());
-    BindSampler(program, "prevTex", 1, field_.Current().ColorTexture());
+    PassInputs inputs(program, {{"curTex", workA_.ColorTexture()}, {"prevTex", field_.Current().ColorTexture()}});
     SetUniform(program, "amin", amin);
     SetUniform(program, "warm", fieldWarmUp_ <= 0 ? 1.f : 0.f);
     quad.Draw();

@@ -45,8 +45,7 @@ void MotionField::Update(const ovgl::FullscreenQuad& quad, GLuint input, float m
   if (!program || !motion_.Valid()) return;
   {
     ScopedPass pass(motion_.Next(), program);
-    BindSampler(program, "inputTexture", 0, input);
-    BindSampler(program, "prevTex", 1, motion_.Current().ColorTexture());
+    PassInputs inputs(program, {{"inputTexture", input}, {"prevTex", motion_.Current().ColorTexture()}});
     SetUniform(program, "maxUV", maxU, maxV);
     SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
     SetUniform(program, "sens", settings.sens);
@@ -79,10 +78,8 @@ void MotionField::Reveal(const ovgl::FullscreenQuad& quad, bool motionOn, GLuint
   const GLuint program = revealProgram_.Id();
   {
     ScopedPass pass(reveal_.Next(), program);
-    ovgl::ScopedUnitTextureBinding keep2(GL_TEXTURE2);
-    BindSampler(program, "curTex", 0, current);
-    BindSampler(program, "prevTex", 1, previous);
-    BindSampler(program, "histTex", 2, reveal_.Current().ColorTexture());
+    PassInputs inputs(program,
+                      {{"curTex", current}, {"prevTex", previous}, {"histTex", reveal_.Current().ColorTexture()}});
     SetUniform(program, "texel", 1.f / static_cast<float>(size.width), 1.f / static_cast<float>(size.height));
     SetUniform(program, "thr", 0.14f - 0.11f * settings.sens);
     SetUniform(program, "decay", DecayPerFrame(settings.decay, timeStep));

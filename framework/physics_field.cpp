@@ -43,10 +43,9 @@ void PhysicsField::Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Si
   const TargetPair* outputs[2] = {&velocity_, &field_};
   for (int stage = 0; stage < 2; ++stage) {
     ScopedPass pass(outputs[stage]->Next(), program);
-    ovgl::ScopedUnitTextureBinding keep2(GL_TEXTURE2);
-    BindSampler(program, "fieldTex", 0, maskField);
-    BindSampler(program, "physTex", 1, field_.Current().ColorTexture());
-    BindSampler(program, "physVTex", 2, velocity_.Current().ColorTexture());
+    PassInputs inputs(program, {{"fieldTex", maskField},
+                                {"physTex", field_.Current().ColorTexture()},
+                                {"physVTex", velocity_.Current().ColorTexture()}});
     SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
     SetUniform(program, "dt", static_cast<float>(timeStep));
     SetUniform(program, "warm", warmUp_ <= 0 ? 1.f : 0.f);
@@ -70,7 +69,7 @@ void PhysicsField::LowPass(const ovgl::FullscreenQuad& quad, float heightOverWid
   const GLuint program = inertiaProgram_.Id();
   if (!program || !inertia_.Valid()) return;
   ScopedPass pass(inertia_, program);
-  BindSampler(program, "physTex", 0, field_.Current().ColorTexture());
+  PassInputs inputs(program, {{"physTex", field_.Current().ColorTexture()}});
   SetUniform(program, "heightOverWidth", heightOverWidth);
   quad.Draw();
 }

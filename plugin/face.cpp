@@ -5,12 +5,12 @@
 
 #include "detector/facedetect.h"
 #include "ffgl/host_log.h"
+#include "framework/texture_units.h"
 #include "labels/font_catalogue.h"
 #include "platform/platform.h"
 #include "plugin/core/face_uniforms.h"
 #include "plugin/core/sync_mode.h"
 #include "plugin/core/tracker_update.h"
-#include "plugin/face_parameters.h"
 #include "plugin/face_shader.h"
 
 namespace visagrid {
@@ -36,9 +36,8 @@ double SteadySeconds() { return static_cast<double>(platform::SteadyNanoseconds(
 
 }  // namespace
 
-Face::Face() : worker_(detection_, facedetect_cnn, FaceSyncMode()) {
+Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect_cnn, FaceSyncMode()) {
   worker_.SetThreadEnd(facedetect_cnn_release_thread);
-  AddFaceParameters(*this);
   SetupBrand("", "", false, 1, 0);
   EnablePre(40, 24);
   SetupEffect(FaceShaderSource(), true, 6, 2);
@@ -71,13 +70,13 @@ ffglqs::FFResult Face::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData) {
     const CaptureInput input{t.Handle, static_cast<int>(t.Width), static_cast<int>(t.Height),
                              static_cast<int>(t.HardwareWidth), static_cast<int>(t.HardwareHeight)};
     capture_.Step(&detection_, input, static_cast<int>(CurrentViewport().width),
-                  static_cast<int>(CurrentViewport().height), GetFloat("Detection", 1.f), FaceSyncMode(),
+                  static_cast<int>(CurrentViewport().height), params_.detection.Value(), FaceSyncMode(),
                   platform::SteadyNanoseconds());
     TrackerSettings settings;
-    settings.strictFaces = GetFloat("Strict_Faces", 1.f) > 0.5f;
-    settings.minConfidence = GetFloat("Min_Confidence", 0.45f);
-    settings.maxBoxSize = GetFloat("Max_Box_Size", 0.6f);
-    settings.smooth = GetFloat("Smooth", 0.6f);
+    settings.strictFaces = params_.strictFaces.On();
+    settings.minConfidence = params_.minConfidence.Value();
+    settings.maxBoxSize = params_.maxBoxSize.Value();
+    settings.smooth = params_.smooth.Value();
     UpdateTracker(&detection_, &tracker_, settings);
   }
   return Branded::RenderFrame(frameData);
@@ -85,23 +84,23 @@ ffglqs::FFResult Face::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData) {
 
 void Face::SetEffectUniforms() {
   const GLuint program = MainProgram();
-  FaceUniformArrays u = PackFaceUniforms(tracker_.Tracks(), GetFloat("Box_Pad", 0.25f));
-  const auto texts = labels_.Compose(&tracker_.MutableTracks(), GetFloat("Label_Mode", 0.f), SteadySeconds());
+  FaceUniformArrays u = PackFaceUniforms(tracker_.Tracks(), params_.boxPad.Value());
+  const auto texts = labels_.Compose(&tracker_.MutableTracks(), params_.labelMode.Value(), SteadySeconds());
   LabelSettings labelSettings;
-  labelSettings.labelMode = GetFloat("Label_Mode", 0.f);
-  labelSettings.font = GetFloat("Font", 0.f);
-  labelSettings.style = GetFloat("Style", 4.f);
+  labelSettings.labelMode = params_.labelMode.Value();
+  labelSettings.font = params_.font.Value();
+  labelSettings.style = params_.style.Value();
   labelSettings.catalogueSize = static_cast<int>(labels::GetFontCatalogue().size());
-  labelSettings.namesText = GetText("Names");
+  labelSettings.namesText = params_.names.Value();
   AtlasRowWriter writer(&labelAtlas_);
   const LabelAtlasChoice atlas = labels_.Finish(texts, labelSettings, &writer, &u);
 
   CardLayoutSettings cardSettings;
   cardSettings.style = labelSettings.style;
-  cardSettings.cardSpacing = GetFloat("Card_Spacing", 1.f);
-  cardSettings.cardSize = GetFloat("Card_Size", 1.f);
-  cardSettings.cardAspect = GetFloat("Card_Aspect", 0.72f);
-  cardSettings.boxPad = GetFloat("Box_Pad", 0.25f);
+  cardSettings.cardSpacing = params_.cardSpacing.Value();
+  cardSettings.cardSize = params_.cardSize.Value();
+  cardSettings.cardAspect = params_.cardAspect.Value();
+  cardSettings.boxPad = params_.boxPad.Value();
   cardSettings.viewportWidth = static_cast<int>(CurrentViewport().width);
   cardSettings.viewportHeight = static_cast<int>(CurrentViewport().height);
   cards_.Apply(tracker_.Tracks(), cardSettings, &u);
@@ -115,16 +114,16 @@ void Face::SetEffectUniforms() {
   glUniform2fv(location("cardOff"), kMaxFaces, u.cardOff.data());
   glUniform1i(location("faceCount"), u.faceCount);
   glUniform1f(location("fontLabels"), u.fontLabels);
-  glUniform1i(location("labelTex"), 7);
-  glActiveTexture(GL_TEXTURE7);
+  glUniform1i(location("labelTex"), fx::MainUnits::kEffect);
+  glActiveTexture(fx::Unit(fx::MainUnits::kEffect));
   glBindTexture(GL_TEXTURE_2D, atlas.useAtlas ? labelAtlas_.Texture() : 0);
-  glActiveTexture(GL_TEXTURE1);
+  glActiveTexture(fx::Unit(fx::kRestingUnit));
 }
 
 void Face::AfterEffectDraw() {
-  glActiveTexture(GL_TEXTURE7);
+  glActiveTexture(fx::Unit(fx::MainUnits::kEffect));
   glBindTexture(GL_TEXTURE_2D, 0);
-  glActiveTexture(GL_TEXTURE1);
+  glActiveTexture(fx::Unit(fx::kRestingUnit));
 }
 
 }  // namespace visagrid

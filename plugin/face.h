@@ -15,6 +15,7 @@
 #include "plugin/core/detection_worker.h"
 #include "plugin/core/face_labels.h"
 #include "plugin/core/face_tracker.h"
+#include "plugin/face_parameters.h"
 
 namespace visagrid {
 
@@ -34,6 +35,7 @@ class Face : public brand::Branded<fx::FXBase> {
   void GetBrandLines(std::vector<std::string>* lines) override { lines->clear(); }
 
  private:
+  FaceParams params_;
   // Declared before the worker: the worker refers to it to the end.
   DetectionHandoff detection_;
   DetectionWorker worker_;

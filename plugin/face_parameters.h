@@ -3,6 +3,17 @@
 #include "ffgl/quickstart.h"
 
 namespace visagrid {
+
+// The parameters the effect reads on the CPU; the rest only reach the shader.
+struct FaceParams {
+  ffglqs::OptionParam style, detection, font, labelMode;
+  ffglqs::RangeParam boxPad, minConfidence, maxBoxSize, smooth;
+  ffglqs::BoolParam strictFaces;
+  ffglqs::TextParam names;
+  ffglqs::RangeParam cardSize, cardAspect, cardSpacing;
+};
+
 // Adds parameters 1 to 39; the Font elements are the font catalogue's names.
-void AddFaceParameters(ffglqs::Plugin& plugin);
+FaceParams AddFaceParameters(ffglqs::Plugin& plugin);
+
 }  // namespace visagrid

@@ -2,6 +2,7 @@
 #include "plugin/face_shader.h"
 
 #include "plugin/core/card_geometry.h"
+#include "plugin/core/looks.h"
 
 #define FACE_GLSL(symbol) extern "C" const unsigned char symbol[], symbol##_end[];
 #include "plugin/face_shader_files.inc"
@@ -11,8 +12,9 @@ namespace visagrid {
 
 namespace {
 std::string Join() {
-  // The declarations come first; every look may use the card geometry.
-  std::string text;
+  // The look numbers and MAXF come before the declarations that use them;
+  // the card geometry follows the declarations, so every look may use it.
+  std::string text = LooksGlsl();
   bool first = true;
 #define FACE_GLSL(symbol)                                                                       \
   text.append(reinterpret_cast<const char*>(symbol), static_cast<size_t>(symbol##_end - symbol)); \

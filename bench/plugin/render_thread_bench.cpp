@@ -21,6 +21,7 @@
 #include "plugin/core/face_labels.h"
 #include "plugin/core/face_tracker.h"
 #include "plugin/core/face_uniforms.h"
+#include "plugin/core/looks.h"
 #include "plugin/core/tracker_update.h"
 #include "tools/glcontext/gl_context.h"
 
@@ -85,14 +86,14 @@ void RenderThreadFrame(benchmark::State& state, bool changing) {
   visagrid::LabelSettings labelSettings;
   labelSettings.labelMode = 2;  // "Names + Score"
   labelSettings.font = FontIndex("Anton");
-  labelSettings.style = 10;     // Face Card: the card layout runs too
+  labelSettings.style = visagrid::kLookFaceCard;  // the card layout runs too
   labelSettings.catalogueSize = static_cast<int>(labels::GetFontCatalogue().size());
   const std::string names[2] = {"Ann, Bea, Cy, Dee, Eve, Flo, Gus, Hal, Ida, Jo, Kit, Lu, Max, Ned, Oz, Pia, Quin, "
                                 "Rex, Sue, Tam, Uma, Vic, Wes, Xia",
                                 "Yara, Zed, Abe, Bo, Cal, Dot, Ed, Fay, Gil, Hope, Ike, Jan, Kai, Lee, Mo, Nia, Ola, "
                                 "Pat, Rae, Sal, Ted, Val, Wyn, Zoe"};
   visagrid::CardLayoutSettings cardSettings;
-  cardSettings.style = 10;
+  cardSettings.style = visagrid::kLookFaceCard;
   cardSettings.viewportWidth = 1920;
   cardSettings.viewportHeight = 1080;
 

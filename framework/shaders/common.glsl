@@ -175,19 +175,33 @@ float maskAt(vec2 p) {
 }
 vec4 field(vec2 p) { return texture(maskField, clamp(p, 0.0, 1.0)); }
 
+// The slopes of the relief at uv, from the field two texels either side: gB
+// of the blurred mask (mostly the large blur), gL of the luma where the mask
+// is on, gM of the mask itself; F is the field at uv.
+struct Relief {
+  vec4 F;
+  vec2 gB, gL, gM;
+};
+Relief reliefAt(vec2 uv) {
+  vec2 e = 2.0 * fieldTexel;
+  Relief r;
+  r.F = field(uv);
+  vec4 Fxp = field(uv + vec2(e.x, 0.0)), Fxm = field(uv - vec2(e.x, 0.0));
+  vec4 Fyp = field(uv + vec2(0.0, e.y)), Fym = field(uv - vec2(0.0, e.y));
+  r.gB = vec2((0.65 * Fxp.b + 0.35 * Fxp.g) - (0.65 * Fxm.b + 0.35 * Fxm.g),
+              (0.65 * Fyp.b + 0.35 * Fyp.g) - (0.65 * Fym.b + 0.35 * Fym.g));
+  r.gL = vec2(Fxp.a - Fxm.a, Fyp.a - Fym.a) * step(0.2, r.F.r);
+  r.gM = vec2(Fxp.r - Fxm.r, Fyp.r - Fym.r);
+  return r;
+}
+
 // A lit relief from the keyed silhouette: the blurred mask is an inflated
 // height field, luma adds fine relief; normalised so a flat input keeps its look.
 vec3 vol3D(vec3 col, vec2 uv, float amt) {
   if (amt <= 0.001) return col;
-  vec2 e = 2.0 * fieldTexel;
-  vec4 F = field(uv);
-  vec4 Fxp = field(uv + vec2(e.x, 0.0)), Fxm = field(uv - vec2(e.x, 0.0));
-  vec4 Fyp = field(uv + vec2(0.0, e.y)), Fym = field(uv - vec2(0.0, e.y));
-  vec2 gB = vec2((0.65 * Fxp.b + 0.35 * Fxp.g) - (0.65 * Fxm.b + 0.35 * Fxm.g),
-                 (0.65 * Fyp.b + 0.35 * Fyp.g) - (0.65 * Fym.b + 0.35 * Fym.g));
-  vec2 gL = vec2(Fxp.a - Fxm.a, Fyp.a - Fym.a) * step(0.2, F.r);
-  vec2 gM = vec2(Fxp.r - Fxm.r, Fyp.r - Fym.r);
-  vec3 N = normalize(vec3(-(7.0 * gB + 1.2 * gM + 1.8 * gL), 1.0));
+  Relief rel = reliefAt(uv);
+  vec4 F = rel.F;
+  vec3 N = normalize(vec3(-(7.0 * rel.gB + 1.2 * rel.gM + 1.8 * rel.gL), 1.0));
   vec3 Ld = normalize(vec3(-0.45, 0.55, 0.7));
   vec3 H = normalize(Ld + vec3(0.0, 0.0, 1.0));
   float flatD = 0.3 + Ld.z;

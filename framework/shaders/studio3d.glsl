@@ -31,14 +31,9 @@ vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, floa
 
 // The relief, lighting and shadow over an effect's premultiplied output fx.
 vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
-  vec2 e = 2.0 * fieldTexel;
-  vec4 F = field(uv);
-  vec4 Fxp = field(uv + vec2(e.x, 0.0)), Fxm = field(uv - vec2(e.x, 0.0));
-  vec4 Fyp = field(uv + vec2(0.0, e.y)), Fym = field(uv - vec2(0.0, e.y));
-  vec2 gB = vec2((0.65 * Fxp.b + 0.35 * Fxp.g) - (0.65 * Fxm.b + 0.35 * Fxm.g),
-                 (0.65 * Fyp.b + 0.35 * Fyp.g) - (0.65 * Fym.b + 0.35 * Fym.g));
-  vec2 gL = vec2(Fxp.a - Fxm.a, Fyp.a - Fym.a) * (F.r >= 0.2 ? 1.0 : 0.0);
-  vec3 N = normalize(vec3(-(7.5 * gB + 2.2 * gL) * relief, 1.0));
+  Relief rel = reliefAt(uv);
+  vec4 F = rel.F;
+  vec3 N = normalize(vec3(-(7.5 * rel.gB + 2.2 * rel.gL) * relief, 1.0));
 
   vec3 c = fx.a > 1e-4 ? fx.rgb / fx.a : vec3(0.0);
   float cm = max(c.r, max(c.g, c.b));

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "plugin/core/card_geometry.h"
-#include "plugin/core/label_text.h"
+#include "plugin/core/looks.h"
 #include "plugin/core/option_index.h"
 
 namespace visagrid {
@@ -13,7 +13,7 @@ void CardLayout::Apply(const std::vector<FaceTrack>& tracks, const CardLayoutSet
   u->cardOff.fill(0.0f);
   int n = u->faceCount;
   if (n > static_cast<int>(tracks.size())) n = static_cast<int>(tracks.size());
-  if (NearestInt(s.style) != kStyleFaceCard || n <= 1 || !(s.cardSpacing > card::kMinSpacing)) {
+  if (NearestInt(s.style) != kLookFaceCard || n <= 1 || !(s.cardSpacing > card::kMinSpacing)) {
     cardOffsetById_.clear();
     return;
   }

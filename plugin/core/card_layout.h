@@ -8,15 +8,16 @@
 
 #include "plugin/core/face_track.h"
 #include "plugin/core/face_uniforms.h"
+#include "plugin/core/looks.h"
 
 namespace visagrid {
 
 struct CardLayoutSettings {
-  double style = 4;          // Style (raw value); the layout runs only for Face Card
-  float cardSpacing = 1;     // Card_Spacing: share of the full shift applied
-  float cardSize = 1;        // Card_Size
-  float cardAspect = 0.72f;  // Card_Aspect (width / height)
-  float boxPad = 0.25f;      // Box_Pad, to undo the faceBox padding
+  double style = kDefaultLook;  // Style (raw value); the layout runs only for Face Card
+  float cardSpacing = 1;        // Card_Spacing: share of the full shift applied
+  float cardSize = 1;           // Card_Size
+  float cardAspect = 0.72f;     // Card_Aspect (width / height)
+  float boxPad = 0.25f;         // Box_Pad, to undo the faceBox padding
   int viewportWidth = 0;
   int viewportHeight = 0;
 };

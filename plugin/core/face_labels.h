@@ -11,6 +11,7 @@
 #include "plugin/core/face_track.h"
 #include "plugin/core/face_uniforms.h"
 #include "plugin/core/label_text.h"
+#include "plugin/core/looks.h"
 
 namespace visagrid {
 
@@ -38,11 +39,11 @@ class LabelRowWriter {
 std::array<float, 4> LabelUV(int row, int widthPx);
 
 struct LabelSettings {
-  double labelMode = 0;  // Label_Mode
-  double font = 0;       // Font
-  double style = 4;      // Style
-  int catalogueSize = 0; // entries of the font catalogue
-  std::string namesText; // Names
+  double labelMode = 0;         // Label_Mode
+  double font = 0;              // Font
+  double style = kDefaultLook;  // Style
+  int catalogueSize = 0;        // entries of the font catalogue
+  std::string namesText;        // Names
 };
 
 class FaceLabels {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "plugin/core/looks.h"
 #include "plugin/core/option_index.h"
 
 namespace visagrid {
@@ -96,7 +97,7 @@ LabelAtlasChoice DecideLabelAtlas(double labelMode, double font, double style, i
   if (NearestInt(labelMode) != kLabelIdScore || fontIndex != 0) {
     choice.useAtlas = true;
     choice.fontIndex = fontIndex == 0 ? fallback : fontIndex;
-  } else if (NearestInt(style) == kStyleFaceCard) {
+  } else if (NearestInt(style) == kLookFaceCard) {
     choice.useAtlas = true;
     choice.fontIndex = fallback;
   }

@@ -13,8 +13,6 @@
 namespace visagrid {
 
 enum LabelMode : int { kLabelIdScore = 0, kLabelNames, kLabelNamesScore, kLabelNamesXY, kLabelXY };
-// The Style element whose cards always carry atlas labels.
-constexpr int kStyleFaceCard = 10;
 // Catalogue entry used when Font is "Built-in Pixel": the embedded monospace face.
 constexpr int kAtlasFallbackFont = 6;
 // Seconds between read-out refreshes, so labels do not flicker.

@@ -31,8 +31,7 @@ vec4 lookBox(FacePixel f)
     float inside = 0.0;
     vec2 P = f.P;
 
-    for (int i = 0; i < MAXF; ++i) {
-        if (i >= faceCount) break;
+    for (int i = 0; i < faceSlots(); ++i) {
         float a = faceInfo[i].x;
         if (a <= 0.001) continue;
         vec2 lo = toP(faceBox[i].xy);

@@ -27,10 +27,9 @@ vec4 lookCard(FacePixel f)
     float oddRow = step(0.5, fract(0.5 * gl_FragCoord.y));
     float zoom = max(Card_Zoom, 0.2);
 
-    for (int i = 0; i < MAXF; ++i) {
-        if (i >= faceCount) break;
-        float fa = faceInfo[i].x;
-        if (fa < 0.05) continue;
+    for (int i = 0; i < faceSlots(); ++i) {
+        float fa;
+        if (!lookFace(i, fa)) continue;
 
         // The card rectangle comes from the same definition the CPU layout
         // uses to slide cards apart, so the two always agree.

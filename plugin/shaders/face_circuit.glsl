@@ -8,13 +8,11 @@ vec4 lookCircuit(FacePixel f)
     vec4 res = vec4(f.rgb * f.s.a, f.s.a);
     const vec3 nc = vec3(0.55, 1.0, 0.15);
 
-    for (int i = 0; i < MAXF; ++i) {
-        if (i >= faceCount) break;
-        float fa = faceInfo[i].x;
-        if (fa < 0.05) continue;
+    for (int i = 0; i < faceSlots(); ++i) {
+        float fa;
+        vec2 lo, hi;
+        if (!lookFace(i, fa, lo, hi)) continue;
 
-        vec2 lo = toP(faceBox[i].xy);
-        vec2 hi = toP(faceBox[i].zw);
         vec2 hs = (hi - lo) * 0.5;
         if (min(hs.x, hs.y) < 1e-6) continue;  // an empty box has no face to paint
         vec2 e1 = toP(faceEyes[i].xy);

@@ -1,6 +1,6 @@
 // Face shader: declarations shared by every look, the palette table, the
-// built-in hex font and the per-pixel preamble.
-#define MAXF 24
+// built-in hex font, the per-pixel preamble and the face slots a look walks. MAXF and the LOOK_
+// constants are generated ahead of this file from the C++ tables.
 
 uniform sampler2D labelTex;
 uniform vec4 labelUV[MAXF];
@@ -66,6 +66,27 @@ FacePixel facePreamble()
     f.rgb = f.s.a > 1e-4 ? f.s.rgb / f.s.a : vec3(0.0);
     f.L = luma(f.rgb);
     f.grain = (hash21(gl_FragCoord.xy + fract(7.3 * time) * 100.0) - 0.5) * 0.08 * Grain;
-    f.crowd = int(Style + 0.5) == 1;
+    f.crowd = int(Style + 0.5) == LOOK_CROWD_COLOR;
     return f;
+}
+
+// Face slots in use: the looks walk i from 0 to faceSlots() - 1.
+int faceSlots()
+{
+    return min(faceCount, MAXF);
+}
+
+// Slot i's alpha, and its box corners in P space; false when the face has
+// faded below 0.05, as the looks draw no fainter face.
+bool lookFace(int i, out float fa)
+{
+    fa = faceInfo[i].x;
+    return !(fa < 0.05);
+}
+
+bool lookFace(int i, out float fa, out vec2 lo, out vec2 hi)
+{
+    lo = toP(faceBox[i].xy);
+    hi = toP(faceBox[i].zw);
+    return lookFace(i, fa);
 }

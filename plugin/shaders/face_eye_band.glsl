@@ -12,10 +12,9 @@ vec4 lookEyeBand(FacePixel f)
     vec4 res = vec4(f.rgb * (1.0 - 0.6 * Tint) * f.s.a, f.s.a);
     float ext = 1.2 * Band_Length;
 
-    for (int i = 0; i < MAXF; ++i) {
-        if (i >= faceCount) break;
-        float fa = faceInfo[i].x;
-        if (fa < 0.05) continue;
+    for (int i = 0; i < faceSlots(); ++i) {
+        float fa;
+        if (!lookFace(i, fa)) continue;
 
         vec2 e1 = toP(faceEyes[i].xy);
         vec2 e2 = toP(faceEyes[i].zw);

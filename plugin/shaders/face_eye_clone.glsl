@@ -21,10 +21,9 @@ vec4 lookEyeClone(FacePixel f)
     int nc = clamp(int(Clones + 0.5), 0, 40);
     vec2 numberCell = vec2(7.0, 10.0) * px * Label_Size;
 
-    for (int i = 0; i < MAXF; ++i) {
-        if (i >= faceCount) break;
-        float fa = faceInfo[i].x;
-        if (fa < 0.05) continue;
+    for (int i = 0; i < faceSlots(); ++i) {
+        float fa;
+        if (!lookFace(i, fa)) continue;
 
         vec2 e1 = toP(faceEyes[i].xy);
         vec2 e2 = toP(faceEyes[i].zw);

@@ -19,14 +19,12 @@ vec4 lookFeatureHack(FacePixel f)
     // Built front to back: every element goes under what is already there.
     vec4 top = vec4(0.0);
 
-    for (int i = 0; i < MAXF; ++i) {
-        if (i >= faceCount) break;
-        float fa = faceInfo[i].x;
-        if (fa < 0.05) continue;
+    for (int i = 0; i < faceSlots(); ++i) {
+        float fa;
+        vec2 lo, hi;
+        if (!lookFace(i, fa, lo, hi)) continue;
         EyeFrame fr = eyeFrame(i);
         float ed = fr.ed;
-        vec2 lo = toP(faceBox[i].xy);
-        vec2 hi = toP(faceBox[i].zw);
         vec2 fc = (lo + hi) * 0.5;
         vec2 halfBox = (hi - lo) * 0.5;
         float id = faceInfo[i].y;

@@ -16,10 +16,9 @@ vec4 lookFlowerVeil(FacePixel f)
     vec3 keyLight = normalize(vec3(-0.3, 0.6, 0.75));
     vec4 res = vec4(f.rgb * f.s.a, f.s.a);
 
-    for (int i = 0; i < MAXF; ++i) {
-        if (i >= faceCount) break;
-        float fa = faceInfo[i].x;
-        if (fa < 0.05) continue;
+    for (int i = 0; i < faceSlots(); ++i) {
+        float fa;
+        if (!lookFace(i, fa)) continue;
         EyeFrame fr = eyeFrame(i);
         float ed = fr.ed;
         float id = faceInfo[i].y;

@@ -1,19 +1,20 @@
 // The style dispatch: each look ends the shader; every index without a
-// branch of its own draws the box overlay look.
+// branch of its own draws the box overlay look. The LOOK_ constants come
+// from the look table (plugin/core/looks.h).
 void main()
 {
     FacePixel f = facePreamble();
     int style = int(Style + 0.5);
     vec4 res;
-    if (style == 10) res = lookCard(f);
-    else if (style == 6) res = lookMeasure(f);
-    else if (style == 7) res = lookMesh(f);
-    else if (style == 4) res = lookPanels(f);
-    else if (style == 8) res = lookFeatureHack(f);
-    else if (style == 9) res = lookFlowerVeil(f);
-    else if (style == 5) res = lookEyeBand(f);
-    else if (style == 3) res = lookCircuit(f);
-    else if (style == 2) res = lookEyeClone(f);
+    if (style == LOOK_FACE_CARD) res = lookCard(f);
+    else if (style == LOOK_MEASURE) res = lookMeasure(f);
+    else if (style == LOOK_MESH) res = lookMesh(f);
+    else if (style == LOOK_PANELS) res = lookPanels(f);
+    else if (style == LOOK_FEATURE_HACK) res = lookFeatureHack(f);
+    else if (style == LOOK_FLOWER_VEIL) res = lookFlowerVeil(f);
+    else if (style == LOOK_EYE_BAND) res = lookEyeBand(f);
+    else if (style == LOOK_CIRCUIT) res = lookCircuit(f);
+    else if (style == LOOK_EYE_CLONE) res = lookEyeClone(f);
     else res = lookBox(f);
     fragColor = safePM(res);
 }

@@ -40,12 +40,10 @@ vec4 lookMeasure(FacePixel f)
     float shuffle = 0.1 * floor(0.25 * Clone_Rate * time);
     vec4 res = vec4(f.rgb * f.s.a, f.s.a);
 
-    for (int i = 0; i < MAXF; ++i) {
-        if (i >= faceCount) break;
-        float fa = faceInfo[i].x;
-        if (fa < 0.05) continue;
-        vec2 lo = toP(faceBox[i].xy);
-        vec2 hi = toP(faceBox[i].zw);
+    for (int i = 0; i < faceSlots(); ++i) {
+        float fa;
+        vec2 lo, hi;
+        if (!lookFace(i, fa, lo, hi)) continue;
         vec2 fc = (lo + hi) * 0.5;
         vec2 fh = (hi - lo) * 0.5;
         vec2 e1 = toP(faceEyes[i].xy);

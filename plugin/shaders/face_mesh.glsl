@@ -8,12 +8,10 @@ vec4 lookMesh(FacePixel f)
     float b = clamp((f.L - 0.5) * 1.2 + 0.5 + f.grain, 0.0, 1.0);
     vec4 res = vec4(mix(f.rgb, vec3(b), Tint) * f.s.a, f.s.a);
 
-    for (int i = 0; i < MAXF; ++i) {
-        if (i >= faceCount) break;
-        float fa = faceInfo[i].x;
-        if (fa < 0.05) continue;
-        vec2 lo = toP(faceBox[i].xy);
-        vec2 hi = toP(faceBox[i].zw);
+    for (int i = 0; i < faceSlots(); ++i) {
+        float fa;
+        vec2 lo, hi;
+        if (!lookFace(i, fa, lo, hi)) continue;
         vec2 fc = (lo + hi) * 0.5;
         // The ellipse is 15 % taller than the box; a collapsed box must not
         // turn the pixel into 0 / 0.

@@ -25,13 +25,11 @@ vec4 lookPanels(FacePixel f)
     float sw = ASPECT() / float(max(faceCount, 1));
     vec2 ph = vec2(min(0.42 * sw, 0.11), 0.1);
 
-    for (int i = 0; i < MAXF; ++i) {
-        if (i >= faceCount) break;
-        float fa = faceInfo[i].x;
-        if (fa < 0.05) continue;
+    for (int i = 0; i < faceSlots(); ++i) {
+        float fa;
+        vec2 lo, hi;
+        if (!lookFace(i, fa, lo, hi)) continue;
 
-        vec2 lo = toP(faceBox[i].xy);
-        vec2 hi = toP(faceBox[i].zw);
         vec2 fc = (lo + hi) * 0.5;
         vec2 fh = (hi - lo) * 0.5 * (1.0 + Box_Pad);
 

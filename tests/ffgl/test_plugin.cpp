@@ -14,7 +14,7 @@ class KindsEffect : public ffglqs::Effect {
     AddOptionParam("Mode", {"Alpha", "Beta", "Gamma"}, 1);
     AddBoolParam("Use_Amount", false);
     AddTextParam("Label", "hello");
-    const uint32_t picture = AddFileParam("Picture", {"png", "jpg"});
+    const uint32_t picture = AddFileParam("Picture", {"png", "jpg"}).Index();
     SetParamGroup(picture, "Logo");
     for (uint32_t i = 0; i < ParamCount(); ++i) {
       std::string display = ParamAt(i)->Name();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "looks_b_rig.h"
+#include "plugin/core/looks.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ using looksb::FaceSlot;
 using looksb::Picture;
 using looksb::Scene;
 
-const float kFeatureHack = 8.0f;
-const float kFlowerVeil = 9.0f;
+constexpr float kFeatureHack = visagrid::kLookFeatureHack;
+constexpr float kFlowerVeil = visagrid::kLookFlowerVeil;
 
 FaceLookRig& Rig() {
   static FaceLookRig rig;

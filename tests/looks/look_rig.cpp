@@ -9,12 +9,15 @@
 #include <stb/stb_image.h>
 
 #include "framework/shader_assembly.h"
+#include "framework/texture_units.h"
 #include "gl/gl.h"
 #include "gl/objects.h"
 #include "plugin/core/card_geometry.h"
 #include "plugin/face_shader.h"
 #include "plugin/core/card_layout.h"
+#include "plugin/core/face_limits.h"
 #include "plugin/core/face_uniforms.h"
+#include "plugin/core/looks.h"
 #include "tools/glcontext/gl_context.h"
 
 namespace looktest {
@@ -24,7 +27,7 @@ namespace {
 // never reach the shader).
 const Params& Defaults() {
   static const Params defaults = {
-      {"Style", 4},        {"Palette", 0},       {"Tint", 0.3f},        {"Face_Pop", 1},       {"Line_Width", 2},
+      {"Style", visagrid::kDefaultLook}, {"Palette", 0},       {"Tint", 0.3f},        {"Face_Pop", 1},       {"Line_Width", 2},
       {"Labels", 1},       {"Label_Size", 1},    {"Box_Pad", 0.25f},    {"Min_Confidence", 0.45f},
       {"Max_Box_Size", 0.6f}, {"Smooth", 0.6f},  {"Scan", 0.6f},        {"Scanlines", 0.4f},   {"Grain", 0.5f},
       {"Clones", 34},      {"Clone_Rate", 1.5f}, {"Band_Length", 0.3f}, {"Detection", 1},      {"Strict_Faces", 1},
@@ -103,7 +106,7 @@ class Rig : public LookRig {
     for (size_t i = 0; i < premultiplied.size(); i += 4)
       for (size_t c = 0; c < 3; ++c)
         premultiplied[i + c] = static_cast<uint8_t>((premultiplied[i + c] * premultiplied[i + 3] + 127) / 255);
-    glActiveTexture(GL_TEXTURE0);
+    glActiveTexture(fx::Unit(fx::MainUnits::kInput));
     glBindTexture(GL_TEXTURE_2D, source.Get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, premultiplied.data());
@@ -142,22 +145,22 @@ class Rig : public LookRig {
 
     const GLuint p = main_.Get();
     SetCommon(p, params, w, h, time);
-    glUniform4fv(glGetUniformLocation(p, "faceBox"), 24, u.faceBox.data());
-    glUniform4fv(glGetUniformLocation(p, "faceInfo"), 24, u.faceInfo.data());
-    glUniform4fv(glGetUniformLocation(p, "faceEyes"), 24, u.faceEyes.data());
-    glUniform4fv(glGetUniformLocation(p, "faceNM"), 24, u.faceNM.data());
-    glUniform4fv(glGetUniformLocation(p, "labelUV"), 24, u.labelUV.data());
+    glUniform4fv(glGetUniformLocation(p, "faceBox"), visagrid::kMaxFaces, u.faceBox.data());
+    glUniform4fv(glGetUniformLocation(p, "faceInfo"), visagrid::kMaxFaces, u.faceInfo.data());
+    glUniform4fv(glGetUniformLocation(p, "faceEyes"), visagrid::kMaxFaces, u.faceEyes.data());
+    glUniform4fv(glGetUniformLocation(p, "faceNM"), visagrid::kMaxFaces, u.faceNM.data());
+    glUniform4fv(glGetUniformLocation(p, "labelUV"), visagrid::kMaxFaces, u.labelUV.data());
     glUniform1f(glGetUniformLocation(p, "fontLabels"), u.fontLabels);
     glUniform1i(glGetUniformLocation(p, "faceCount"), u.faceCount);
-    glUniform2fv(glGetUniformLocation(p, "cardOff"), 24, u.cardOff.data());
-    glUniform1i(glGetUniformLocation(p, "labelTex"), 7);
-    glUniform1i(glGetUniformLocation(p, "preTex"), 4);
+    glUniform2fv(glGetUniformLocation(p, "cardOff"), visagrid::kMaxFaces, u.cardOff.data());
+    glUniform1i(glGetUniformLocation(p, "labelTex"), fx::MainUnits::kEffect);
+    glUniform1i(glGetUniformLocation(p, "preTex"), fx::MainUnits::kPre);
     glUniform2f(glGetUniformLocation(p, "preTexel"), 1.0f / 40, 1.0f / 24);
-    glActiveTexture(GL_TEXTURE7);
+    glActiveTexture(fx::Unit(fx::MainUnits::kEffect));
     glBindTexture(GL_TEXTURE_2D, atlas_.Get());
-    glActiveTexture(GL_TEXTURE4);
+    glActiveTexture(fx::Unit(fx::MainUnits::kPre));
     glBindTexture(GL_TEXTURE_2D, table_.ColorTexture());
-    glActiveTexture(GL_TEXTURE0);
+    glActiveTexture(fx::Unit(fx::MainUnits::kInput));
     glBindTexture(GL_TEXTURE_2D, source.Get());
 
     ovgl::RenderTarget out;
@@ -197,7 +200,7 @@ class Rig : public LookRig {
     glUniform2f(glGetUniformLocation(p, "resolution"), static_cast<float>(w), static_cast<float>(h));
     glUniform1f(glGetUniformLocation(p, "time"), time);
     glUniform2f(glGetUniformLocation(p, "maxUV"), 1.0f, 1.0f);
-    glUniform1i(glGetUniformLocation(p, "inputTexture"), 0);
+    glUniform1i(glGetUniformLocation(p, "inputTexture"), fx::MainUnits::kInput);
     for (const auto& q : params) {
       const GLint at = glGetUniformLocation(p, q.first.c_str());
       if (IsBool(q.first))

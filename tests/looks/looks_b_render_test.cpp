@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "plugin/core/looks.h"
 #include "tools/visagrid/picture_io.h"
 
 namespace {
@@ -91,12 +92,12 @@ TEST_F(LooksRender, EveryLookLeavesATransparentPictureTransparent) {
   std::string error;
   const std::string input = kWork + "/clear.png";
   ASSERT_TRUE(visagrid::WritePremultipliedPng(input, clear, &error)) << error;
-  for (int style = 0; style <= 10; ++style) {
-    const visagrid::Picture out = Render("--set Style=" + std::to_string(style), input, 3);
-    ASSERT_EQ(out.width, 256) << "style " << style;
+  for (const visagrid::LookEntry& look : visagrid::kLooks) {
+    const visagrid::Picture out = Render("--set Style=" + std::to_string(look.look), input, 3);
+    ASSERT_EQ(out.width, 256) << look.name;
     int visible = 0;
     for (size_t i = 3; i < out.rgba.size(); i += 4) visible += out.rgba[i] != 0;
-    EXPECT_EQ(visible, 0) << "style " << style;
+    EXPECT_EQ(visible, 0) << look.name;
   }
 }
 

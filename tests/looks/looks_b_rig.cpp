@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "gl/objects.h"
+#include "framework/texture_units.h"
 #include "gl/state.h"
 #include "looks_b_shader_text.h"
+#include "plugin/core/face_limits.h"
 #include "tools/glcontext/gl_context.h"
 
 #define STB_IMAGE_STATIC
@@ -124,7 +126,7 @@ Picture FaceLookRig::Render(const Picture& input, const Scene& scene) {
   ovgl::ScopedProgram use(impl_->program.Get());
 
   ovgl::Texture source = ovgl::MakeTexture();
-  glActiveTexture(GL_TEXTURE0);
+  glActiveTexture(fx::Unit(fx::MainUnits::kInput));
   glBindTexture(GL_TEXTURE_2D, source.Get());
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, input.width, input.height, 0, GL_RGBA, GL_FLOAT, input.rgba.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -144,10 +146,11 @@ Picture FaceLookRig::Render(const Picture& input, const Scene& scene) {
   glUniform2f(at("resolution"), static_cast<float>(scene.width), static_cast<float>(scene.height));
   glUniform2f(at("maxUV"), 1.0f, 1.0f);
   glUniform1f(at("time"), scene.time);
-  glUniform1i(at("inputTexture"), 0);
+  glUniform1i(at("inputTexture"), fx::MainUnits::kInput);
 
-  std::vector<float> box(96, 0.0f), info(96, 0.0f), eyes(96, 0.0f), noseMouth(96, 0.0f);
-  const int count = static_cast<int>(std::min<size_t>(scene.faces.size(), 24));
+  constexpr size_t kValues = visagrid::kMaxFaces * 4;
+  std::vector<float> box(kValues, 0.0f), info(kValues, 0.0f), eyes(kValues, 0.0f), noseMouth(kValues, 0.0f);
+  const int count = static_cast<int>(std::min<size_t>(scene.faces.size(), visagrid::kMaxFaces));
   for (int i = 0; i < count; ++i) {
     const FaceSlot& f = scene.faces[i];
     for (int k = 0; k < 4; ++k) {
@@ -160,10 +163,10 @@ Picture FaceLookRig::Render(const Picture& input, const Scene& scene) {
     info[i * 4 + 2] = f.confidence;
     info[i * 4 + 3] = f.age;
   }
-  glUniform4fv(at("faceBox"), 24, box.data());
-  glUniform4fv(at("faceInfo"), 24, info.data());
-  glUniform4fv(at("faceEyes"), 24, eyes.data());
-  glUniform4fv(at("faceNM"), 24, noseMouth.data());
+  glUniform4fv(at("faceBox"), visagrid::kMaxFaces, box.data());
+  glUniform4fv(at("faceInfo"), visagrid::kMaxFaces, info.data());
+  glUniform4fv(at("faceEyes"), visagrid::kMaxFaces, eyes.data());
+  glUniform4fv(at("faceNM"), visagrid::kMaxFaces, noseMouth.data());
   glUniform1f(at("fontLabels"), 0.0f);
   glUniform1i(at("faceCount"), count);
 

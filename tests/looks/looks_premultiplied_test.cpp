@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "looks_b_rig.h"
+#include "plugin/core/looks.h"
 
 namespace {
 
@@ -57,16 +58,16 @@ TEST(LooksOutput, EveryStyleIsValidPremultipliedWithNoneOrAllFaces) {
   ASSERT_TRUE(rig.Ok()) << rig.Log();
   for (const Input& input : Inputs()) {
     ASSERT_GT(input.picture.width, 0) << input.name << " not found";
-    for (int style = 0; style <= 10; ++style) {
+    for (const visagrid::LookEntry& look : visagrid::kLooks) {
       for (int count : {0, 24}) {
         Scene s;
         s.width = 160;
         s.height = 120;
-        s.params["Style"] = static_cast<float>(style);
+        s.params["Style"] = static_cast<float>(look.look);
         s.params["Slices"] = 1.0f;
         if (count) s.faces = Crowd();
         EXPECT_EQ(Invalid(rig.Render(input.picture, s), 0.0f), 0)
-            << input.name << ", style " << style << ", " << count << " faces";
+            << input.name << ", " << look.name << ", " << count << " faces";
       }
     }
   }
@@ -79,15 +80,16 @@ TEST(LooksOutput, MeasureMeshFeatureHackAndFlowerVeilNeedNoFinalGuard) {
       "void main() {\n"
       "  FacePixel f = facePreamble();\n"
       "  int style = int(Style + 0.5);\n"
-      "  if (style == 6) fragColor = lookMeasure(f);\n"
-      "  else if (style == 7) fragColor = lookMesh(f);\n"
-      "  else if (style == 8) fragColor = lookFeatureHack(f);\n"
+      "  if (style == LOOK_MEASURE) fragColor = lookMeasure(f);\n"
+      "  else if (style == LOOK_MESH) fragColor = lookMesh(f);\n"
+      "  else if (style == LOOK_FEATURE_HACK) fragColor = lookFeatureHack(f);\n"
       "  else fragColor = lookFlowerVeil(f);\n"
       "}\n");
   ASSERT_TRUE(raw.Ok()) << raw.Log();
   for (const Input& input : Inputs()) {
     ASSERT_GT(input.picture.width, 0) << input.name << " not found";
-    for (int style = 6; style <= 9; ++style) {
+    for (int style : {visagrid::kLookMeasure, visagrid::kLookMesh, visagrid::kLookFeatureHack,
+                      visagrid::kLookFlowerVeil}) {
       Scene s;
       s.width = 160;
       s.height = 120;

@@ -9,6 +9,7 @@
 
 #include "look_rig.h"
 #include "plugin/core/card_geometry.h"
+#include "plugin/core/looks.h"
 
 namespace looktest {
 namespace {
@@ -90,7 +91,7 @@ TEST(FaceCard, BackgroundSetsWhatShowsOutsideTheOpaqueCards) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FaceTrack face = Astronaut();
-    const Image out = Rig().Render(*c.input, {face}, {{"Style", 10}, {"Background", c.background}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}});
+    const Image out = Rig().Render(*c.input, {face}, {{"Style", visagrid::kLookFaceCard}, {"Background", c.background}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}});
     const PixelRect card = CardPixels(face, out.width, out.height, 0.6f);
     int inside = 0, outside = 0, badInside = 0, badOutside = 0;
     for (int y = 0; y < out.height; ++y)
@@ -127,8 +128,8 @@ TEST(FaceCard, TiltFollowsTheEyeLineUpToItsLimitWhateverTheEyeOrder) {
   const FaceTrack face = MakeFace({0.34f, 0.4f, 0.54f, 0.63f}, eyes, 3);
   const FaceTrack swapped = MakeFace(face.box, {eyes[2], eyes[3], eyes[0], eyes[1]}, 3);
   const Image photo = Photo();
-  const Params upright = {{"Style", 10}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0}};
-  const Params tilted = {{"Style", 10}, {"Card_Tilt", 1}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0}};
+  const Params upright = {{"Style", visagrid::kLookFaceCard}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0}};
+  const Params tilted = {{"Style", visagrid::kLookFaceCard}, {"Card_Tilt", 1}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0}};
 
   const Image still = Rig().Render(photo, {face}, upright);
   const PixelRect card = CardPixels(face, still.width, still.height, 0.6f);
@@ -167,7 +168,7 @@ TEST(FaceCard, CardsOfFacesAtTheSameHeightAreSlidApart) {
   const FaceTrack b = MakeFace({0.45f, 0.45f, 0.57f, 0.60f}, {0.48f, 0.55f, 0.54f, 0.55f}, 2);
   const Image photo = Photo();
   auto clearColumns = [&](float spacing) {
-    const Image out = Rig().Render(photo, {a, b}, {{"Style", 10}, {"Card_Spacing", spacing}, {"Card_Tilt", 0}});
+    const Image out = Rig().Render(photo, {a, b}, {{"Style", visagrid::kLookFaceCard}, {"Card_Spacing", spacing}, {"Card_Tilt", 0}});
     // Columns between the two face centres that are transparent all the way down.
     int clear = 0;
     for (int x = int(0.36f * out.width); x < int(0.51f * out.width); ++x) {
@@ -183,7 +184,7 @@ TEST(FaceCard, CardsOfFacesAtTheSameHeightAreSlidApart) {
 
 TEST(FaceCard, LabelsOffLeavesNoRule) {
   const Image photo = Photo();
-  const Params base = {{"Style", 10}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0},
+  const Params base = {{"Style", visagrid::kLookFaceCard}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0},
                        {"Scanlines", 0}};
   Params off = base;
   off["Labels"] = 0;
@@ -226,7 +227,7 @@ TEST(Panels, OnePanelPerFaceInTheTopStripAtMostAFifthOfTheHeightWide) {
       const float x = 0.05f + 0.11f * i;
       faces.push_back(MakeFace({x, 0.2f, x + 0.08f, 0.4f}, {x + 0.02f, 0.33f, x + 0.06f, 0.33f}, i));
     }
-    const Image out = Rig().Render(wide, faces, {{"Style", 4}, {"Labels", 0}});
+    const Image out = Rig().Render(wide, faces, {{"Style", visagrid::kLookPanels}, {"Labels", 0}});
     const float slot = 2.0f / n, half = std::min(0.42f * slot, 0.11f);
     const int row = int(0.86f * out.height);
     // Yellow outline columns along the strip's middle row.
@@ -244,7 +245,7 @@ TEST(Panels, OnePanelPerFaceInTheTopStripAtMostAFifthOfTheHeightWide) {
 
 TEST(Panels, CropsStayOpaqueWhileOutlinesFadeWithTheFace) {
   const Image clear = Flat(512, 512, 0, 0, 0, 0);
-  const Image out = Rig().Render(clear, {Astronaut(0.5f)}, {{"Style", 4}, {"Labels", 1}});
+  const Image out = Rig().Render(clear, {Astronaut(0.5f)}, {{"Style", visagrid::kLookPanels}, {"Labels", 1}});
   const int cx = out.width / 2, cy = int(0.86f * out.height), half = int(0.11f * out.height);
   EXPECT_EQ(out.At(cx, cy)[3], 255) << "panel crop";
   EXPECT_EQ(out.At(cx - half / 2, cy + 10)[3], 255);
@@ -261,7 +262,7 @@ TEST(Panels, CropsStayOpaqueWhileOutlinesFadeWithTheFace) {
 TEST(Circuit, EyeHolesAndMouthStayClearWhileTheRestOfTheOvalIsTraced) {
   const Image photo = Photo();
   const FaceTrack face = Astronaut();
-  const Image out = Rig().Render(photo, {face}, {{"Style", 3}, {"Box_Pad", 0}});
+  const Image out = Rig().Render(photo, {face}, {{"Style", visagrid::kLookCircuit}, {"Box_Pad", 0}});
   const float h = float(out.height);
   const float ed = (face.eyes[2] - face.eyes[0]) * h;
   int changedInHoles = 0, changedInOval = 0;
@@ -287,8 +288,8 @@ TEST(Circuit, PatternAndTraceWidthScaleWithTheFace) {
   const Image grey = Flat(512, 512, 100, 100, 100, 255);
   const FaceTrack small = MakeFace({0.40f, 0.40f, 0.60f, 0.60f}, {0.45f, 0.53f, 0.55f, 0.53f}, 1);
   const FaceTrack large = MakeFace({0.30f, 0.30f, 0.70f, 0.70f}, {0.40f, 0.56f, 0.60f, 0.56f}, 1);
-  const Image a = Rig().Render(grey, {small}, {{"Style", 3}, {"Box_Pad", 0}});
-  const Image b = Rig().Render(grey, {large}, {{"Style", 3}, {"Box_Pad", 0}});
+  const Image a = Rig().Render(grey, {small}, {{"Style", visagrid::kLookCircuit}, {"Box_Pad", 0}});
+  const Image b = Rig().Render(grey, {large}, {{"Style", visagrid::kLookCircuit}, {"Box_Pad", 0}});
   // Bright trace cores of the small face, looked up at twice the distance
   // from the centre in the large one.
   auto core = [](const uint8_t* p) { return p[1] > 220 && p[0] > 120 && p[2] < 120; };
@@ -330,8 +331,8 @@ TEST(EyeClone, ClonesZeroDrawsOnlyTheEyeBoxesOverGreyFilm) {
   const Image photo = Photo();
   const FaceTrack face = Astronaut();
   const float ed = (face.eyes[2] - face.eyes[0]) * photo.height;
-  const Image none = Rig().Render(photo, {face}, {{"Style", 2}, {"Clones", 0}});
-  const Image many = Rig().Render(photo, {face}, {{"Style", 2}, {"Clones", 34}});
+  const Image none = Rig().Render(photo, {face}, {{"Style", visagrid::kLookEyeClone}, {"Clones", 0}});
+  const Image many = Rig().Render(photo, {face}, {{"Style", visagrid::kLookEyeClone}, {"Clones", 34}});
   EXPECT_EQ(GreenOutside(none, face, 0.6f * ed), 0);
   EXPECT_GT(GreenOutside(many, face, 0.6f * ed), 500);
   int coloured = 0, greenAtEyes = 0;
@@ -352,7 +353,7 @@ TEST(EyeClone, CloneRateZeroKeepsTheClonesStill) {
   const Image photo = Photo();
   // Without grain nothing else in the look changes over time.
   auto frame = [&](float rate, float time) {
-    return Rig().Render(photo, {Astronaut()}, {{"Style", 2}, {"Clone_Rate", rate}, {"Grain", 0}}, time).rgba;
+    return Rig().Render(photo, {Astronaut()}, {{"Style", visagrid::kLookEyeClone}, {"Clone_Rate", rate}, {"Grain", 0}}, time).rgba;
   };
   EXPECT_TRUE(frame(0.0f, 1.0f) == frame(0.0f, 57.3f));
   EXPECT_FALSE(frame(1.5f, 1.0f) == frame(1.5f, 57.3f));
@@ -366,7 +367,7 @@ TEST(EyeClone, ClonesAreNumberedFrom01To40InTheirTopRightCorners) {
   const Image grey = Flat(512, 512, 40, 40, 40, 255);
   const FaceTrack face = Astronaut();
   const float size = 3.0f;  // big digits: 21 x 30 pixel cells
-  const Image out = Rig().Render(grey, {face}, {{"Style", 2}, {"Clones", 40}, {"Label_Size", size}, {"Grain", 0}});
+  const Image out = Rig().Render(grey, {face}, {{"Style", visagrid::kLookEyeClone}, {"Clones", 40}, {"Label_Size", size}, {"Grain", 0}});
   const std::vector<float> table = Rig().CloneTable();
   const float h = float(out.height), px = 1.0f / h;
   // A square frame: P space equals picture coordinates.
@@ -422,7 +423,7 @@ TEST(EyeBand, TintZeroAndBandLengthZeroLeaveTheRestOfThePictureAlone) {
   };
   for (const Case& c : {Case{0.0f, 1.1f * ed + 2}, Case{0.3f, 1.1f * ed + 1.2f * 0.3f * h + 2}}) {
     SCOPED_TRACE(c.length);
-    const Image out = Rig().Render(photo, {face}, {{"Style", 5}, {"Tint", 0}, {"Band_Length", c.length}});
+    const Image out = Rig().Render(photo, {face}, {{"Style", visagrid::kLookEyeBand}, {"Tint", 0}, {"Band_Length", c.length}});
     int changedOutside = 0, changedCore = 0, changedBeyondCore = 0;
     for (int y = 0; y < out.height; ++y)
       for (int x = 0; x < out.width; ++x) {
@@ -445,7 +446,7 @@ TEST(EyeBand, SwappedEyeOrderMirrorsTheStripes) {
   const float ey = 128.0f / 256.0f;
   const FaceTrack face = MakeFace({0.3f, 0.3f, 0.7f, 0.7f}, {0.4f, ey, 0.6f, ey}, 1);
   const FaceTrack swapped = MakeFace(face.box, {0.6f, ey, 0.4f, ey}, 1);
-  const Params params = {{"Style", 5}, {"Band_Length", 0}};
+  const Params params = {{"Style", visagrid::kLookEyeBand}, {"Band_Length", 0}};
   const Image a = Rig().Render(black, {face}, params);
   const Image b = Rig().Render(black, {swapped}, params);
   int mirrored = 0, same = 0, lit = 0;

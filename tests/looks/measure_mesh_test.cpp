@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "looks_b_rig.h"
+#include "plugin/core/looks.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ using looksb::FaceSlot;
 using looksb::Picture;
 using looksb::Scene;
 
-const float kMeasure = 6.0f;
-const float kMesh = 7.0f;
+constexpr float kMeasure = visagrid::kLookMeasure;
+constexpr float kMesh = visagrid::kLookMesh;
 
 FaceLookRig& Rig() {
   static FaceLookRig rig;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ffgl/abi.h"
+#include "plugin/core/looks.h"
 #include "plugin_module.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr uint32_t R = ffgl::TYPE_STANDARD, O = ffgl::TYPE_OPTION, B = ffgl::TYP
                    F = ffgl::TYPE_FILE;
 
 const Row kTable[] = {
-    {"Style", O, 0, 10, 4, "Surveillance", nullptr},
+    {"Style", O, 0, visagrid::kLookCount - 1, visagrid::kDefaultLook, visagrid::kLooks[0].name, nullptr},
     {"Palette", O, 0, 3, 0, "Surveillance Red", nullptr},
     {"Tint", R, 0, 1, 0.3f, nullptr, nullptr},
     {"Face_Pop", R, 0, 1, 1, nullptr, nullptr},
@@ -133,9 +134,12 @@ TEST(FaceModule, HostSeesTheSixtyParametersInOrder) {
     }
   }
   // The elements of Style and Font, where hosts show the look and font names.
-  ffgl::GetParameterElementRecord card{0, 10};
-  EXPECT_STREQ(static_cast<const char*>(module.Call(ffgl::GET_PARAMETER_ELEMENT_NAME, PluginModule::Ptr(&card)).PointerValue),
-               "Face Card");
+  for (const visagrid::LookEntry& look : visagrid::kLooks) {
+    ffgl::GetParameterElementRecord element{0, static_cast<uint32_t>(look.look)};
+    EXPECT_STREQ(
+        static_cast<const char*>(module.Call(ffgl::GET_PARAMETER_ELEMENT_NAME, PluginModule::Ptr(&element)).PointerValue),
+        look.name);
+  }
   ffgl::GetParameterElementRecord anton{19, 1};
   EXPECT_STREQ(static_cast<const char*>(module.Call(ffgl::GET_PARAMETER_ELEMENT_NAME, PluginModule::Ptr(&anton)).PointerValue),
                "Anton (Ostrel)");

@@ -7,6 +7,7 @@
 #include "plugin/core/card_geometry.h"
 #include "plugin/core/card_layout.h"
 #include "plugin/core/face_uniforms.h"
+#include "plugin/core/looks.h"
 
 namespace visagrid {
 namespace {
@@ -64,7 +65,7 @@ TEST(FaceUniforms, NoFacesGiveZeroArraysAndAtMost24AreTaken) {
 class Cards : public ::testing::Test {
  protected:
   Cards() {
-    settings.style = 10;
+    settings.style = kLookFaceCard;
     settings.viewportWidth = 1000;
     settings.viewportHeight = 1000;
   }
@@ -143,10 +144,10 @@ TEST_F(Cards, OtherLooksAndLoneFacesClearTheRememberedOffsets) {
   tracks = {Track(1, 0.4f, 0.4f, 0.6f, 0.6f), Track(2, 0.4f, 0.4f, 0.6f, 0.6f)};
   Frame();
   ASSERT_EQ(layout.OffsetById().size(), 2u);
-  settings.style = 9;
+  settings.style = kLookFlowerVeil;
   EXPECT_EQ(Frame().cardOff[2], 0.0f);
   EXPECT_TRUE(layout.OffsetById().empty());
-  settings.style = 10;
+  settings.style = kLookFaceCard;
   Frame();
   tracks.pop_back();
   EXPECT_EQ(Frame().cardOff[0], 0.0f);

@@ -5,6 +5,7 @@
 
 #include "plugin/core/face_labels.h"
 #include "plugin/core/label_text.h"
+#include "plugin/core/looks.h"
 
 namespace visagrid {
 namespace {
@@ -152,11 +153,13 @@ TEST(AtlasDecision, BuiltInDigitsOnlyForIdAndScoreInThePixelFontOutsideFaceCard)
     bool atlas;
     int font_index;
   } cases[] = {
-      {0, 0, 0, 12, false, 0},  {0, 0, 4, 12, false, 0},  {0, 0, 10, 12, true, 6},
-      {1, 0, 0, 12, true, 6},   {4, 0, 0, 12, true, 6},   {0, 3, 0, 12, true, 3},
-      {2, 8, 10, 12, true, 8},  {0, 99, 0, 12, true, 11}, {1, 0, 0, 4, true, 3},
-      {0, 0, 10, 4, true, 3},   {1, 0, 0, 0, false, 0},   {0, -2, 0, 12, false, 0},
-      {0, 0, 9.6, 12, true, 6},
+      {0, 0, kLookSurveillance, 12, false, 0}, {0, 0, kLookPanels, 12, false, 0},
+      {0, 0, kLookFaceCard, 12, true, 6},      {1, 0, kLookSurveillance, 12, true, 6},
+      {4, 0, kLookSurveillance, 12, true, 6},  {0, 3, kLookSurveillance, 12, true, 3},
+      {2, 8, kLookFaceCard, 12, true, 8},      {0, 99, kLookSurveillance, 12, true, 11},
+      {1, 0, kLookSurveillance, 4, true, 3},   {0, 0, kLookFaceCard, 4, true, 3},
+      {1, 0, kLookSurveillance, 0, false, 0},  {0, -2, kLookSurveillance, 12, false, 0},
+      {0, 0, kLookFaceCard - 0.4, 12, true, 6},  // rounds to Face Card
   };
   for (const Case& c : cases) {
     const LabelAtlasChoice choice = DecideLabelAtlas(c.mode, c.font, c.style, c.catalogue);

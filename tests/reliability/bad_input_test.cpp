@@ -18,6 +18,7 @@
 #include "ffgl/abi.h"
 #include "gl/objects.h"
 #include "platform/platform.h"
+#include "plugin/core/looks.h"
 #include "plugin_module.h"
 #include "tests/labels/font_fixtures.h"
 #include "tools/glcontext/gl_context.h"
@@ -349,7 +350,7 @@ TEST_F(BadInput, HugeEmptyBrokenAndSeparatorOnlyTexts) {
   };
   for (const auto& p : *parameters_) {
     if (p.type != ffgl::TYPE_TEXT) continue;
-    for (float style : {0.f, 10.f}) {  // box labels and the card
+    for (float style : {visagrid::kLookSurveillance, visagrid::kLookFaceCard}) {  // box labels and the card
       Set(instance, Find("Style"), style);
       for (float mode : {1.f, 3.f}) {
         Set(instance, Find("Label_Mode"), mode);
@@ -401,7 +402,7 @@ TEST_F(BadInput, EveryFontOfAFolderOfBrokenFonts) {
   for (const auto& p : *parameters_) {
     if (p.name != "Font" && p.name.find("Font") == std::string::npos) continue;
     if (p.type != ffgl::TYPE_OPTION) continue;
-    for (float style : {0.f, 10.f}) {
+    for (float style : {visagrid::kLookSurveillance, visagrid::kLookFaceCard}) {
       Set(instance, Find("Style"), style);
       for (float value : p.elementValues) {
         Set(instance, p, value);
