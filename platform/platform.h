@@ -108,6 +108,11 @@ void LowerCurrentThreadPriority();
 // (wglGetCurrentContext / eglGetCurrentContext), or nullptr.
 void* CurrentGLContext();
 
+// A GL entry point for the current context. Linux asks EGL (Mesa answers
+// for core functions too); Windows asks wglGetProcAddress and falls back to
+// opengl32's exports for the GL 1.1 functions, which WGL does not return.
+void* GLProcAddress(const char* name);
+
 // Steady clock in nanoseconds.
 int64_t SteadyNanoseconds();
 

@@ -1,5 +1,4 @@
-// <windows.h> with the lean, min/max-free settings every platform file uses.
-// Private to platform/.
+// <windows.h> with the lean, min/max-free settings; nothing elsewhere.
 #pragma once
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
