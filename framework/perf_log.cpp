@@ -4,7 +4,6 @@
 #include <ctime>
 #include <vector>
 
-#include "brand/assets/per_user_folders.h"
 #include "ffgl/plugin_registry.h"
 #include "platform/platform.h"
 
@@ -41,7 +40,7 @@ void LookUpSwitch(double now) {
   s.lastLookup = now + kCheckEvery;
   s.on = IsSet("FX_PERF");
   s.folder.clear();
-  const std::vector<std::string> folders = brand::PerUserFolders();
+  const std::vector<std::string> folders = platform::PerUserFolders();
   for (const auto& folder : folders)
     if (platform::StatPath(folder + "perf_on").exists) {
       s.on = true;
@@ -52,13 +51,8 @@ void LookUpSwitch(double now) {
 }
 
 std::string LocalDateTime() {
-  const std::time_t now = std::time(nullptr);
   std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  platform::LocalTimeNow(&local);
   char text[32] = "";
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;

@@ -3,15 +3,8 @@
 // per GL call, named ov_<name> and reached through the usual gl<Name> names.
 // ovgl::Load() fills the pointers once per process with a context current.
 #pragma once
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
+// glcorearb.h wants windows.h first on Windows.
+#include "platform/windows_api.h"
 #include <GL/glcorearb.h>
 
 #define OV_GL(ret, name, params)                 \

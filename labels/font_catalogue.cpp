@@ -8,10 +8,6 @@
 
 #include "platform/platform.h"
 
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#endif
-
 extern "C" {
 extern const unsigned char ov_font_anton[], ov_font_anton_end[];
 extern const unsigned char ov_font_oswald[], ov_font_oswald_end[];
@@ -55,11 +51,7 @@ class FileSource : public ByteSource {
   FileSource(FILE* file, uint64_t size) : file_(file), size_(size) {}
   bool ReadAt(uint64_t offset, void* out, size_t n) override {
     if (offset > size_ || n > size_ - offset) return false;
-#if defined(_WIN32)
-    if (_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET) != 0) return false;
-#else
-    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-#endif
+    if (!platform::SeekFile(file_, static_cast<int64_t>(offset), SEEK_SET)) return false;
     return std::fread(out, 1, n, file_) == n;
   }
 
@@ -67,16 +59,6 @@ class FileSource : public ByteSource {
   FILE* file_;
   uint64_t size_;
 };
-
-int64_t FileSize(FILE* file) {
-#if defined(_WIN32)
-  if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
-  return _ftelli64(file);
-#else
-  if (fseeko(file, 0, SEEK_END) != 0) return -1;
-  return static_cast<int64_t>(ftello(file));
-#endif
-}
 
 void AppendUtf8(uint32_t unit, std::string* out) {
   if (unit < 0x80) {
@@ -92,17 +74,6 @@ void AppendUtf8(uint32_t unit, std::string* out) {
 }
 
 }  // namespace
-
-bool IsRegularFile(const std::string& path) {
-#if defined(_WIN32)
-  (void)path;
-  return true;  // FindFirstFileA lists files and folders only
-#else
-  // A FIFO or device named like a font would block fopen or read forever.
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-#endif
-}
 
 bool MemorySource::ReadAt(uint64_t offset, void* out, size_t n) {
   if (offset > size_ || n > size_ - offset) return false;
@@ -240,41 +211,16 @@ void ScanFontFolder(const std::string& folder, std::vector<FontEntry>* list, int
       continue;
     }
     if (!HasFontExtension(found.name)) continue;
-    if (!IsRegularFile(path)) continue;
+    if (!platform::IsRegularFile(path)) continue;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) continue;
-    int64_t size = FileSize(file);
+    int64_t size = platform::FileLength(file);
     if (size >= 12 && size <= kMaxFontFile) {
       FileSource source(file, static_cast<uint64_t>(size));
       ReadFontFileFaces(source, path, list);
     }
     std::fclose(file);
   }
-}
-
-std::vector<std::string> DefaultFontFolders() {
-  std::vector<std::string> folders;
-#if defined(_WIN32)
-  auto windir = platform::GetEnv("WINDIR");
-  folders.push_back((windir ? *windir : std::string("C:\\Windows")) + "\\Fonts");
-  if (auto local = platform::GetEnv("LOCALAPPDATA")) folders.push_back(*local + "\\Microsoft\\Windows\\Fonts");
-#else
-  if (auto windir = platform::GetEnv("WINDIR")) folders.push_back(platform::JoinPath(*windir, "Fonts"));
-  if (auto local = platform::GetEnv("LOCALAPPDATA")) {
-    folders.push_back(platform::JoinPath(platform::JoinPath(platform::JoinPath(*local, "Microsoft"), "Windows"), "Fonts"));
-  }
-  // FX_FONT_SYSTEM_FOLDERS=0 keeps a POSIX process to the two variables above
-  // (tests that need a catalogue from fixtures alone).
-  if (platform::GetEnv("FX_FONT_SYSTEM_FOLDERS").value_or("1") != "0") {
-    folders.push_back("/usr/share/fonts");
-    folders.push_back("/usr/local/share/fonts");
-    if (auto home = platform::GetEnv("HOME"); home && !home->empty()) {
-      folders.push_back(platform::JoinPath(*home, ".local/share/fonts"));
-      folders.push_back(platform::JoinPath(*home, ".fonts"));
-    }
-  }
-#endif
-  return folders;
 }
 
 FontCatalogue BuildFontCatalogue(const std::vector<std::string>& folders) {
@@ -296,7 +242,7 @@ FontCatalogue BuildFontCatalogue(const std::vector<std::string>& folders) {
 const FontCatalogue& GetFontCatalogue() {
   static std::once_flag once;
   static FontCatalogue* catalogue = nullptr;
-  std::call_once(once, [] { catalogue = new FontCatalogue(BuildFontCatalogue(DefaultFontFolders())); });
+  std::call_once(once, [] { catalogue = new FontCatalogue(BuildFontCatalogue(platform::FontFolders())); });
   return *catalogue;
 }
 

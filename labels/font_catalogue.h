@@ -36,7 +36,7 @@ inline constexpr uint32_t kMaxTables = 80;
 inline constexpr uint32_t kMaxNameTable = 1048576;
 inline constexpr int64_t kMaxFontFile = 67108864;  // scan limit; the loader takes one byte less
 
-// The catalogue of this process: built on first use from DefaultFontFolders().
+// The catalogue of this process: built on first use from platform::FontFolders().
 const FontCatalogue& GetFontCatalogue();
 
 // The nine fixed entries: "Built-in Pixel" and the eight embedded faces.
@@ -45,13 +45,6 @@ FontCatalogue FixedFontEntries();
 inline constexpr size_t kFallbackEntry = 4;
 // Index of "Share Tech Mono (Ostrel)", used by labels when Font is 0.
 inline constexpr size_t kLabelDefaultEntry = 6;
-
-// The folders the process catalogue scans, in order. Windows: %WINDIR%\Fonts
-// ("C:\Windows\Fonts" when WINDIR is unset), then
-// %LOCALAPPDATA%\Microsoft\Windows\Fonts when LOCALAPPDATA is set. POSIX: the
-// same two variables when set (so tests can point them at fixtures), then
-// /usr/share/fonts, /usr/local/share/fonts, ~/.local/share/fonts, ~/.fonts.
-std::vector<std::string> DefaultFontFolders();
 
 // A pure catalogue build: the fixed entries, then the faces of the folders
 // (each scanned at depth 0), sorted by display name as byte strings,
@@ -64,10 +57,6 @@ void ScanFontFolder(const std::string& folder, std::vector<FontEntry>* list, int
 // True when a file name is scanned: longer than 4 characters and ending,
 // case-insensitively, in ".ttf", ".otf" or ".ttc".
 bool HasFontExtension(const std::string& name);
-
-// False for paths that are not regular files (POSIX: FIFOs, devices); the
-// scan and the loader skip them so that they never block.
-bool IsRegularFile(const std::string& path);
 
 // Random access to the bytes of one font file, bounded by its size.
 class ByteSource {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "labels/text_layout.h"
+#include "platform/platform.h"
 
 namespace labels {
 namespace {
@@ -533,14 +534,9 @@ std::shared_ptr<const FontFace> LoadFace(const FontEntry& entry) {
     face->Initialise({}, entry.data, static_cast<size_t>(entry.dataSize), entry.faceIndex);
   } else if (!entry.path.empty()) {
     std::vector<uint8_t> bytes;
-    if (FILE* file = IsRegularFile(entry.path) ? std::fopen(entry.path.c_str(), "rb") : nullptr) {
-#if defined(_WIN32)
-      int64_t size = _fseeki64(file, 0, SEEK_END) == 0 ? _ftelli64(file) : -1;
-      bool rewound = _fseeki64(file, 0, SEEK_SET) == 0;
-#else
-      int64_t size = fseeko(file, 0, SEEK_END) == 0 ? static_cast<int64_t>(ftello(file)) : -1;
-      bool rewound = fseeko(file, 0, SEEK_SET) == 0;
-#endif
+    if (FILE* file = platform::IsRegularFile(entry.path) ? std::fopen(entry.path.c_str(), "rb") : nullptr) {
+      int64_t size = platform::FileLength(file);
+      bool rewound = platform::SeekFile(file, 0, SEEK_SET);
       if (rewound && size >= 1 && size <= kMaxFontFile - 1) {
         bytes.resize(static_cast<size_t>(size));
         if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();

@@ -1,7 +1,7 @@
 #include "brand/assets/brand_logo.h"
 
 #include "brand/assets/logo_file.h"
-#include "brand/assets/per_user_folders.h"
+#include "platform/platform.h"
 
 namespace brand {
 
@@ -11,7 +11,7 @@ void BrandLogo::RefreshLogo(const std::string& logoValue, double nowSeconds) {
   lastValue_ = value;
   nextCheck_ = nowSeconds + kLogoCheckInterval;
 
-  const std::string path = value.empty() ? FindLogoInFolders(PerUserFolders()) : value;
+  const std::string path = value.empty() ? FindLogoInFolders(platform::PerUserFolders()) : value;
   const int64_t signature = LogoSignature(path);
   if (held_ && path == loadedPath_ && signature == loadedSignature_) return;
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/platform.h"
+
 namespace brand {
 
 std::vector<std::string> SplitBrandText(const std::string& text) {
@@ -53,17 +55,9 @@ ClockTexts MakeClockTexts(const std::tm* local) {
 }
 
 ClockTexts LocalClockTexts() {
-#if defined(_WIN32)
-  __time64_t now = _time64(nullptr);
   std::tm local{};
-  if (_localtime64_s(&local, &now) != 0) return MakeClockTexts(nullptr);
+  if (!platform::LocalTimeNow(&local)) return MakeClockTexts(nullptr);
   return MakeClockTexts(&local);
-#else
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (!localtime_r(&now, &local)) return MakeClockTexts(nullptr);
-  return MakeClockTexts(&local);
-#endif
 }
 
 namespace {

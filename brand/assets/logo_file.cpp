@@ -1,42 +1,11 @@
 #include "brand/assets/logo_file.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
-#include "brand/assets/per_user_folders.h"
+#include "platform/platform.h"
 
 namespace brand {
 namespace {
-
-struct StatResult {
-  bool ok = false;
-  int64_t size = 0;
-  int64_t modified = 0;
-};
-
-StatResult Stat64(const std::string& utf8Path) {
-  StatResult r;
-  if (utf8Path.empty()) return r;
-#if defined(_WIN32)
-  struct _stat64 s;
-  if (_wstat64(Utf8ToWide(utf8Path).c_str(), &s) != 0) return r;
-#else
-  struct stat s;
-  if (::stat(utf8Path.c_str(), &s) != 0) return r;
-#endif
-  r.ok = true;
-  r.size = static_cast<int64_t>(s.st_size);
-  r.modified = static_cast<int64_t>(s.st_mtime);
-  return r;
-}
-
-FILE* OpenForReading(const std::string& utf8Path) {
-#if defined(_WIN32)
-  return _wfopen(Utf8ToWide(utf8Path).c_str(), L"rb");
-#else
-  return std::fopen(utf8Path.c_str(), "rb");
-#endif
-}
 
 bool IsTrailingJunk(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '"' || c == '\''; }
 bool IsLeadingJunk(char c) { return c == ' ' || c == '"' || c == '\''; }
@@ -61,10 +30,10 @@ std::string CleanLogoValue(const std::string& value) {
 }
 
 int64_t LogoSignature(const std::string& utf8Path) {
-  const StatResult s = Stat64(utf8Path);
-  if (!s.ok) return 0;
+  const platform::FileStatus s = platform::StatPath(utf8Path);
+  if (!s.exists) return 0;
   // Wrapping arithmetic: a nonsense mtime must not be undefined behaviour.
-  const uint64_t sig = static_cast<uint64_t>(s.modified) * 1000003u + static_cast<uint64_t>(s.size) + 1u;
+  const uint64_t sig = static_cast<uint64_t>(s.modifiedTime) * 1000003u + static_cast<uint64_t>(s.size) + 1u;
   return static_cast<int64_t>(sig);
 }
 
@@ -72,7 +41,7 @@ std::string FindLogoInFolders(const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
     for (const std::string& name : LogoFileNames()) {
       std::string candidate = folder + name;
-      if (Stat64(candidate).ok) return candidate;
+      if (platform::StatPath(candidate).exists) return candidate;
     }
   }
   return std::string();
@@ -81,9 +50,9 @@ std::string FindLogoInFolders(const std::vector<std::string>& folders) {
 bool ReadLogoFile(const std::string& utf8Path, std::vector<uint8_t>* bytes) {
   bytes->clear();
   // An oversized file is refused before a byte is read.
-  const StatResult s = Stat64(utf8Path);
-  if (!s.ok || s.size < 1 || s.size > kMaxLogoFileBytes) return false;
-  FILE* f = OpenForReading(utf8Path);
+  const platform::FileStatus s = platform::StatPath(utf8Path);
+  if (!s.exists || s.size < 1 || s.size > kMaxLogoFileBytes) return false;
+  std::FILE* f = platform::OpenFile(utf8Path, "rb");
   if (!f) return false;
   // The stat size is only a hint: the file may grow or shrink while it is
   // being replaced, so the limit is enforced on what is actually read.

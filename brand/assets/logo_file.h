@@ -1,7 +1,7 @@
 // Finding and reading the logo file: the cleaning of the Logo parameter's
 // text, the search of the per-user folders, the file signature that tells a
 // replaced file from the one already loaded, and the bounded whole-file read.
-// Every file call goes through Utf8ToWide on Windows (_wstat64, _wfopen).
+// Every file call goes through platform.h (wide calls on Windows).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,7 +19,7 @@ const std::vector<std::string>& LogoFileNames();
 // leading space and quote characters, then a leading "file://".
 std::string CleanLogoValue(const std::string& value);
 
-// st_mtime * 1,000,003 + st_size + 1 from a 64-bit stat of the path; 0 when
+// st_mtime * 1,000,003 + st_size + 1 from platform::StatPath; 0 when
 // the path is empty or the stat fails.
 int64_t LogoSignature(const std::string& utf8Path);
 

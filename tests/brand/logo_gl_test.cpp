@@ -10,7 +10,6 @@
 #include "brand/assets/brand_logo.h"
 #include "brand/assets/logo_file.h"
 #include "brand/assets/logo_list.h"
-#include "brand/assets/per_user_folders.h"
 #include "crafted_files.h"
 #include "ffgl/host_log.h"
 #include "gl/state.h"
@@ -223,7 +222,7 @@ TEST_F(LogoGl, InstancesInOneContextShareOneTexture) {
 }
 
 TEST_F(LogoGl, FirstPerUserFolderWinsAndItsLogoPngBeforeLogoPng) {
-  const std::vector<std::string> folders = brand::PerUserFolders();
+  const std::vector<std::string> folders = platform::PerUserFolders();
   const fs::path first = FirstWritableBrandFolder();
 #if defined(_WIN32)
   // The real Documents folder comes first; it must hold no logo of its own.

@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "brand/assets/logo_file.h"
-#include "brand/assets/per_user_folders.h"
 #include "logo_fixtures.h"
 #include "platform/platform.h"
 
@@ -53,19 +52,19 @@ TEST(PerUserFolders, DocumentsFirstThenOneDriveUserProfileAndPublic) {
   EXPECT_EQ(documents, Utf8(f.documents));
 #endif
   const std::vector<std::string> expected = {
-      brand::MakePerUserFolders(documents).front(),
+      platform::MakePerUserFolders(documents).front(),
       Utf8(f.oneDrive) + Sep() + "Documents" + Sep() + "OstrelFX" + Sep(),
       Utf8(f.userProfile) + Sep() + "Documents" + Sep() + "OstrelFX" + Sep(),
       Utf8(f.publicFolder) + Sep() + "Documents" + Sep() + "OstrelFX" + Sep(),
   };
   EXPECT_EQ(expected[0], documents + Sep() + "OstrelFX" + Sep());
-  EXPECT_EQ(brand::PerUserFolders(), expected);
+  EXPECT_EQ(platform::PerUserFolders(), expected);
   // Built once: a later change of the variables does not move the folders.
   brandtest::SetEnvVar("PUBLIC", Utf8(f.tree.Root() / "elsewhere"));
-  EXPECT_EQ(brand::PerUserFolders(), expected);
+  EXPECT_EQ(platform::PerUserFolders(), expected);
   brandtest::SetEnvVar("PUBLIC", Utf8(f.publicFolder));
   // Without a Documents folder the variables alone make the list.
-  EXPECT_EQ(brand::MakePerUserFolders(""), std::vector<std::string>(expected.begin() + 1, expected.end()));
+  EXPECT_EQ(platform::MakePerUserFolders(""), std::vector<std::string>(expected.begin() + 1, expected.end()));
 }
 
 TEST(LogoSearch, FoldersInOrderThenNamesInOrder) {
@@ -126,12 +125,13 @@ TEST(LogoRead, WholeFileWithinTheSizeLimitOnly) {
   EXPECT_FALSE(brand::ReadLogoFile(Utf8(tree.Root()), &bytes));  // a folder
 }
 
-TEST(Utf8ToWide, ValidUtf8AndAByteFallbackForInvalidText) {
-  EXPECT_EQ(brand::Utf8ToWide(""), L"");
-  EXPECT_EQ(brand::Utf8ToWide(u8"Gr\u00fc\u00dfe \u65e5"), L"Gr\u00fc\u00dfe \u65e5");
+TEST(Utf8ToUtf16, ValidUtf8AndAByteFallbackForInvalidText) {
+  EXPECT_EQ(platform::Utf8ToUtf16(""), u"");
+  EXPECT_EQ(platform::Utf8ToUtf16(u8"Gr\u00fc\u00dfe \u65e5"), u"Gr\u00fc\u00dfe \u65e5");
+  EXPECT_EQ(platform::Utf8ToUtf16(u8"x\U0001F600"), u"x\U0001F600");  // a surrogate pair
   // Invalid UTF-8 is read in the ANSI code page (Latin-1 on POSIX; Wine's
   // default 1252 agrees on these bytes).
-  EXPECT_EQ(brand::Utf8ToWide("a\xe9z"), L"a\u00e9z");
+  EXPECT_EQ(platform::Utf8ToUtf16("a\xe9z"), u"a\u00e9z");
 }
 
 }  // namespace

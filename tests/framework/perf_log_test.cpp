@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "brand/assets/per_user_folders.h"
 #include "gl_host.h"
 #include "platform/platform.h"
 #include "test_effect.h"
@@ -39,7 +38,7 @@ struct Folders {
 #endif
     platform::SetEnv("OneDrive", (root / "onedrive").string().c_str());
     platform::SetEnv("USERPROFILE", (root / "profile").string().c_str());
-    list = brand::PerUserFolders();
+    list = platform::PerUserFolders();
     for (const auto& folder : list) fs::create_directories(fs::u8path(folder));
   }
   ~Folders() {

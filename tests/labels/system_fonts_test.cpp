@@ -12,6 +12,7 @@
 #include "labels/font_catalogue.h"
 #include "labels/font_face.h"
 #include "labels/text_layout.h"
+#include "platform/platform.h"
 
 namespace {
 using namespace fixtures;
@@ -59,7 +60,7 @@ TEST(ProcessCatalogue, FollowsWindirAndLocalAppDataFixtures) {
   SetEnv("WINDIR", &w);
   SetEnv("LOCALAPPDATA", &l);
   SetEnv("FX_FONT_SYSTEM_FOLDERS", &off);
-  std::vector<std::string> folders = labels::DefaultFontFolders();
+  std::vector<std::string> folders = platform::FontFolders();
   ASSERT_EQ(folders.size(), 2u);
   const labels::FontCatalogue& c = labels::GetFontCatalogue();
   kOriginal.Restore();
@@ -78,7 +79,7 @@ TEST(ProcessCatalogue, FollowsWindirAndLocalAppDataFixtures) {
 
 TEST(ProcessCatalogue, RealFontFoldersAreScannedLoadedAndDrawn) {
   kOriginal.Restore();
-  std::vector<std::string> folders = labels::DefaultFontFolders();
+  std::vector<std::string> folders = platform::FontFolders();
   ASSERT_FALSE(folders.empty());
   for (const auto& f : folders) std::printf("font folder: %s\n", f.c_str());
   labels::FontCatalogue c = labels::BuildFontCatalogue(folders);
