@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-dll-tables.sh DLL: the module exports plugMain and SetLogCallback and
+# check-dll-tables.sh DLL: the module exports plugMain and SetLogCallback only and
 # imports only DLLs that every Windows has (nothing of the compiler's runtime).
 # Exit 77 (skipped) when the DLL has not been built.
 set -euo pipefail
@@ -19,6 +19,14 @@ for name in plugMain SetLogCallback; do
     status=1
   fi
 done
+
+# Nothing else: the linker's export-all default would list our own symbols.
+others=$(printf '%s\n' "$exports" | sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\] //p' |
+  grep -Ev '^(plugMain|SetLogCallback)$' || true)
+if [ -n "$others" ]; then
+  echo "FAIL: $dll exports more than plugMain and SetLogCallback:" $others
+  status=1
+fi
 
 system_dlls='^(kernel32|user32|gdi32|opengl32|shell32|advapi32|msvcrt|ucrtbase|ole32|ws2_32|bcrypt|api-ms-win-[a-z0-9-]+)\.dll$'
 imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p')
