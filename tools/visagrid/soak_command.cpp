@@ -193,8 +193,11 @@ size_t OptionCount(const PluginDescription& description, const char* name) {
   return 0;
 }
 
-// The parameters a VJ turns during the show, different ones on different beats.
-std::vector<std::string> FrameAssignments(const PluginDescription& description, int frame, int instance) {
+// The parameters a VJ turns during the show, different ones on different
+// beats. The logo changes between the show's pictures and none, scene by
+// scene, and goes through its places.
+std::vector<std::string> FrameAssignments(const PluginDescription& description, int frame, int instance,
+                                          const std::vector<std::string>& logos, int sceneFrames) {
   // Only what the plug-in has: a reference plug-in soaks under the same show.
   auto has = [&](const char* name) {
     for (const auto& p : description.parameters)
@@ -212,6 +215,11 @@ std::vector<std::string> FrameAssignments(const PluginDescription& description, 
   if (has("Names"))
     out.push_back("Names=" + std::string(kNames[(k / 3) % 4]) + (k % 2 ? " #" + std::to_string(k) : ""));
   if (has("Tint")) out.push_back("Tint=" + FloatText(static_cast<float>((k % 100) / 99.0)));
+  if (has("Logo") && !logos.empty()) {
+    const size_t pick = static_cast<size_t>(k / sceneFrames) % (logos.size() + 1);
+    out.push_back("Logo=" + (pick == logos.size() ? std::string() : logos[pick]));
+  }
+  if (size_t n = elements("Logo_Place")) out.push_back("Logo_Place=" + std::to_string((k / 41) % n));
   return out;
 }
 
@@ -305,7 +313,8 @@ int RunSoakCommand(int argc, char** argv) {
       const std::string context = "instance " + std::to_string(i) + ", frame " + std::to_string(frame);
       session.BindLayer(i);
       host.CallForSuccess(ffgl::SET_TIME, PointerArg(&time), layer.instance, context);
-      for (const auto& assignment : FrameAssignments(session.Description(), frame, static_cast<int>(i)))
+      for (const auto& assignment : FrameAssignments(session.Description(), frame, static_cast<int>(i), options.inputs,
+                                                             options.sceneFrames))
         Send(host, layer.instance, ResolveParameterValue(session.Description(), assignment), context);
 
       ffgl::ProcessOpenGLRecord record{1, inputs, layer.target.Fbo()};

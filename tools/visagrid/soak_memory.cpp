@@ -60,9 +60,11 @@ GrowthVerdict SoakMemory::Judge(int warmup, int moduleWarmup, const GrowthLimits
   verdict.moduleWarmFrame = moduleWarm.frame;
   verdict.moduleReleasedKb = Kb(end.ModuleOwnBytes() - moduleWarm.ModuleOwnBytes());
   const auto live = Span(samples_, true, warmup);
-  if (live.first >= 0)
+  if (live.first >= 0) {
+    verdict.liveWarmFrame = samples_[static_cast<size_t>(live.first)].frame;
     verdict.moduleLiveKb = Kb(samples_[static_cast<size_t>(live.second)].ModuleOwnBytes() -
                               samples_[static_cast<size_t>(live.first)].ModuleOwnBytes());
+  }
   verdict.residentTooMuch = verdict.measured && verdict.residentMb > limits.residentMb;
   verdict.moduleTooMuch = verdict.measured && Counted() &&
                           (verdict.moduleReleasedKb > limits.moduleKb || verdict.moduleLiveKb > limits.moduleKb);
@@ -76,7 +78,7 @@ void SoakMemory::Print(const GrowthVerdict& verdict, const GrowthLimits& limits)
   if (Counted())
     std::printf("module heap outside its caches, KB: growth %.1f between shows (after frame %d) and %.1f during "
                 "them (after frame %d), allowed %.0f%s\n",
-                verdict.moduleReleasedKb, verdict.moduleWarmFrame, verdict.moduleLiveKb, verdict.warmFrame,
+                verdict.moduleReleasedKb, verdict.moduleWarmFrame, verdict.moduleLiveKb, verdict.liveWarmFrame,
                 limits.moduleKb, judged);
   std::printf("memory (frame, instances, resident MB, C heap MB%s):\n",
               Counted() ? ", module heap KB, blocks, glyph cache KB, font faces KB, outside the caches KB" : "");

@@ -33,7 +33,7 @@ struct GrowthLimits {
 // its caches between shows (from its own warm-up) and during them.
 struct GrowthVerdict {
   bool measured = false;  // at least two samples between shows after warm-up
-  int warmFrame = 0, moduleWarmFrame = 0;
+  int warmFrame = 0, moduleWarmFrame = 0, liveWarmFrame = 0;
   double residentMb = 0.0;
   double moduleReleasedKb = 0.0, moduleLiveKb = 0.0;
   bool residentTooMuch = false, moduleTooMuch = false;
