@@ -267,8 +267,11 @@ int RunSoakCommand(int argc, char** argv) {
   makeInput();
   session.Instantiate(options.instances, sizes[0][0], sizes[0][1]);
 
-  std::vector<double> callMs, frameMs, passMs;
-  callMs.reserve(static_cast<size_t>(options.frames) * options.instances);
+  // The timings' room is taken and written now, so the host's own records
+  // do not show as growth of the process's memory during the show.
+  const size_t calls = static_cast<size_t>(options.frames) * static_cast<size_t>(options.instances);
+  std::vector<double> callMs(calls), frameMs(calls), passMs(static_cast<size_t>(options.frames));
+  size_t callCount = 0;
   SlowCall slowest, slowestFrame;
   // Prints a sample as it is taken, so a long run shows its curve as it goes.
   auto sample = [&](int frame, bool live) {
@@ -305,7 +308,7 @@ int RunSoakCommand(int argc, char** argv) {
                            input.ColorTexture()};
     ffgl::TextureInfo* inputs[1] = {&info};
     const double pass = PassThroughMs(input, session.Layers()[0]);
-    passMs.push_back(pass);
+    passMs[static_cast<size_t>(frame)] = pass;
     const double time = frame / 60.0;
 
     for (size_t i = 0; i < session.Layers().size(); ++i) {
@@ -326,8 +329,9 @@ int RunSoakCommand(int argc, char** argv) {
       const int64_t finished = platform::SteadyNanoseconds();
       if (result.UIntValue != ffgl::kSuccess) throw HostError("PROCESS_OPENGL (" + context + ") failed");
       SlowCall call{(returned - start) / 1e6, (finished - returned) / 1e6, pass, frame, static_cast<int>(i)};
-      callMs.push_back(call.callMs);
-      frameMs.push_back(call.callMs + call.gpuMs);
+      callMs[callCount] = call.callMs;
+      frameMs[callCount] = call.callMs + call.gpuMs;
+      ++callCount;
       if (call.callMs > slowest.callMs) slowest = call;
       if (call.callMs + call.gpuMs > slowestFrame.callMs + slowestFrame.gpuMs) slowestFrame = call;
     }
