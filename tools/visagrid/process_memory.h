@@ -7,6 +7,17 @@ namespace visagrid {
 // Resident set size in bytes (working set on Windows); 0 when unknown.
 uint64_t ResidentBytes();
 
+// Resident bytes by kind of mapping (Linux, from /proc/self/smaps; zeros
+// elsewhere): anonymous writable memory (the C heap's arenas and large
+// blocks, the GL driver's buffers), anonymous executable memory (the code
+// the GL driver compiled) and mapped files.
+struct ResidentParts {
+  uint64_t anonymous = 0;
+  uint64_t code = 0;
+  uint64_t files = 0;
+};
+ResidentParts ResidentBreakdown();
+
 // Bytes the C heap has handed out and not had back, for the whole process
 // (our module, the host and the GL driver together); 0 when unknown (all
 // but glibc).

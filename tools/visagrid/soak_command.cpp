@@ -193,8 +193,11 @@ size_t OptionCount(const PluginDescription& description, const char* name) {
   return 0;
 }
 
-// The parameters a VJ turns during the show, different ones on different beats.
-std::vector<std::string> FrameAssignments(const PluginDescription& description, int frame, int instance) {
+// The parameters a VJ turns during the show, different ones on different
+// beats. The logo changes between the show's pictures and none, scene by
+// scene, and goes through its places.
+std::vector<std::string> FrameAssignments(const PluginDescription& description, int frame, int instance,
+                                          const std::vector<std::string>& logos, int sceneFrames) {
   // Only what the plug-in has: a reference plug-in soaks under the same show.
   auto has = [&](const char* name) {
     for (const auto& p : description.parameters)
@@ -212,6 +215,11 @@ std::vector<std::string> FrameAssignments(const PluginDescription& description, 
   if (has("Names"))
     out.push_back("Names=" + std::string(kNames[(k / 3) % 4]) + (k % 2 ? " #" + std::to_string(k) : ""));
   if (has("Tint")) out.push_back("Tint=" + FloatText(static_cast<float>((k % 100) / 99.0)));
+  if (has("Logo") && !logos.empty()) {
+    const size_t pick = static_cast<size_t>(k / sceneFrames) % (logos.size() + 1);
+    out.push_back("Logo=" + (pick == logos.size() ? std::string() : logos[pick]));
+  }
+  if (size_t n = elements("Logo_Place")) out.push_back("Logo_Place=" + std::to_string((k / 41) % n));
   return out;
 }
 
@@ -259,8 +267,11 @@ int RunSoakCommand(int argc, char** argv) {
   makeInput();
   session.Instantiate(options.instances, sizes[0][0], sizes[0][1]);
 
-  std::vector<double> callMs, frameMs, passMs;
-  callMs.reserve(static_cast<size_t>(options.frames) * options.instances);
+  // The timings' room is taken and written now, so the host's own records
+  // do not show as growth of the process's memory during the show.
+  const size_t calls = static_cast<size_t>(options.frames) * static_cast<size_t>(options.instances);
+  std::vector<double> callMs(calls), frameMs(calls), passMs(static_cast<size_t>(options.frames));
+  size_t callCount = 0;
   SlowCall slowest, slowestFrame;
   // Prints a sample as it is taken, so a long run shows its curve as it goes.
   auto sample = [&](int frame, bool live) {
@@ -297,7 +308,7 @@ int RunSoakCommand(int argc, char** argv) {
                            input.ColorTexture()};
     ffgl::TextureInfo* inputs[1] = {&info};
     const double pass = PassThroughMs(input, session.Layers()[0]);
-    passMs.push_back(pass);
+    passMs[static_cast<size_t>(frame)] = pass;
     const double time = frame / 60.0;
 
     for (size_t i = 0; i < session.Layers().size(); ++i) {
@@ -305,7 +316,8 @@ int RunSoakCommand(int argc, char** argv) {
       const std::string context = "instance " + std::to_string(i) + ", frame " + std::to_string(frame);
       session.BindLayer(i);
       host.CallForSuccess(ffgl::SET_TIME, PointerArg(&time), layer.instance, context);
-      for (const auto& assignment : FrameAssignments(session.Description(), frame, static_cast<int>(i)))
+      for (const auto& assignment : FrameAssignments(session.Description(), frame, static_cast<int>(i), options.inputs,
+                                                             options.sceneFrames))
         Send(host, layer.instance, ResolveParameterValue(session.Description(), assignment), context);
 
       ffgl::ProcessOpenGLRecord record{1, inputs, layer.target.Fbo()};
@@ -317,8 +329,9 @@ int RunSoakCommand(int argc, char** argv) {
       const int64_t finished = platform::SteadyNanoseconds();
       if (result.UIntValue != ffgl::kSuccess) throw HostError("PROCESS_OPENGL (" + context + ") failed");
       SlowCall call{(returned - start) / 1e6, (finished - returned) / 1e6, pass, frame, static_cast<int>(i)};
-      callMs.push_back(call.callMs);
-      frameMs.push_back(call.callMs + call.gpuMs);
+      callMs[callCount] = call.callMs;
+      frameMs[callCount] = call.callMs + call.gpuMs;
+      ++callCount;
       if (call.callMs > slowest.callMs) slowest = call;
       if (call.callMs + call.gpuMs > slowestFrame.callMs + slowestFrame.gpuMs) slowestFrame = call;
     }

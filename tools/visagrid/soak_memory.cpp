@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/visagrid/process_memory.h"
 
 namespace visagrid {
 namespace {
@@ -40,6 +39,7 @@ const MemorySample& SoakMemory::Take(int frame, bool live) {
   taken.live = live;
   ReturnFreeHeapPages();
   taken.resident = ResidentBytes();
+  taken.parts = ResidentBreakdown();
   taken.heap = HeapInUseBytes();
   if (figures_) figures_(&taken.module);
   samples_.push_back(taken);
@@ -60,9 +60,11 @@ GrowthVerdict SoakMemory::Judge(int warmup, int moduleWarmup, const GrowthLimits
   verdict.moduleWarmFrame = moduleWarm.frame;
   verdict.moduleReleasedKb = Kb(end.ModuleOwnBytes() - moduleWarm.ModuleOwnBytes());
   const auto live = Span(samples_, true, warmup);
-  if (live.first >= 0)
+  if (live.first >= 0) {
+    verdict.liveWarmFrame = samples_[static_cast<size_t>(live.first)].frame;
     verdict.moduleLiveKb = Kb(samples_[static_cast<size_t>(live.second)].ModuleOwnBytes() -
                               samples_[static_cast<size_t>(live.first)].ModuleOwnBytes());
+  }
   verdict.residentTooMuch = verdict.measured && verdict.residentMb > limits.residentMb;
   verdict.moduleTooMuch = verdict.measured && Counted() &&
                           (verdict.moduleReleasedKb > limits.moduleKb || verdict.moduleLiveKb > limits.moduleKb);
@@ -76,12 +78,13 @@ void SoakMemory::Print(const GrowthVerdict& verdict, const GrowthLimits& limits)
   if (Counted())
     std::printf("module heap outside its caches, KB: growth %.1f between shows (after frame %d) and %.1f during "
                 "them (after frame %d), allowed %.0f%s\n",
-                verdict.moduleReleasedKb, verdict.moduleWarmFrame, verdict.moduleLiveKb, verdict.warmFrame,
+                verdict.moduleReleasedKb, verdict.moduleWarmFrame, verdict.moduleLiveKb, verdict.liveWarmFrame,
                 limits.moduleKb, judged);
-  std::printf("memory (frame, instances, resident MB, C heap MB%s):\n",
-              Counted() ? ", module heap KB, blocks, glyph cache KB, font faces KB, outside the caches KB" : "");
+  std::printf("memory (frame, instances, resident MB: all, anonymous, driver code; C heap MB%s):\n",
+              Counted() ? "; module heap KB, blocks, glyph cache KB, font faces KB, outside the caches KB" : "");
   for (const MemorySample& m : samples_) {
-    std::printf("  %7d %-8s %7.1f %7.1f", m.frame, m.live ? "live" : "released", Mb(m.resident), Mb(m.heap));
+    std::printf("  %7d %-8s %7.1f %7.1f %5.1f %7.1f", m.frame, m.live ? "live" : "released", Mb(m.resident),
+                Mb(m.parts.anonymous), Mb(m.parts.code), Mb(m.heap));
     if (Counted())
       std::printf(" %9.1f %7llu %8.1f %8.1f %9.1f", Kb(static_cast<int64_t>(m.module.liveBytes)),
                   static_cast<unsigned long long>(m.module.liveBlocks),
@@ -95,7 +98,9 @@ nlohmann::ordered_json SoakMemory::Json(const GrowthVerdict& verdict) const {
   nlohmann::ordered_json samples = nlohmann::ordered_json::array();
   for (const MemorySample& m : samples_) {
     nlohmann::ordered_json one = {
-        {"frame", m.frame}, {"live", m.live}, {"resident_mb", Mb(m.resident)}, {"heap_mb", Mb(m.heap)}};
+        {"frame", m.frame},          {"live", m.live},
+        {"resident_mb", Mb(m.resident)}, {"anonymous_mb", Mb(m.parts.anonymous)},
+        {"code_mb", Mb(m.parts.code)},   {"heap_mb", Mb(m.heap)}};
     if (Counted()) {
       one["module_kb"] = Kb(static_cast<int64_t>(m.module.liveBytes));
       one["module_blocks"] = m.module.liveBlocks;

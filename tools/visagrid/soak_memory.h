@@ -10,6 +10,7 @@
 
 #include "tools/visagrid/module_heap.h"
 #include "tools/visagrid/plugin_library.h"
+#include "tools/visagrid/process_memory.h"
 
 namespace visagrid {
 
@@ -17,6 +18,7 @@ struct MemorySample {
   int frame = 0;
   bool live = false;         // instances existed when it was taken
   uint64_t resident = 0;     // the whole process
+  ResidentParts parts;       // the same by kind (Linux only)
   uint64_t heap = 0;         // the whole process's C heap in use (glibc only)
   ModuleHeapFigures module;  // the counting build only
   // The module's heap outside its bounded caches.
@@ -33,7 +35,7 @@ struct GrowthLimits {
 // its caches between shows (from its own warm-up) and during them.
 struct GrowthVerdict {
   bool measured = false;  // at least two samples between shows after warm-up
-  int warmFrame = 0, moduleWarmFrame = 0;
+  int warmFrame = 0, moduleWarmFrame = 0, liveWarmFrame = 0;
   double residentMb = 0.0;
   double moduleReleasedKb = 0.0, moduleLiveKb = 0.0;
   bool residentTooMuch = false, moduleTooMuch = false;
