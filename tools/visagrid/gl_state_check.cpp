@@ -14,6 +14,14 @@ std::string Hex(GLint value) {
   std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
   return text;
 }
+// A four-float colour state, as "r,g,b,a".
+std::string Colour(GLenum which) {
+  GLfloat c[4] = {0, 0, 0, 0};
+  glGetFloatv(which, c);
+  char text[64];
+  std::snprintf(text, sizeof text, "%g,%g,%g,%g", c[0], c[1], c[2], c[3]);
+  return std::string(text);
+}
 std::string OnOff(bool on) { return on ? "on" : "off"; }
 std::string Box(const GLint* v) {
   return std::to_string(v[0]) + "," + std::to_string(v[1]) + " " + std::to_string(v[2]) + "x" + std::to_string(v[3]);
@@ -159,22 +167,10 @@ void DrawBuffers(Walker& w) {
           Hex(GL_FUNC_ADD) + " " + Hex(GL_FUNC_ADD));
   }
   w.Add("blend colour",
-        [] {
-          GLfloat c[4] = {0, 0, 0, 0};
-          glGetFloatv(GL_BLEND_COLOR, c);
-          char text[64];
-          std::snprintf(text, sizeof text, "%g,%g,%g,%g", c[0], c[1], c[2], c[3]);
-          return std::string(text);
-        },
+        [] { return Colour(GL_BLEND_COLOR); },
         "0,0,0,0");
   w.Add("clear colour",
-        [] {
-          GLfloat c[4] = {0, 0, 0, 0};
-          glGetFloatv(GL_COLOR_CLEAR_VALUE, c);
-          char text[64];
-          std::snprintf(text, sizeof text, "%g,%g,%g,%g", c[0], c[1], c[2], c[3]);
-          return std::string(text);
-        },
+        [] { return Colour(GL_COLOR_CLEAR_VALUE); },
         "");  // hosts set it before they clear
 }
 
