@@ -275,7 +275,7 @@ int RunSoakCommand(int argc, char** argv) {
   SlowCall slowest, slowestFrame;
   // Prints a sample as it is taken, so a long run shows its curve as it goes.
   auto sample = [&](int frame, bool live) {
-    const MemorySample& now = memory.Take(frame, live);
+    const MemorySample& now = memory.Take(frame, live, sizeIndex);
     std::printf("frame %d (%s): resident %.1f MB, C heap %.1f MB", frame, live ? "live" : "released",
                 Mb(now.resident), Mb(now.heap));
     if (memory.Counted())
@@ -293,8 +293,7 @@ int RunSoakCommand(int argc, char** argv) {
       session.Deinstantiate();
       sample(frame, false);
       session.Instantiate(options.instances, sizes[sizeIndex][0], sizes[sizeIndex][1]);
-    }
-    else if (frame > 0 && frame % options.sampleEvery == 0) {
+    } else if (frame > 0 && frame % options.sampleEvery == 0) {
       sample(frame, true);
     }
     if (frame > 0 && frame % options.resizeEvery == 0) {

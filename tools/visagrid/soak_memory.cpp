@@ -12,14 +12,19 @@ double Kb(int64_t bytes) { return static_cast<double>(bytes) / 1024.0; }
 
 // Indices of the first sample of the kind at or after warm-up (frame 0, the
 // very start, never counts) and of the last one; -1 when there is none.
+// During shows the first is the first at the size of the last.
 std::pair<int, int> Span(const std::vector<MemorySample>& samples, bool live, int warmup) {
-  int first = -1, last = -1;
+  int last = -1;
+  for (size_t i = 0; i < samples.size(); ++i)
+    if (samples[i].live == live) last = static_cast<int>(i);
+  if (last < 0) return {-1, -1};
   for (size_t i = 0; i < samples.size(); ++i) {
-    if (samples[i].live != live) continue;
-    if (first < 0 && samples[i].frame >= warmup && samples[i].frame > 0) first = static_cast<int>(i);
-    last = static_cast<int>(i);
+    const MemorySample& s = samples[i];
+    if (s.live == live && s.frame >= warmup && s.frame > 0 &&
+        (!live || s.size == samples[static_cast<size_t>(last)].size))
+      return {static_cast<int>(i), last};
   }
-  return {first, first < 0 ? -1 : last};
+  return {-1, -1};
 }
 
 }  // namespace
@@ -33,10 +38,11 @@ SoakMemory::SoakMemory(const PluginLibrary& library)
     : figures_(reinterpret_cast<ModuleHeapFiguresFn>(library.FindExport(kModuleHeapFiguresName))),
       leak_(reinterpret_cast<ModuleHeapLeakFn>(library.FindExport(kModuleHeapLeakName))) {}
 
-const MemorySample& SoakMemory::Take(int frame, bool live) {
+const MemorySample& SoakMemory::Take(int frame, bool live, int size) {
   MemorySample taken;
   taken.frame = frame;
   taken.live = live;
+  taken.size = size;
   ReturnFreeHeapPages();
   taken.resident = ResidentBytes();
   taken.parts = ResidentBreakdown();
@@ -80,11 +86,11 @@ void SoakMemory::Print(const GrowthVerdict& verdict, const GrowthLimits& limits)
                 "them (after frame %d), allowed %.0f%s\n",
                 verdict.moduleReleasedKb, verdict.moduleWarmFrame, verdict.moduleLiveKb, verdict.liveWarmFrame,
                 limits.moduleKb, judged);
-  std::printf("memory (frame, instances, resident MB: all, anonymous, driver code; C heap MB%s):\n",
+  std::printf("memory (frame, instances and their size, resident MB: all, anonymous, driver code; C heap MB%s):\n",
               Counted() ? "; module heap KB, blocks, glyph cache KB, font faces KB, outside the caches KB" : "");
   for (const MemorySample& m : samples_) {
-    std::printf("  %7d %-8s %7.1f %7.1f %5.1f %7.1f", m.frame, m.live ? "live" : "released", Mb(m.resident),
-                Mb(m.parts.anonymous), Mb(m.parts.code), Mb(m.heap));
+    std::printf("  %7d %-8s %7.1f %7.1f %5.1f %7.1f", m.frame, !m.live ? "released" : m.size ? "live b" : "live a",
+                Mb(m.resident), Mb(m.parts.anonymous), Mb(m.parts.code), Mb(m.heap));
     if (Counted())
       std::printf(" %9.1f %7llu %8.1f %8.1f %9.1f", Kb(static_cast<int64_t>(m.module.liveBytes)),
                   static_cast<unsigned long long>(m.module.liveBlocks),
@@ -98,7 +104,7 @@ nlohmann::ordered_json SoakMemory::Json(const GrowthVerdict& verdict) const {
   nlohmann::ordered_json samples = nlohmann::ordered_json::array();
   for (const MemorySample& m : samples_) {
     nlohmann::ordered_json one = {
-        {"frame", m.frame},          {"live", m.live},
+        {"frame", m.frame},          {"live", m.live}, {"size", m.size},
         {"resident_mb", Mb(m.resident)}, {"anonymous_mb", Mb(m.parts.anonymous)},
         {"code_mb", Mb(m.parts.code)},   {"heap_mb", Mb(m.heap)}};
     if (Counted()) {

@@ -17,6 +17,7 @@ namespace visagrid {
 struct MemorySample {
   int frame = 0;
   bool live = false;         // instances existed when it was taken
+  int size = 0;              // which of the show's frame sizes they drew
   uint64_t resident = 0;     // the whole process
   ResidentParts parts;       // the same by kind (Linux only)
   uint64_t heap = 0;         // the whole process's C heap in use (glibc only)
@@ -32,7 +33,9 @@ struct GrowthLimits {
 
 // Growth from the first sample of a kind at or after warm-up to the last of
 // that kind: resident memory between shows, and the module's heap outside
-// its caches between shows (from its own warm-up) and during them.
+// its caches between shows (from its own warm-up) and during them (from the
+// first sample at the size of the last: instances hold more or less at
+// another size).
 struct GrowthVerdict {
   bool measured = false;  // at least two samples between shows after warm-up
   int warmFrame = 0, moduleWarmFrame = 0, liveWarmFrame = 0;
@@ -51,7 +54,7 @@ class SoakMemory {
   // Takes, keeps and returns a sample. Free heap pages go back first: the
   // heap's fragmentation from threads made and joined at every release is
   // not a leak, and grew the Linux figure by several MB per thousand frames.
-  const MemorySample& Take(int frame, bool live);
+  const MemorySample& Take(int frame, bool live, int size);
   const std::vector<MemorySample>& Samples() const { return samples_; }
 
   GrowthVerdict Judge(int warmup, int moduleWarmup, const GrowthLimits& limits) const;
