@@ -19,46 +19,24 @@ void DeleteSamplerName(GLuint n) { glDeleteSamplers(1, &n); }
 void DeletePipelineName(GLuint n) { glDeleteProgramPipelines(1, &n); }
 void DeleteTransformFeedbackName(GLuint n) { glDeleteTransformFeedbacks(1, &n); }
 
-Texture MakeTexture() {
+namespace {
+// One new name from a glGen* entry point, owned by its RAII type.
+template <class Owned, class Generate>
+Owned MakeName(Generate generate) {
   GLuint n = 0;
-  glGenTextures(1, &n);
-  return Texture(n);
+  generate(1, &n);
+  return Owned(n);
 }
-Buffer MakeBuffer() {
-  GLuint n = 0;
-  glGenBuffers(1, &n);
-  return Buffer(n);
-}
-VertexArray MakeVertexArray() {
-  GLuint n = 0;
-  glGenVertexArrays(1, &n);
-  return VertexArray(n);
-}
-Query MakeQuery() {
-  GLuint n = 0;
-  glGenQueries(1, &n);
-  return Query(n);
-}
-Renderbuffer MakeRenderbuffer() {
-  GLuint n = 0;
-  glGenRenderbuffers(1, &n);
-  return Renderbuffer(n);
-}
-Sampler MakeSampler() {
-  GLuint n = 0;
-  glGenSamplers(1, &n);
-  return Sampler(n);
-}
-ProgramPipeline MakeProgramPipeline() {
-  GLuint n = 0;
-  glGenProgramPipelines(1, &n);
-  return ProgramPipeline(n);
-}
-TransformFeedback MakeTransformFeedback() {
-  GLuint n = 0;
-  glGenTransformFeedbacks(1, &n);
-  return TransformFeedback(n);
-}
+}  // namespace
+
+Texture MakeTexture() { return MakeName<Texture>(glGenTextures); }
+Buffer MakeBuffer() { return MakeName<Buffer>(glGenBuffers); }
+VertexArray MakeVertexArray() { return MakeName<VertexArray>(glGenVertexArrays); }
+Query MakeQuery() { return MakeName<Query>(glGenQueries); }
+Renderbuffer MakeRenderbuffer() { return MakeName<Renderbuffer>(glGenRenderbuffers); }
+Sampler MakeSampler() { return MakeName<Sampler>(glGenSamplers); }
+ProgramPipeline MakeProgramPipeline() { return MakeName<ProgramPipeline>(glGenProgramPipelines); }
+TransformFeedback MakeTransformFeedback() { return MakeName<TransformFeedback>(glGenTransformFeedbacks); }
 
 ShaderName CompileShader(GLenum stage, const std::string& source, std::string* log) {
   ShaderName shader(glCreateShader(stage));

@@ -49,6 +49,9 @@ GlyphCache& Cache() {
   static auto* cache = new GlyphCache();
   return *cache;
 }
+// What one cached glyph counts against the limit: its pixels and about what
+// its map node and bitmap header take.
+size_t EntryBytes(const GlyphBitmap& glyph) { return glyph.pixels.size() + 104; }
 
 }  // namespace
 
@@ -74,7 +77,7 @@ GlyphBitmap RenderGlyph(const FontFace& face, float scale, uint32_t codePoint, f
       glyph = RasteriseGlyph(face, index, scale, shift);
     }
   }
-  cache.bytes += glyph.pixels.size() + 104;
+  cache.bytes += EntryBytes(glyph);
   return cache.glyphs.emplace(key, std::move(glyph)).first->second;
 }
 
@@ -99,7 +102,7 @@ void ForgetGlyphs(uint64_t faceSerial) {
       ++it;
       continue;
     }
-    cache.bytes -= std::min(cache.bytes, it->second.pixels.size() + 104);
+    cache.bytes -= std::min(cache.bytes, EntryBytes(it->second));
     it = cache.glyphs.erase(it);
   }
 }

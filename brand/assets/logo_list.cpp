@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <utility>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "ffgl/host_log.h"
@@ -17,7 +17,9 @@ namespace {
 struct LogoList {
   std::mutex lock;
   std::vector<std::unique_ptr<LogoEntry>> entries;
-  std::set<std::pair<std::string, int64_t>> refusalsLogged;  // path and signature
+  // The version of each path whose refusal was last logged: one entry a
+  // path, however often a refused file is saved again during a show.
+  std::map<std::string, int64_t> refusalLogged;
 };
 
 LogoList& List() {
@@ -69,13 +71,15 @@ LogoEntry* AcquireLogo(const std::string& path, int64_t signature) {
   LogoImage image = LoadLogoImage(path, signature);
   const char* why = LogoStatusText(image.status);
   if (*why) {
-    bool first = false;
+    bool report = false;
     {
       std::lock_guard<std::mutex> hold(list.lock);
-      first = list.refusalsLogged.emplace(path, signature).second;
+      auto [at, added] = list.refusalLogged.emplace(path, signature);
+      report = added || at->second != signature;
+      at->second = signature;
     }
     // Once per file version, whichever instance or context meets it first.
-    if (first) ffglqs::HostLog("Logo \"" + path + "\" not shown: " + why);
+    if (report) ffglqs::HostLog("Logo \"" + path + "\" not shown: " + why);
   }
   entry->texture = UploadLogoTexture(image);
   entry->status = image.status;

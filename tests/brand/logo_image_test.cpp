@@ -27,6 +27,22 @@ std::vector<uint8_t> PngWithEmptyIdat(bool beforeData) {
   return png;
 }
 
+// Bytes given to the decoder, and the status they must get: a loaded
+// picture for Loaded, the transparent fallback otherwise.
+struct DecodeCase {
+  const char* what;
+  brandtest::Bytes bytes;
+  LogoStatus status;
+};
+template <size_t N>
+void ExpectDecodeStatuses(const DecodeCase (&cases)[N]) {
+  for (const DecodeCase& c : cases) {
+    const brand::LogoImage image = brand::DecodeLogo(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(image.status, c.status) << c.what;
+    EXPECT_EQ(image.loaded, c.status == LogoStatus::Loaded) << c.what;
+  }
+}
+
 TEST(LogoShrink, WholeNumberFactorKeepsEachSideWithin2048) {
   struct Case {
     int w, h, k, outW, outH;
@@ -163,12 +179,7 @@ TEST(LogoDecode, FilesTooShortForTheirPictureAreRefused) {
     for (int i = 0; i < packets; ++i) b.insert(b.end(), {0xFF, 10, 20, 30});
     return b;
   };
-  struct Case {
-    const char* what;
-    Bytes bytes;
-    LogoStatus status;
-  };
-  const Case cases[] = {
+  const DecodeCase cases[] = {
       {"54-byte bmp claiming 30000 x 800", brandtest::Bmp24(30000, 800, 0), LogoStatus::Truncated},
       {"bmp 3 x 2 with every byte", brandtest::Bmp24(3, 2, 24), LogoStatus::Loaded},
       {"bmp 3 x 2 without the last row's padding", brandtest::Bmp24(3, 2, 21), LogoStatus::Loaded},
@@ -186,23 +197,14 @@ TEST(LogoDecode, FilesTooShortForTheirPictureAreRefused) {
        LogoStatus::Truncated},
       {"jpeg 64 x 16 with its 16 blocks", brandtest::JpegOfTwoBitBlocks(64, 16, 4), LogoStatus::Loaded},
   };
-  for (const Case& c : cases) {
-    const brand::LogoImage image = brand::DecodeLogo(c.bytes.data(), c.bytes.size());
-    EXPECT_EQ(image.status, c.status) << c.what;
-    EXPECT_EQ(image.loaded, c.status == LogoStatus::Loaded) << c.what;
-  }
+  ExpectDecodeStatuses(cases);
 }
 
 // JPEG scans that stb_image 2.27 would read into undefined behaviour or
 // uninitialised memory are refused; well-formed scans of the same shapes
 // load.
 TEST(LogoDecode, JpegScansStbImageWouldMisreadAreRefused) {
-  struct Case {
-    const char* what;
-    brandtest::Bytes bytes;
-    LogoStatus status;
-  };
-  const Case cases[] = {
+  const DecodeCase cases[] = {
       {"scan cut at a marker inside a value (stb shifts by 33)", brandtest::JpegScanCutInsideValue(),
        LogoStatus::Truncated},
       {"dc sum past 32 bits", brandtest::JpegDcSumPast32Bits(), LogoStatus::DecodeFailed},
@@ -213,11 +215,7 @@ TEST(LogoDecode, JpegScansStbImageWouldMisreadAreRefused) {
       {"restart marker after every block", brandtest::JpegRestartEveryBlock(64), LogoStatus::Loaded},
       {"two blocks in one byte", brandtest::JpegOfTwoBitBlocks(16, 8, 1), LogoStatus::Loaded},
   };
-  for (const Case& c : cases) {
-    const brand::LogoImage image = brand::DecodeLogo(c.bytes.data(), c.bytes.size());
-    EXPECT_EQ(image.status, c.status) << c.what;
-    EXPECT_EQ(image.loaded, c.status == LogoStatus::Loaded) << c.what;
-  }
+  ExpectDecodeStatuses(cases);
 }
 
 // The committed corpus of the logo fuzz target: the seeds of every format
