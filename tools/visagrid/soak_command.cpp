@@ -13,6 +13,7 @@
 #include "gl/objects.h"
 #include "gl/state.h"
 #include "platform/platform.h"
+#include "tools/visagrid/driver_bindings.h"
 #include "tools/visagrid/host_log.h"
 #include "tools/visagrid/parameter_values.h"
 #include "tools/visagrid/picture_io.h"
@@ -253,6 +254,8 @@ int RunSoakCommand(int argc, char** argv) {
   ReadParameters(host, &session.Description());
   const std::vector<ScenePicture> pictures = LoadScenePictures(options.inputs);
   SoakMemory memory(session.Library());
+  DriverBindings driverBindings;
+  if (!driverBindings.Create()) throw HostError("cannot make the driver's rebinding draw");
   if (options.leakBytesPerFrame > 0 && !memory.CanLeak())
     throw HostError("--leak-bytes-per-frame needs the module's counting build (OstrelVisagridCounted)");
 
@@ -274,8 +277,10 @@ int RunSoakCommand(int argc, char** argv) {
   size_t callCount = 0;
   SlowCall slowest, slowestFrame;
   // Prints a sample as it is taken, so a long run shows its curve as it goes.
+  bool resizedInShow = false;
   auto sample = [&](int frame, bool live) {
-    const MemorySample& now = memory.Take(frame, live, sizeIndex);
+    driverBindings.Rebind();
+    const MemorySample& now = memory.Take(frame, live, sizeIndex, resizedInShow);
     std::printf("frame %d (%s): resident %.1f MB, C heap %.1f MB", frame, live ? "live" : "released",
                 Mb(now.resident), Mb(now.heap));
     if (memory.Counted())
@@ -292,12 +297,15 @@ int RunSoakCommand(int argc, char** argv) {
     if (frame > 0 && frame % options.releaseEvery == 0) {
       session.Deinstantiate();
       sample(frame, false);
+      resizedInShow = false;
       session.Instantiate(options.instances, sizes[sizeIndex][0], sizes[sizeIndex][1]);
     } else if (frame > 0 && frame % options.sampleEvery == 0) {
       sample(frame, true);
     }
     if (frame > 0 && frame % options.resizeEvery == 0) {
       sizeIndex ^= 1;
+      // At a release the new instances have not drawn yet.
+      if (frame % options.releaseEvery != 0) resizedInShow = true;
       makeInput();
       session.Resize(sizes[sizeIndex][0], sizes[sizeIndex][1]);
     }
