@@ -36,7 +36,7 @@ class Branded : public Base {
     this->SetBrandFlag();
     textParamName_ = textParamName;
     BrandSetupArgs args{textParamName, defaultText, addFont, defaultPlacement, defaultFontIndex};
-    AddBrandParameters(*this, args);
+    params_ = AddBrandParameters(*this, args);
   }
 
   // The brand text lines; effects without brand text return none.
@@ -57,14 +57,14 @@ class Branded : public Base {
     const labels::FontCatalogue& catalogue = labels::GetFontCatalogue();
     if (!lines.empty() && !catalogue.empty()) {
       brandAtlas_.Create(kBrandAtlasWidth, kBrandRowHeight, kBrandRows);
-      const int font = BrandFontEntry(static_cast<int>(std::lround(this->GetFloat("Font", 0.f))), catalogue.size());
+      const int font = BrandFontEntry(static_cast<int>(std::lround(params_.font.Value())), catalogue.size());
       for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(kBrandRows); ++i) {
         const auto value = BrandRowValue(static_cast<int>(i),
                                          brandAtlas_.SetRow(static_cast<int>(i), catalogue[static_cast<size_t>(font)], lines[i]));
         std::copy(value.begin(), value.end(), rows[i]);
       }
     }
-    logo_.RefreshLogo(this->GetText("Logo"), static_cast<double>(platform::SteadyNanoseconds()) * 1e-9);
+    logo_.RefreshLogo(params_.logo.Value(), static_cast<double>(platform::SteadyNanoseconds()) * 1e-9);
     glActiveTexture(fx::Unit(fx::MainUnits::kBrandText));
     glBindTexture(GL_TEXTURE_2D, lines.empty() ? 0 : brandAtlas_.Texture());
     glActiveTexture(fx::Unit(fx::MainUnits::kBrandLogo));
@@ -74,13 +74,10 @@ class Branded : public Base {
     glUniform1i(location("brandLogo"), fx::MainUnits::kBrandLogo);
     glUniform4fv(location("brandRow"), kBrandRows, &rows[0][0]);
     glUniform1i(location("brandLines"), static_cast<int>(lines.size()));
-    auto optional = [this](const char* name) -> std::optional<float> {
-      if (!this->FindParam(name)) return std::nullopt;
-      return this->GetFloat(name, 0.f);
-    };
-    const LogoUniforms u = ComputeLogoUniforms(
-        logo_.Loaded(), logo_.Aspect(), logo_.TextureHeight(),
-        {optional("Logo_Place"), optional("Logo_Size"), optional("Logo_X"), optional("Logo_Y"), optional("Logo_Opacity")});
+    const LogoUniforms u = ComputeLogoUniforms(logo_.Loaded(), logo_.Aspect(), logo_.TextureHeight(),
+                                               {params_.logoPlace.Value(), params_.logoSize.Value(),
+                                                params_.logoX.Value(), params_.logoY.Value(),
+                                                params_.logoOpacity.Value()});
     glUniform4fv(location("brandLogoInfo"), 1, u.info.data());
     glUniform4fv(location("brandLogoPos"), 1, u.pos.data());
   }
@@ -101,6 +98,7 @@ class Branded : public Base {
 
  private:
   std::string textParamName_;
+  BrandParams params_;
   labels::LabelAtlas brandAtlas_;
   BrandLogo logo_;
 };

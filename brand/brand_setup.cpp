@@ -18,26 +18,32 @@ std::vector<std::string> CatalogueFontNames() {
   return names;
 }
 
-void AddBrandParameters(ffglqs::Plugin& plugin, const BrandSetupArgs& args, const FontNameSource& fontSource) {
+BrandParams AddBrandParameters(ffglqs::Plugin& plugin, const BrandSetupArgs& args, const FontNameSource& fontSource) {
+  BrandParams params;
   if (!args.textParamName.empty() && !plugin.FindParam(args.textParamName))
     plugin.AddTextParam(args.textParamName, args.defaultText);
+  // An effect that lists its fonts itself keeps its own Font: the brand
+  // text draws with the same choice.
+  for (uint32_t i = 0; i < plugin.ParamCount(); ++i)
+    if (plugin.ParamAt(i)->Name() == "Font") params.font = ffglqs::OptionParam(&plugin, i);
   const std::vector<std::string> fontNames =
-      args.addFont && !plugin.FindParam("Font") && fontSource ? fontSource() : std::vector<std::string>();
+      args.addFont && !params.font.Valid() && fontSource ? fontSource() : std::vector<std::string>();
   if (!fontNames.empty()) {
     const int index = std::clamp(args.defaultFontIndex, 0, static_cast<int>(fontNames.size()) - 1);
-    const uint32_t font = plugin.AddOptionParam("Font", fontNames, index).Index();
-    if (!args.textParamName.empty()) plugin.SetParamGroup(font, "Text");
+    params.font = plugin.AddOptionParam("Font", fontNames, index);
+    if (!args.textParamName.empty()) plugin.SetParamGroup(params.font.Index(), "Text");
   }
   const int placement = std::clamp(args.defaultPlacement, 0, static_cast<int>(LogoPlacements().size()) - 1);
-  const uint32_t logoParams[] = {
-      plugin.AddFileParam("Logo", {"png", "jpg", "jpeg", "bmp", "tga", "gif"}).Index(),
-      plugin.AddOptionParam("Logo_Place", LogoPlacements(), placement).Index(),
-      plugin.AddRangeParam("Logo_Size", 0.1f, 4.f, 1.f).Index(),
-      plugin.AddRangeParam("Logo_X", -0.5f, 0.5f, 0.f).Index(),
-      plugin.AddRangeParam("Logo_Y", -0.5f, 0.5f, 0.f).Index(),
-      plugin.AddRangeParam("Logo_Opacity", 0.f, 1.f, 1.f).Index(),
-  };
-  for (uint32_t index : logoParams) plugin.SetParamGroup(index, "Logo");
+  params.logo = plugin.AddFileParam("Logo", {"png", "jpg", "jpeg", "bmp", "tga", "gif"});
+  params.logoPlace = plugin.AddOptionParam("Logo_Place", LogoPlacements(), placement);
+  params.logoSize = plugin.AddRangeParam("Logo_Size", 0.1f, 4.f, 1.f);
+  params.logoX = plugin.AddRangeParam("Logo_X", -0.5f, 0.5f, 0.f);
+  params.logoY = plugin.AddRangeParam("Logo_Y", -0.5f, 0.5f, 0.f);
+  params.logoOpacity = plugin.AddRangeParam("Logo_Opacity", 0.f, 1.f, 1.f);
+  for (uint32_t index : {params.logo.Index(), params.logoPlace.Index(), params.logoSize.Index(), params.logoX.Index(),
+                         params.logoY.Index(), params.logoOpacity.Index()})
+    plugin.SetParamGroup(index, "Logo");
+  return params;
 }
 
 }  // namespace brand

@@ -28,9 +28,19 @@ using FontNameSource = std::function<std::vector<std::string>()>;
 // The process font catalogue's display names (built on first use).
 std::vector<std::string> CatalogueFontNames();
 
+// The brand layer's parameters, read through their handles. font is the
+// effect's own Font where it has one, else the one added here; a handle
+// that names no parameter reads 0 or "".
+struct BrandParams {
+  ffglqs::OptionParam font;
+  ffglqs::TextParam logo;
+  ffglqs::OptionParam logoPlace;
+  ffglqs::RangeParam logoSize, logoX, logoY, logoOpacity;
+};
+
 // Adds the brand parameters after the effect's own; a Font parameter offers
 // the names of fontNames (no Font parameter when that list is empty).
-void AddBrandParameters(ffglqs::Plugin& plugin, const BrandSetupArgs& args,
-                        const FontNameSource& fontNames = CatalogueFontNames);
+BrandParams AddBrandParameters(ffglqs::Plugin& plugin, const BrandSetupArgs& args,
+                               const FontNameSource& fontNames = CatalogueFontNames);
 
 }  // namespace brand

@@ -19,6 +19,8 @@ class ParamHandle {
   ParamHandle() = default;
   ParamHandle(const Plugin* owner, uint32_t index) : owner_(owner), index_(index) {}
   uint32_t Index() const { return index_; }
+  // Names a parameter.
+  bool Valid() const { return owner_ != nullptr; }
 
  protected:
   const Param* Get() const;
