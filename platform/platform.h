@@ -120,4 +120,8 @@ int64_t SteadyNanoseconds();
 // zeroed, when it cannot be had.
 bool LocalTimeNow(std::tm* local);
 
+// Whether the stream writes to a terminal (a console on Windows), where a
+// progress line that rewrites itself belongs.
+bool IsTerminal(std::FILE* stream);
+
 }  // namespace platform

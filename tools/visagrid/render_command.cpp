@@ -9,6 +9,7 @@
 #include "tools/visagrid/host_log.h"
 #include "tools/visagrid/host_textures.h"
 #include "tools/visagrid/parameter_values.h"
+#include "tools/visagrid/progress_line.h"
 #include "tools/visagrid/render_options.h"
 #include "tools/visagrid/session.h"
 
@@ -103,6 +104,7 @@ int RunRenderCommand(int argc, char** argv) {
   double totalMs = 0.0;
   int width = picture.width, height = picture.height;
 
+  ProgressLine progress(options.frames, options.json);
   for (int frame = 0; frame < options.frames; ++frame) {
     size_t wanted = static_cast<size_t>(frame) % inputs.paths.size();
     if (wanted != pictureIndex) {
@@ -155,7 +157,9 @@ int RunRenderCommand(int argc, char** argv) {
       WriteOutput(path, session.Layers()[0].target.Fbo(), width, height);
     }
     report["frames"].push_back(std::move(frameReport));
+    progress.Update(frame + 1);
   }
+  progress.Clear();
 
   if (!options.output.empty() && !folderOutput)
     WriteOutput(options.output, session.Layers()[0].target.Fbo(), width, height);

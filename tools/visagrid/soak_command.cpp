@@ -17,6 +17,7 @@
 #include "tools/visagrid/host_log.h"
 #include "tools/visagrid/parameter_values.h"
 #include "tools/visagrid/picture_io.h"
+#include "tools/visagrid/progress_line.h"
 #include "tools/visagrid/session.h"
 #include "tools/visagrid/soak_memory.h"
 
@@ -278,7 +279,9 @@ int RunSoakCommand(int argc, char** argv) {
   SlowCall slowest, slowestFrame;
   // Prints a sample as it is taken, so a long run shows its curve as it goes.
   bool resizedInShow = false;
+  ProgressLine progress(options.frames, options.json);
   auto sample = [&](int frame, bool live) {
+    progress.Clear();
     driverBindings.Rebind();
     const MemorySample& now = memory.Take(frame, live, sizeIndex, resizedInShow);
     std::printf("frame %d (%s): resident %.1f MB, C heap %.1f MB", frame, live ? "live" : "released",
@@ -343,6 +346,7 @@ int RunSoakCommand(int argc, char** argv) {
       if (call.callMs + call.gpuMs > slowestFrame.callMs + slowestFrame.gpuMs) slowestFrame = call;
     }
     if (options.leakBytesPerFrame > 0) memory.Leak(static_cast<uint64_t>(options.leakBytesPerFrame));
+    progress.Update(frame + 1);
   }
   const double seconds = (platform::SteadyNanoseconds() - soakStart) / 1e9;
   session.Deinstantiate();
