@@ -17,12 +17,23 @@ std::wstring Wide(const std::string& utf8) {
   std::u16string u = Utf8ToUtf16(utf8);
   return std::wstring(u.begin(), u.end());
 }
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 }  // namespace
 
 FileStatus StatPath(const std::string& utf8Path) {
   FileStatus st;
+  // The C runtime's stat refuses a folder named with a trailing separator,
+  // which POSIX accepts (and refuses for a file): strip it, keeping roots.
+  std::string path = utf8Path;
+  bool trailing = false;
+  while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == ':')) {
+    path.pop_back();
+    trailing = true;
+  }
   struct _stat64 s;
-  if (utf8Path.empty() || _wstat64(Wide(utf8Path).c_str(), &s) != 0) return st;
+  if (path.empty() || _wstat64(Wide(path).c_str(), &s) != 0) return st;
+  if (trailing && (s.st_mode & _S_IFDIR) == 0) return st;
   st.exists = true;
   st.isDirectory = (s.st_mode & _S_IFDIR) != 0;
   st.size = s.st_size;

@@ -172,7 +172,7 @@ FIXTURE_EXPORT FFMixed plugMain(uint32_t code, FFMixed input, void* instanceID) 
       auto* r = static_cast<ffgl::GetRangeRecord*>(input.PointerValue);
       if (!r || r->parameterNumber != kGain) return UInt(ffgl::kFail);
       r->min = 0.0f;
-      r->max = 2.0f;
+      r->max = 40.0f;  // a whole number %g would write as 4e+01
       return UInt(ffgl::kSuccess);
     }
     case ffgl::GET_NUM_PARAMETER_ELEMENTS: return UInt(index == kMode ? kModeCount : 0);

@@ -188,7 +188,7 @@ TEST_F(VisagridRender, InfoShowsTheParameterTableAsAHostSeesIt) {
   nlohmann::json expected = nlohmann::json::parse(R"({
     "id": "VGFX", "name": "Visagrid Fixture", "api": [2, 1], "version": [0, 3], "type": "effect",
     "parameters": [
-      {"index": 0, "name": "Gain", "display": "Gain", "type": "range", "default": 1, "min": 0, "max": 2, "group": "Look"},
+      {"index": 0, "name": "Gain", "display": "Gain", "type": "range", "default": 1, "min": 0, "max": 40, "group": "Look"},
       {"index": 1, "name": "Mode", "display": "Render Mode", "type": "option", "default": 0,
        "elements": ["Pass", "Invert", "Leave Blend On", "Fail"], "group": "Look"},
       {"index": 2, "name": "Enabled", "display": "Enabled", "type": "bool", "default": 1, "group": ""},
@@ -204,6 +204,7 @@ TEST_F(VisagridRender, InfoShowsTheParameterTableAsAHostSeesIt) {
   EXPECT_NE(table.out.find("Visagrid Fixture  id VGFX  FFGL 2.1  version 0.3  effect  6 parameters"), std::string::npos)
       << table.out;
   EXPECT_NE(table.out.find("Pass | Invert | Leave Blend On | Fail"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("0 .. 40 "), std::string::npos) << "whole numbers in plain digits\n" << table.out;
 }
 
 }  // namespace

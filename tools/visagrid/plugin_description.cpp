@@ -55,6 +55,11 @@ std::string PaddedName(const char* chars, size_t size) {
 std::string FloatText(float value) {
   if (std::isnan(value)) return "nan";
   char text[32];
+  // Whole numbers in plain digits: %g's shortest form of 40 is "4e+01".
+  if (std::fabs(value) < 1e9f && value == std::trunc(value)) {
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
+    return text;
+  }
   for (int precision = 1; precision <= 9; ++precision) {
     std::snprintf(text, sizeof text, "%.*g", precision, static_cast<double>(value));
     if (std::strtof(text, nullptr) == value) break;

@@ -45,7 +45,8 @@ void ReadParameters(FfglHost& host, PluginDescription* description);
 // a parameter without one keeps its name.
 void ReadDisplayNames(FfglHost& host, void* instance, PluginDescription* description);
 
-// Shortest decimal text that reads back as the same float ("0.3", "1", "-2.5").
+// Shortest decimal text that reads back as the same float ("0.3", "1", "-2.5"),
+// whole numbers in plain digits ("40").
 std::string FloatText(float value);
 
 }  // namespace visagrid
