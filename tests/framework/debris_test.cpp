@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "framework/debris.h"
-#include "gl_host.h"
+#include "effect_host.h"
+#include "gl_pictures.h"
+#include "shared_context.h"
 #include "test_effect.h"
 #include "tools/visagrid/picture_io.h"
 
 namespace {
 
-using fxtest::Rgba;
+using testsupport::Rgba;
 
 // Small and wide: a 480 x 120 field grid keeps llvmpipe quick.
 constexpr int kWidth = 64, kHeight = 16;
@@ -57,9 +59,9 @@ struct Piece {
 std::vector<Piece> ReadPieces(const fx::Debris& debris) {
   std::vector<Rgba> state[4];
   for (int k = 0; k < 4; ++k) {
-    int w = 0, h = 0;
-    state[k] = fxtest::ReadTexture(debris.StateTexture(k), &w, &h);
-    if (w != fx::kDebrisPieces || h != 1) return {};
+    const testsupport::Picture texels = testsupport::ReadTexture(debris.StateTexture(k));
+    if (texels.width != fx::kDebrisPieces || texels.height != 1) return {};
+    state[k] = texels.pixels;
   }
   std::vector<Piece> pieces(fx::kDebrisPieces);
   for (int i = 0; i < fx::kDebrisPieces; ++i) pieces[i] = {state[0][i], state[1][i], state[2][i], state[3][i]};
@@ -74,7 +76,7 @@ class Debris : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
+    ASSERT_TRUE(testsupport::EnsureContext(&error)) << error;
     ASSERT_EQ(Photo().width, kWidth) << "sample1.jpg did not load";
     config.scopePreset = 0;  // person, keyed by alpha
     // Reads no physics itself (no generic inertia either): the physics
@@ -96,13 +98,13 @@ class Debris : public ::testing::Test {
     return effect;
   }
   // Pans the body 1.5 pixels a frame from x = 20.
-  void Move(fxtest::TestEffect& effect, fxtest::Host& host, int frames) {
+  void Move(fxtest::TestEffect& effect, testsupport::EffectHost& host, int frames) {
     for (int i = 0; i < frames; ++i, ++step) {
       host.SetPicture(Body(20.f + 1.5f * static_cast<float>(step % 20)));
       Frame(effect, host);
     }
   }
-  void Frame(fxtest::TestEffect& effect, const fxtest::Host& host, double dt = 1.0 / 60.0) {
+  void Frame(fxtest::TestEffect& effect, const testsupport::EffectHost& host, double dt = 1.0 / 60.0) {
     time += dt;
     ASSERT_EQ(host.Frame(effect, time), ffglqs::FF_SUCCESS);
   }
@@ -117,13 +119,13 @@ TEST_F(Debris, OffChangesNothing) {
   constexpr int kFrames = 12;
   auto render = [&](float material, float amount, fx::MainTarget* target) {
     auto effect = Make(material, amount);
-    fxtest::Host host(kWidth, kHeight, Body(20.f));
+    testsupport::EffectHost host(kWidth, kHeight, Body(20.f));
     EXPECT_EQ(host.Init(*effect), ffglqs::FF_SUCCESS);
     step = 0;
     std::vector<std::vector<Rgba>> frames;
     for (int i = 0; i < kFrames; ++i) {
       Move(*effect, host, 1);
-      frames.push_back(host.Read());
+      frames.push_back(host.Read().pixels);
     }
     *target = effect->LastFrame().mainTarget;
     EXPECT_EQ(host.State(), "");
@@ -157,14 +159,14 @@ TEST_F(Debris, OffChangesNothing) {
 
 TEST_F(Debris, MovingBodyThrowsSparksThatDie) {
   auto effect = Make(kSparks, 1.f);
-  fxtest::Host host(kWidth, kHeight, Body(20.f), 0, 0, ovgl::TargetFormat::RGBA32F);
+  testsupport::EffectHost host(kWidth, kHeight, Body(20.f), 0, 0, ovgl::TargetFormat::RGBA32F);
   ASSERT_EQ(host.Init(*effect), ffglqs::FF_SUCCESS);
   int mostAlive = 0;
   bool validOutput = true;
   for (int i = 0; i < 20; ++i) {
     Move(*effect, host, 1);
     mostAlive = std::max(mostAlive, Alive(ReadPieces(effect->DebrisParticles())));
-    for (const Rgba& p : host.Read()) {
+    for (const Rgba& p : host.Read().pixels) {
       const bool ok = std::isfinite(p.r) && std::isfinite(p.g) && std::isfinite(p.b) && std::isfinite(p.a) &&
                       p.a >= 0.f && p.a <= 1.f && std::max({p.r, p.g, p.b}) <= p.a + 1e-5f &&
                       std::min({p.r, p.g, p.b}) >= 0.f;
@@ -185,9 +187,8 @@ TEST_F(Debris, MovingBodyThrowsSparksThatDie) {
   Move(*effect, host, 2);
   effect->Set("Material", kNone);
   Move(*effect, host, 1);
-  int w = 0, h = 0;
   float largest = 0.f;
-  for (const Rgba& t : fxtest::ReadTexture(effect->PhysicsFieldTexture(), &w, &h))
+  for (const Rgba& t : testsupport::ReadTexture(effect->PhysicsFieldTexture()).pixels)
     largest = std::max({largest, std::fabs(t.r), std::fabs(t.g), std::fabs(t.b), std::fabs(t.a)});
   EXPECT_EQ(largest, 0.f);
 }
@@ -198,7 +199,7 @@ TEST_F(Debris, TileListsDropNothing) {
   fx::SetDebrisTextForTests(fx::DebrisProgram::Tiles,
                             "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(16777215.0); }\n");
   auto everyPiece = Make(kSparks, 1.f);
-  fxtest::Host host(kWidth, kHeight, Body(20.f), 0, 0, ovgl::TargetFormat::RGBA32F);
+  testsupport::EffectHost host(kWidth, kHeight, Body(20.f), 0, 0, ovgl::TargetFormat::RGBA32F);
   ASSERT_EQ(host.Init(*everyPiece), ffglqs::FF_SUCCESS);
   ASSERT_EQ(host.Frame(*everyPiece, 1.0 / 60.0), ffglqs::FF_SUCCESS);  // compiles with the full lists
   fx::SetDebrisTextForTests(fx::DebrisProgram::Tiles, nullptr);
@@ -210,9 +211,9 @@ TEST_F(Debris, TileListsDropNothing) {
     host.SetPicture(Body(20.f + 1.5f * static_cast<float>(i)));
     const double t = (i + 1) / 60.0;
     ASSERT_EQ(host.Frame(*everyPiece, t), ffglqs::FF_SUCCESS);
-    const std::vector<Rgba> expected = host.Read();
+    const std::vector<Rgba> expected = host.Read().pixels;
     ASSERT_EQ(host.Frame(*listed, t), ffglqs::FF_SUCCESS);
-    const std::vector<Rgba> out = host.Read();
+    const std::vector<Rgba> out = host.Read().pixels;
     for (size_t p = 0; p < out.size(); ++p)
       differing += out[p].r != expected[p].r || out[p].g != expected[p].g || out[p].b != expected[p].b ||
                    out[p].a != expected[p].a;
@@ -235,7 +236,7 @@ TEST_F(Debris, StillBodyEmitsOnlyDrips) {
     SCOPED_TRACE(testing::Message() << "material " << c.material << " own Motion_Sens " << c.ownMotionSens);
     config.ownRanges = c.ownMotionSens ? std::vector<std::string>{"Motion_Sens"} : std::vector<std::string>{};
     auto effect = Make(c.material, 1.f);
-    fxtest::Host host(kWidth, kHeight, Body(30.f));
+    testsupport::EffectHost host(kWidth, kHeight, Body(30.f));
     ASSERT_EQ(host.Init(*effect), ffglqs::FF_SUCCESS);
     int born = 0;
     float fastest = 0.f;
@@ -260,7 +261,7 @@ TEST_F(Debris, StillBodyEmitsOnlyDrips) {
 // but not the frame counter.
 TEST_F(Debris, StateSurvivesResizeAndCounterSurvivesRelease) {
   auto effect = Make(kSparks, 1.f);
-  fxtest::Host host(kWidth, kHeight, Body(20.f));
+  testsupport::EffectHost host(kWidth, kHeight, Body(20.f));
   ASSERT_EQ(host.Init(*effect), ffglqs::FF_SUCCESS);
   Move(*effect, host, 12);
   const std::vector<Piece> before = ReadPieces(effect->DebrisParticles());
@@ -310,15 +311,15 @@ TEST_F(Debris, FailedProgramsFallBack) {
     auto withDebris = Make(kSparks, 1.f), without = Make(kNone, 1.f);
     withDebris->Set("Render_Scale", c.scaleOption);
     without->Set("Render_Scale", c.scaleOption);
-    fxtest::Host host(kWidth, kHeight, Body(20.f));
+    testsupport::EffectHost host(kWidth, kHeight, Body(20.f));
     ASSERT_EQ(host.Init(*withDebris), ffglqs::FF_SUCCESS);
     ASSERT_EQ(host.Init(*without), ffglqs::FF_SUCCESS);
     for (int i = 0; i < 6; ++i) {
       host.SetPicture(Body(20.f + 1.5f * static_cast<float>(i)));
       Frame(*without, host);
-      const std::vector<Rgba> expected = host.Read();
+      const std::vector<Rgba> expected = host.Read().pixels;
       Frame(*withDebris, host);
-      const std::vector<Rgba> out = host.Read();
+      const std::vector<Rgba> out = host.Read().pixels;
       ASSERT_EQ(out.size(), expected.size());
       for (size_t p = 0; p < out.size(); ++p)
         ASSERT_TRUE(out[p].r == expected[p].r && out[p].g == expected[p].g && out[p].b == expected[p].b &&
@@ -345,7 +346,7 @@ TEST_F(Debris, FailedProgramsFallBack) {
 TEST_F(Debris, AutoIsTheEffectsRow) {
   config.autoMaterial = 6;
   auto effect = Make(kAuto, 1.f);
-  fxtest::Host host(kWidth, kHeight, Body(20.f));
+  testsupport::EffectHost host(kWidth, kHeight, Body(20.f));
   ASSERT_EQ(host.Init(*effect), ffglqs::FF_SUCCESS);
   std::vector<float> gravities;
   for (int i = 0; i < 16; ++i) {

@@ -6,12 +6,13 @@
 #include <cmath>
 #include <string>
 
-#include "gl_host.h"
+#include "effect_host.h"
+#include "shared_context.h"
 #include "test_effect.h"
 
 namespace {
 
-using fxtest::Rgba;
+using testsupport::Rgba;
 
 float Fract(float x) { return x - std::floor(x); }
 
@@ -91,7 +92,7 @@ class Library : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
+    ASSERT_TRUE(testsupport::EnsureContext(&error)) << error;
   }
 };
 
@@ -102,7 +103,7 @@ TEST_F(Library, FunctionsMatchTheirFormulas) {
   fxtest::TestEffect effect(config);
   ASSERT_TRUE(effect.Set("Scope", 0.f));  // Full Frame: maskAt is 1 whatever Mask_Source says
   ASSERT_TRUE(effect.Set("Mask_Source", 1.f));
-  fxtest::Host host(
+  testsupport::EffectHost host(
       16, 16, [](int x, int) { return x < 8 ? Rgba{1.f, 0.6f, 0.2f, 1.f} : Rgba{0.f, 0.f, 0.f, 0.f}; }, 0, 0,
       ovgl::TargetFormat::RGBA32F);
   host.SetOutputSize(kProbes, 1);
@@ -110,7 +111,7 @@ TEST_F(Library, FunctionsMatchTheirFormulas) {
   // The plug-in viewport is a 1080-line output; the GL viewport holds the probes.
   ASSERT_EQ(effect.InitGL({0, 0, 1920, 1080}), ffglqs::FF_SUCCESS);
   ASSERT_EQ(host.Frame(effect, 0.0), ffglqs::FF_SUCCESS);
-  const std::vector<Rgba> out = host.Read();
+  const std::vector<Rgba> out = host.Read().pixels;
   auto expect = [&](int i, Rgba e, float tolerance = 1e-5f) {
     const Rgba& g = out[static_cast<size_t>(i)];
     EXPECT_NEAR(g.r, e.r, tolerance) << "probe " << i;

@@ -7,24 +7,25 @@
 #include <cmath>
 #include <string>
 
-#include "gl_host.h"
+#include "effect_host.h"
+#include "gl_pictures.h"
+#include "shared_context.h"
 #include "test_effect.h"
 
 namespace {
 
-using fxtest::Rgba;
+using testsupport::Rgba;
 
 class MaskField : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
+    ASSERT_TRUE(testsupport::EnsureContext(&error)) << error;
   }
   // The field texel at a field column, on the middle row.
   static Rgba FieldAt(const fxtest::TestEffect& effect, int column) {
-    int w = 0, h = 0;
-    const std::vector<Rgba> texels = fxtest::ReadTexture(effect.MaskFieldTexture(), &w, &h);
-    return texels[static_cast<size_t>(h / 2) * w + column];
+    const testsupport::Picture texels = testsupport::ReadTexture(effect.MaskFieldTexture());
+    return texels.At(column, texels.height / 2);
   }
 };
 
@@ -53,7 +54,7 @@ Rgba AlphaBands(int x, int) {
 
 TEST_F(MaskField, LumaKeyAlphaKeyAndFullFrame) {
   fxtest::TestEffect effect(fxtest::EffectConfig{});
-  fxtest::Host host(64, 16, Bands);
+  testsupport::EffectHost host(64, 16, Bands);
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   struct Case {
     const char* name;
@@ -116,7 +117,7 @@ std::vector<float> ExpectedSmoothing(const std::vector<float>& input, float edge
 TEST_F(MaskField, TemporalSmoothingFollowsEdgeSmooth) {
   fxtest::TestEffect effect(fxtest::EffectConfig{});  // full frame: no stabilise, the luma channel shows the smoothing
   int level = 51;
-  fxtest::Host host(32, 16, [&](int, int) { return Rgba{Grey(level), Grey(level), Grey(level), 1.f}; });
+  testsupport::EffectHost host(32, 16, [&](int, int) { return Rgba{Grey(level), Grey(level), Grey(level), 1.f}; });
   struct Case {
     float edgeSmooth;
     int from, to;
@@ -152,7 +153,7 @@ TEST_F(MaskField, StabiliseSmoothsTheKeyAndKeepsColourWhereItDropsOut) {
   fxtest::TestEffect effect(config);
   EXPECT_EQ(effect.FindParam("Scope")->DefaultFloat(), 1.f);
   Rgba pixel{0.2f, 0.f, 0.f, Grey(51)};
-  fxtest::Host host(32, 16, [&](int, int) { return pixel; });
+  testsupport::EffectHost host(32, 16, [&](int, int) { return pixel; });
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   // Expected alpha through the stabilise pass (8-bit) and the field smoothing.
   const float amin = 1.f - 0.9f * 0.8f;

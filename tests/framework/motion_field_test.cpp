@@ -8,12 +8,14 @@
 #include <cmath>
 #include <string>
 
-#include "gl_host.h"
+#include "effect_host.h"
+#include "gl_pictures.h"
+#include "shared_context.h"
 #include "test_effect.h"
 
 namespace {
 
-using fxtest::Rgba;
+using testsupport::Rgba;
 
 // A wide strip: field grid 480 x 40, cheap on a software renderer.
 constexpr int kWidth = 96, kHeight = 8;
@@ -43,18 +45,17 @@ class MotionField : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
+    ASSERT_TRUE(testsupport::EnsureContext(&error)) << error;
   }
   static Rgba Texel(GLuint texture, float u, float v) {
-    int w = 0, h = 0;
-    const std::vector<Rgba> texels = fxtest::ReadTexture(texture, &w, &h);
+    const testsupport::Picture texels = testsupport::ReadTexture(texture);
+    const int w = texels.width, h = texels.height;
     const int x = std::clamp(static_cast<int>(u * w), 0, w - 1), y = std::clamp(static_cast<int>(v * h), 0, h - 1);
-    return texels[static_cast<size_t>(y) * w + x];
+    return texels.At(x, y);
   }
   static float MaxChannel(GLuint texture, int channel) {
-    int w = 0, h = 0;
     float m = 0.f;
-    for (const Rgba& t : fxtest::ReadTexture(texture, &w, &h)) m = std::max(m, (&t.r)[channel]);
+    for (const Rgba& t : testsupport::ReadTexture(texture).pixels) m = std::max(m, t[channel]);
     return m;
   }
   static fxtest::EffectConfig Magenta() {
@@ -63,7 +64,7 @@ class MotionField : public ::testing::Test {
     return config;
   }
   double time = 0.0;
-  void Frame(fxtest::TestEffect& effect, const fxtest::Host& host, double step = 1.0 / 60.0) {
+  void Frame(fxtest::TestEffect& effect, const testsupport::EffectHost& host, double step = 1.0 / 60.0) {
     time += step;
     ASSERT_EQ(host.Frame(effect, time), ffglqs::FF_SUCCESS);
   }
@@ -79,7 +80,7 @@ TEST_F(MotionField, SensitivitySetsBothThresholds) {
   const Case cases[] = {{0.f, 0.3f, 0.42f}, {0.f, 0.3f, 0.5f},  {1.f, 0.3f, 0.32f}, {1.f, 0.3f, 0.34f},
                         {0.5f, 0.3f, 0.4f}, {0.5f, 0.3f, 0.2f}, {0.6f, 0.4f, 0.5f}};
   fxtest::TestEffect effect(Magenta());
-  fxtest::Host host(kWidth, kHeight, Grey(0.f));
+  testsupport::EffectHost host(kWidth, kHeight, Grey(0.f));
   for (const auto& c : cases) {
     const float step = std::fabs(std::round(c.to * 255.f) - std::round(c.from * 255.f)) / 255.f;
     SCOPED_TRACE("sens " + std::to_string(c.sens) + " step " + std::to_string(step));
@@ -104,7 +105,7 @@ TEST_F(MotionField, DecayIsPerSixtiethOfASecond) {
   for (const double step : {1.0 / 60.0, 1.0 / 30.0}) {
     SCOPED_TRACE(step);
     fxtest::TestEffect effect(Magenta());
-    fxtest::Host host(kWidth, kHeight, Grey(0.2f));
+    testsupport::EffectHost host(kWidth, kHeight, Grey(0.2f));
     ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
     effect.Set("Motion_Mode", 1.f);
     effect.Set("Motion_Decay", 0.9f);
@@ -122,7 +123,7 @@ TEST_F(MotionField, DecayIsPerSixtiethOfASecond) {
 
 TEST_F(MotionField, FirstTwoFramesAfterRecreationOrSwitchingOnReadNoMotion) {
   fxtest::TestEffect effect(Magenta());
-  fxtest::Host host(kWidth, kHeight, Grey(0.1f));
+  testsupport::EffectHost host(kWidth, kHeight, Grey(0.1f));
   for (const char* when : {"created", "re-created", "switched on"}) {
     SCOPED_TRACE(when);
     if (std::string(when) != "switched on") {
@@ -151,7 +152,7 @@ TEST_F(MotionField, FirstTwoFramesAfterRecreationOrSwitchingOnReadNoMotion) {
 
 TEST_F(MotionField, StillPictureFadesToInputAndMovementRevealsTheEffect) {
   fxtest::TestEffect effect(Magenta());
-  fxtest::Host host(kWidth, kHeight, Stripes(0));
+  testsupport::EffectHost host(kWidth, kHeight, Stripes(0));
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   effect.Set("Motion_Mode", 1.f);
   effect.Set("Motion", 1.f);
@@ -162,13 +163,14 @@ TEST_F(MotionField, StillPictureFadesToInputAndMovementRevealsTheEffect) {
     Frame(effect, host);
   }
   // Only pixels near a stripe edge change; the left half never does.
-  int w = 0, h = 0;
-  const std::vector<Rgba> motion = fxtest::ReadTexture(effect.MotionFieldTexture(), &w, &h);
+  const testsupport::Picture field = testsupport::ReadTexture(effect.MotionFieldTexture());
+  const std::vector<Rgba>& motion = field.pixels;
+  const int w = field.width, h = field.height;
   float left = 0.f, right = 0.f;
   for (int x = 0; x < w; ++x) (x < w / 2 ? left : right) = std::max(x < w / 2 ? left : right, motion[(h / 2) * w + x].g);
   EXPECT_EQ(left, 0.f);
   EXPECT_EQ(right, 1.f);
-  const std::vector<Rgba> shown = host.Read();
+  const std::vector<Rgba> shown = host.Read().pixels;
   const auto input = Stripes(10);
   int revealedLeft = 0, revealedRight = 0;
   for (int y = 0; y < kHeight; ++y)
@@ -188,7 +190,7 @@ TEST_F(MotionField, StillPictureFadesToInputAndMovementRevealsTheEffect) {
   EXPECT_LT(MaxChannel(effect.MotionFieldTexture(), 0), 1e-3f);
   EXPECT_EQ(MaxChannel(effect.MotionFieldTexture(), 1), 0.f);
   EXPECT_LT(MaxChannel(effect.RevealFieldTexture(), 0), 0.5f / 255);
-  const std::vector<Rgba> out = host.Read();
+  const std::vector<Rgba> out = host.Read().pixels;
   const auto picture = Stripes(10);
   float worst = 0.f;
   for (int y = 0; y < kHeight; ++y)

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "gl_host.h"
+#include "effect_host.h"
+#include "shared_context.h"
 #include "platform/platform.h"
 #include "test_effect.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using fxtest::Rgba;
+using testsupport::Rgba;
 
 // A wide strip keeps the field grid at 480 x 20, cheap on a software renderer.
 constexpr int kWidth = 96, kHeight = 4;
@@ -68,7 +69,7 @@ class PerfLog : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
+    ASSERT_TRUE(testsupport::EnsureContext(&error)) << error;
     ASSERT_GE(TheFolders().list.size(), 2u);
     for (const auto& folder : TheFolders().list) RemoveLog(folder);
     // Far past any earlier look-up, so the process-wide switch is read again.
@@ -79,7 +80,7 @@ class PerfLog : public ::testing::Test {
     for (const auto& folder : TheFolders().list) RemoveLog(folder);
   }
   // Frames that each take step seconds of the test clock.
-  void Frames(fxtest::TestEffect& effect, const fxtest::Host& host, int count, double step) {
+  void Frames(fxtest::TestEffect& effect, const testsupport::EffectHost& host, int count, double step) {
     effect.SetMeasureClock([] { return now; });
     effect.afterFields = [step] { now += step; };
     for (int i = 0; i < count; ++i) {
@@ -99,7 +100,7 @@ const std::regex kLine(
 TEST_F(PerfLog, FxPerfWritesTheExactLineInTheFirstFolder) {
   platform::SetEnv("FX_PERF", "1");
   fxtest::TestEffect effect(fxtest::EffectConfig{});
-  fxtest::Host host(kWidth, kHeight, Gradient);
+  testsupport::EffectHost host(kWidth, kHeight, Gradient);
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   // 5.1 s per frame: the first window closes within its first frame, before
   // any GPU pair could be read; the next ones read the frame before theirs.
@@ -120,7 +121,7 @@ TEST_F(PerfLog, MarkerInTheSecondFolderSwitchesLinesOnAndOffWithinThreeSeconds) 
   platform::SetEnv("FX_PERF", "");
   fxtest::TestEffect effect(fxtest::EffectConfig{});
   effect.Set("Render_Scale", 3.f);  // 50%
-  fxtest::Host host(kWidth, kHeight, Gradient);
+  testsupport::EffectHost host(kWidth, kHeight, Gradient);
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   Frames(effect, host, 8, 1.0);
   EXPECT_FALSE(effect.Performance().Active());
@@ -147,7 +148,7 @@ TEST_F(PerfLog, MarkerInTheSecondFolderSwitchesLinesOnAndOffWithinThreeSeconds) 
 TEST_F(PerfLog, PassTimerWritesStageAveragesEveryThirtyFrames) {
   ASSERT_TRUE(fx::PassTimerOn());  // FX_PASS_TIMES is set before the first frame of this program
   fxtest::TestEffect effect(fxtest::EffectConfig{});
-  fxtest::Host host(kWidth, kHeight, Gradient);
+  testsupport::EffectHost host(kWidth, kHeight, Gradient);
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   ::testing::internal::CaptureStderr();
   Frames(effect, host, 60, 1.0 / 60.0);

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <string>
 
-#include "gl_host.h"
+#include "effect_host.h"
+#include "gl_pictures.h"
+#include "shared_context.h"
 #include "test_effect.h"
 
 namespace {
 
-using fxtest::Rgba;
+using testsupport::Rgba;
 
 constexpr int kWidth = 96, kHeight = 8;  // field grid 480 x 40
 
@@ -31,9 +33,8 @@ struct Extremes {
 };
 
 Extremes Measure(GLuint physics) {
-  int w = 0, h = 0;
   Extremes e;
-  for (const Rgba& t : fxtest::ReadTexture(physics, &w, &h)) {
+  for (const Rgba& t : testsupport::ReadTexture(physics).pixels) {
     e.velocity = std::max({e.velocity, std::fabs(t.r), std::fabs(t.g)});
     e.displacement = std::max({e.displacement, std::fabs(t.b), std::fabs(t.a)});
   }
@@ -44,7 +45,7 @@ class PhysicsField : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
+    ASSERT_TRUE(testsupport::EnsureContext(&error)) << error;
     config.scopePreset = 0;  // person, keyed by alpha
   }
   fxtest::EffectConfig config;
@@ -62,7 +63,7 @@ TEST_F(PhysicsField, InertiaScalesTheSpringWithinItsLimit) {
     fxtest::TestEffect effect(config);
     effect.Set("Inertia", c.inertia);
     effect.Set("Edge_Smooth", 0.f);
-    fxtest::Host host(kWidth, kHeight, Disc(30.f));
+    testsupport::EffectHost host(kWidth, kHeight, Disc(30.f));
     ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
     // Moves right 2 pixels a frame, then jerks back and forth.
     float worstVelocity = 0.f, worstDisplacement = 0.f;
@@ -83,7 +84,7 @@ TEST_F(PhysicsField, InertiaScalesTheSpringWithinItsLimit) {
 TEST_F(PhysicsField, StoppedBodySettlesToRest) {
   fxtest::TestEffect effect(config);
   effect.Set("Edge_Smooth", 0.f);
-  fxtest::Host host(kWidth, kHeight, Disc(30.f));
+  testsupport::EffectHost host(kWidth, kHeight, Disc(30.f));
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   for (int i = 0; i < 10; ++i) {
     host.SetPicture(Disc(30.f + 2.f * i));

@@ -10,13 +10,15 @@
 #include "ffgl/host_log.h"
 #include "framework/pipeline_math.h"
 #include "framework/target_pool.h"
-#include "gl_host.h"
+#include "effect_host.h"
+#include "gl_pictures.h"
+#include "shared_context.h"
 #include "test_effect.h"
 
 namespace {
 
 using fx::Size;
-using fxtest::Rgba;
+using testsupport::Rgba;
 
 TEST(PipelineMath, FieldGridAndRenderScale) {
   struct Case {
@@ -88,7 +90,7 @@ class Pipeline : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
+    ASSERT_TRUE(testsupport::EnsureContext(&error)) << error;
   }
   static fxtest::EffectConfig Config(const char* source, bool brand = true) {
     fxtest::EffectConfig config;
@@ -100,7 +102,7 @@ class Pipeline : public ::testing::Test {
 
 TEST_F(Pipeline, RenderScaleDrawsOffscreenAndScalesUpToTheViewport) {
   fxtest::TestEffect effect(Config(kResolutionSource));
-  fxtest::Host host(64, 48, Grey);
+  testsupport::EffectHost host(64, 48, Grey);
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   struct Case {
     float option;
@@ -115,7 +117,7 @@ TEST_F(Pipeline, RenderScaleDrawsOffscreenAndScalesUpToTheViewport) {
     EXPECT_EQ(host.State(), "");
     EXPECT_EQ(effect.LastFrame().scaled, c.drawn);
     EXPECT_EQ(effect.LastFrame().mainTarget, c.target);
-    const std::vector<Rgba> out = host.Read();
+    const std::vector<Rgba> out = host.Read().pixels;
     float worstUv = 0.f;
     for (int y = 0; y < host.Height(); ++y)
       for (int x = 0; x < host.Width(); ++x) {
@@ -136,7 +138,7 @@ TEST_F(Pipeline, PreTargetStaysFixedAtEveryOutputSize) {
   config.pre = true;
   fxtest::TestEffect effect(config);
   ASSERT_FALSE(effect.PreText().empty());
-  fxtest::Host host(32, 32, Grey, 0, 0, ovgl::TargetFormat::RGBA32F);
+  testsupport::EffectHost host(32, 32, Grey, 0, 0, ovgl::TargetFormat::RGBA32F);
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   for (const Size size : {Size{64, 36}, Size{30, 90}, Size{200, 20}}) {
     SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
@@ -146,17 +148,16 @@ TEST_F(Pipeline, PreTargetStaysFixedAtEveryOutputSize) {
     ASSERT_EQ(host.Frame(effect, 0.0), ffglqs::FF_SUCCESS);
     EXPECT_EQ(host.State(), "");
     EXPECT_EQ(effect.LastFrame().pre, (Size{40, 24}));
-    int w = 0, h = 0;
-    fxtest::ReadTexture(effect.PreTexture(), &w, &h);
-    EXPECT_EQ(w, 40);
-    EXPECT_EQ(h, 24);
+    const testsupport::Picture pre = testsupport::ReadTexture(effect.PreTexture());
+    EXPECT_EQ(pre.width, 40);
+    EXPECT_EQ(pre.height, 24);
     GLint format = 0;
     glBindTexture(GL_TEXTURE_2D, effect.PreTexture());
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
     glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(format, GL_RGBA32F);
     if (size.width == 200) continue;  // 50%: the blit went through an 8-bit target
-    const std::vector<Rgba> out = host.Read();
+    const std::vector<Rgba> out = host.Read().pixels;
     for (int y = 0; y < size.height; y += 7)
       for (int x = 0; x < size.width; x += 5) {
         const Rgba& p = out[static_cast<size_t>(y) * size.width + x];
@@ -176,7 +177,7 @@ TEST_F(Pipeline, PreTargetStaysFixedAtEveryOutputSize) {
 TEST_F(Pipeline, HooksInOrderAndTheHostStateComesBack) {
   fxtest::TestEffect branded(Config(kResolutionSource));
   fxtest::TestEffect plain(Config(kResolutionSource, false));
-  fxtest::Host host(40, 30, Grey, 64, 32);
+  testsupport::EffectHost host(40, 30, Grey, 64, 32);
   ASSERT_EQ(host.Init(branded), ffglqs::FF_SUCCESS);
   ASSERT_EQ(host.Init(plain), ffglqs::FF_SUCCESS);
   EXPECT_EQ(host.State(), "");
@@ -233,7 +234,7 @@ TEST_F(Pipeline, HooksInOrderAndTheHostStateComesBack) {
 
 TEST_F(Pipeline, ReleaseThenNewFrameRecreatesAndSizesFollowTheViewport) {
   fxtest::TestEffect effect(Config(kResolutionSource));
-  fxtest::Host host(48, 24, Grey);
+  testsupport::EffectHost host(48, 24, Grey);
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   effect.Set("Render_Scale", 3.f);
   ASSERT_EQ(host.Frame(effect, 10.0), ffglqs::FF_SUCCESS);
@@ -243,9 +244,7 @@ TEST_F(Pipeline, ReleaseThenNewFrameRecreatesAndSizesFollowTheViewport) {
   ASSERT_EQ(host.Frame(effect, 12.0), ffglqs::FF_SUCCESS);
   EXPECT_DOUBLE_EQ(effect.LastFrame().timeStep, 1.0 / 15);  // after a pause
   EXPECT_EQ(effect.LastFrame().grid, (Size{480, 240}));
-  int w = 0, h = 0;
-  fxtest::ReadTexture(effect.MaskFieldTexture(), &w, &h);
-  EXPECT_EQ(h, 240);
+  EXPECT_EQ(testsupport::ReadTexture(effect.MaskFieldTexture()).height, 240);
 
   // A new aspect re-creates the field targets and restarts the time step.
   host.SetOutputSize(48, 48);
@@ -253,8 +252,7 @@ TEST_F(Pipeline, ReleaseThenNewFrameRecreatesAndSizesFollowTheViewport) {
   ASSERT_EQ(host.Frame(effect, 12.02), ffglqs::FF_SUCCESS);
   EXPECT_EQ(effect.LastFrame().grid, (Size{480, 480}));
   EXPECT_DOUBLE_EQ(effect.LastFrame().timeStep, 1.0 / 60);
-  fxtest::ReadTexture(effect.MaskFieldTexture(), &w, &h);
-  EXPECT_EQ(h, 480);
+  EXPECT_EQ(testsupport::ReadTexture(effect.MaskFieldTexture()).height, 480);
 
   ASSERT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
   EXPECT_EQ(effect.MaskFieldTexture(), 0u);
@@ -273,7 +271,7 @@ TEST_F(Pipeline, ReleaseThenNewFrameRecreatesAndSizesFollowTheViewport) {
 
 TEST_F(Pipeline, FramesThatCannotRunFailWithoutDrawing) {
   fxtest::TestEffect effect(Config(kResolutionSource));
-  fxtest::Host host(16, 16, Grey);
+  testsupport::EffectHost host(16, 16, Grey);
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   host.Bind();
   ffgl::ProcessOpenGLRecord noInput{0, nullptr, 0};
@@ -290,7 +288,7 @@ TEST_F(Pipeline, FramesThatCannotRunFailWithoutDrawing) {
 
 TEST_F(Pipeline, BarClockCountsWrappedPhases) {
   fxtest::TestEffect effect(Config(kResolutionSource));
-  fxtest::Host host(16, 16, Grey);
+  testsupport::EffectHost host(16, 16, Grey);
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   // A wrap is a drop of more than half a bar; a small step back is not.
   const float phases[] = {0.2f, 0.7f, 0.1f, 0.4f, 0.05f, 0.9f, 0.3f};
@@ -311,7 +309,7 @@ TEST_F(Pipeline, PreProgramThatDoesNotCompileFailsInitialisation) {
   fxtest::EffectConfig config = Config(kResolutionSource, false);
   config.pre = true;
   fxtest::TestEffect effect(config);
-  fxtest::Host host(16, 16, Grey);
+  testsupport::EffectHost host(16, 16, Grey);
   logLines.clear();
   ffglqs::SetHostLogCallback(CollectLog);
   EXPECT_EQ(host.Init(effect), ffglqs::FF_FAIL);
@@ -327,7 +325,7 @@ TEST_F(Pipeline, MotionRevealWithNothingMovingShowsTheInput) {
   // The motion, reveal and physics targets exist and hold "no motion" until
   // their passes run: with Motion 1 only the untouched input shows.
   fxtest::TestEffect effect(Config(kResolutionSource));
-  fxtest::Host host(32, 16, Grey);
+  testsupport::EffectHost host(32, 16, Grey);
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   ASSERT_TRUE(effect.Set("Motion_Mode", 1.f));
   for (float motion : {1.f, 0.5f}) {

@@ -5,18 +5,19 @@
 #include <cmath>
 #include <string>
 
-#include "gl_host.h"
+#include "effect_host.h"
+#include "shared_context.h"
 #include "test_effect.h"
 
 namespace {
 
-using fxtest::Rgba;
+using testsupport::Rgba;
 
 class Studio3D : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
+    ASSERT_TRUE(testsupport::EnsureContext(&error)) << error;
   }
 };
 
@@ -37,12 +38,12 @@ TEST_F(Studio3D, OffAtOneThousandthAndAValidReliefAbove) {
   fxtest::EffectConfig config;
   config.scopePreset = 0;  // person keyed by alpha
   fxtest::TestEffect effect(config);
-  fxtest::Host host(64, 48, Figure, 0, 0, ovgl::TargetFormat::RGBA32F);
+  testsupport::EffectHost host(64, 48, Figure, 0, 0, ovgl::TargetFormat::RGBA32F);
   ASSERT_TRUE(effect.Set("Edge_Smooth", 0.f));
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
 
   ASSERT_EQ(host.Frame(effect, 0.0), ffglqs::FF_SUCCESS);
-  const std::vector<Rgba> plain = host.Read();
+  const std::vector<Rgba> plain = host.Read().pixels;
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) {
       const Rgba& p = plain[static_cast<size_t>(y) * 64 + x];
@@ -54,7 +55,7 @@ TEST_F(Studio3D, OffAtOneThousandthAndAValidReliefAbove) {
   for (float amount : {0.001f, 0.0005f}) {
     ASSERT_TRUE(effect.Set("Studio_3D", amount));
     ASSERT_EQ(host.Frame(effect, 1 / 60.0), ffglqs::FF_SUCCESS);
-    const std::vector<Rgba> same = host.Read();
+    const std::vector<Rgba> same = host.Read().pixels;
     for (size_t i = 0; i < same.size(); ++i) {
       ASSERT_EQ(same[i].r, plain[i].r) << amount << " at " << i;
       ASSERT_EQ(same[i].g, plain[i].g) << amount << " at " << i;
@@ -67,7 +68,7 @@ TEST_F(Studio3D, OffAtOneThousandthAndAValidReliefAbove) {
     SCOPED_TRACE(amount);
     ASSERT_TRUE(effect.Set("Studio_3D", amount));
     ASSERT_EQ(host.Frame(effect, 2 / 60.0), ffglqs::FF_SUCCESS);
-    const std::vector<Rgba> lit = host.Read();
+    const std::vector<Rgba> lit = host.Read().pixels;
     double change = 0.0;
     for (size_t i = 0; i < lit.size(); ++i) {
       ASSERT_TRUE(ValidPremultiplied(lit[i])) << i << ": " << lit[i].r << " " << lit[i].g << " " << lit[i].b << " "
@@ -84,7 +85,7 @@ TEST_F(Studio3D, OffAtOneThousandthAndAValidReliefAbove) {
 
 TEST_F(Studio3D, FullFrameLaysAUniformShadowUnderTransparentParts) {
   fxtest::TestEffect effect(fxtest::EffectConfig{});  // full frame
-  fxtest::Host host(
+  testsupport::EffectHost host(
       32, 16, [](int x, int) { return x < 16 ? Rgba{0.f, 0.f, 0.f, 0.f} : Rgba{0.5f, 0.5f, 0.5f, 1.f}; }, 0, 0,
       ovgl::TargetFormat::RGBA32F);
   ASSERT_TRUE(effect.Set("Studio_3D", 1.f));

@@ -7,33 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "looks_b_rig.h"
+#include "face_fixtures.h"
+#include "face_shader_rig.h"
+#include "picture.h"
 #include "plugin/core/looks.h"
 
+namespace testsupport {
 namespace {
 
-using looksb::FaceLookRig;
-using looksb::FaceSlot;
-using looksb::Picture;
-using looksb::Scene;
+using visagrid::FaceTrack;
 
 constexpr float kFeatureHack = visagrid::kLookFeatureHack;
 constexpr float kFlowerVeil = visagrid::kLookFlowerVeil;
-
-FaceLookRig& Rig() {
-  static FaceLookRig rig;
-  return rig;
-}
 
 Scene LookScene(float style, const std::map<std::string, float>& params) {
   Scene s;
   s.params = params;
   s.params["Style"] = style;
-  s.faces.push_back(looksb::AstronautFace());
+  s.faces.push_back(AstronautFace());
   return s;
 }
 
-int Count(const Picture& p, const std::function<bool(const float*)>& test) {
+int Count(const Picture& p, const std::function<bool(const Rgba&)>& test) {
   int n = 0;
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) n += test(p.At(x, y));
@@ -41,7 +36,7 @@ int Count(const Picture& p, const std::function<bool(const float*)>& test) {
 }
 
 // Connected groups of pixels that pass test (4-neighbourhood).
-int Blobs(const Picture& p, const std::function<bool(const float*)>& test) {
+int Blobs(const Picture& p, const std::function<bool(const Rgba&)>& test) {
   std::vector<char> seen(static_cast<size_t>(p.width) * p.height, 0);
   int blobs = 0;
   for (int y0 = 0; y0 < p.height; ++y0)
@@ -69,28 +64,28 @@ int Blobs(const Picture& p, const std::function<bool(const float*)>& test) {
 // --- Feature Hack -------------------------------------------------------
 
 TEST(FeatureHackLook, LabelsOffLeavesOnlyJawCutOutsAndSlices) {
-  ASSERT_TRUE(Rig().Ok()) << Rig().Log();
+  ASSERT_TRUE(SharedRig().Ok()) << SharedRig().Log();
   // On flat grey, everything but the labels stays grey and no brighter.
-  const Picture grey = looksb::Solid(32, 32, 0.5f, 0.5f, 0.5f, 1.0f);
-  auto coloured = [](const float* c) { return std::fabs(c[0] - c[1]) > 0.02f || std::fabs(c[1] - c[2]) > 0.02f; };
-  auto white = [](const float* c) { return c[0] > 0.9f && c[1] > 0.9f && c[2] > 0.9f; };
-  auto dark = [](const float* c) { return c[0] < 0.05f; };
+  const Picture grey = Solid(32, 32, 0.5f, 0.5f, 0.5f, 1.0f);
+  auto coloured = [](const Rgba& c) { return std::fabs(c[0] - c[1]) > 0.02f || std::fabs(c[1] - c[2]) > 0.02f; };
+  auto white = [](const Rgba& c) { return c[0] > 0.9f && c[1] > 0.9f && c[2] > 0.9f; };
+  auto dark = [](const Rgba& c) { return c[0] < 0.05f; };
 
-  const Picture off = Rig().Render(grey, LookScene(kFeatureHack, {{"Labels", 0.0f}, {"Slices", 1.0f}}));
+  const Picture off = SharedRig().Render(grey, LookScene(kFeatureHack, {{"Labels", 0.0f}, {"Slices", 1.0f}}));
   EXPECT_EQ(Count(off, coloured), 0) << "outlines, tags or brackets with labels off";
   EXPECT_EQ(Count(off, white), 0) << "landmark dots with labels off";
   EXPECT_GT(Count(off, dark), 1000) << "no jaw";
 
-  const Picture on = Rig().Render(grey, LookScene(kFeatureHack, {{"Labels", 1.0f}}));
+  const Picture on = SharedRig().Render(grey, LookScene(kFeatureHack, {{"Labels", 1.0f}}));
   EXPECT_GT(Count(on, coloured), 200);
   EXPECT_GT(Count(on, white), 4);
 }
 
 TEST(FeatureHackLook, JawZoomOffsetAndSlicesActOnlyWhenSet) {
-  ASSERT_TRUE(Rig().Ok()) << Rig().Log();
-  const Picture input = looksb::Astronaut();
+  ASSERT_TRUE(SharedRig().Ok()) << SharedRig().Log();
+  const Picture input = Astronaut();
   ASSERT_GT(input.width, 0) << "astronaut.png not found";
-  FaceLookRig source("void main() { fragColor = facePreamble().s; }\n");
+  FaceShaderRig source("void main() { fragColor = facePreamble().s; }\n");
   ASSERT_TRUE(source.Ok()) << source.Log();
   const Scene plain = LookScene(kFeatureHack, {{"Labels", 0.0f}, {"Jaw", 0.0f}, {"Zoom", 0.0f}, {"Offset", 0.0f}});
   const Picture picture = source.Render(input, plain);
@@ -102,16 +97,16 @@ TEST(FeatureHackLook, JawZoomOffsetAndSlicesActOnlyWhenSet) {
     s.faces[0].id = 0.0f;
     s.time = 0.25f + 0.5f * tick;
     // Cut-outs pasted in place at natural size: the picture, up to filtering.
-    EXPECT_LT(looksb::MaxDifference(Rig().Render(input, s), picture), 0.01f) << "tick " << tick;
+    EXPECT_LT(MaxDifference(SharedRig().Render(input, s), picture), 0.01f) << "tick " << tick;
     s.params["Slices"] = 1.0f;
-    EXPECT_GT(looksb::MaxDifference(Rig().Render(input, s), picture), 0.2f) << "Slices 1 did not slice, tick " << tick;
+    EXPECT_GT(MaxDifference(SharedRig().Render(input, s), picture), 0.2f) << "Slices 1 did not slice, tick " << tick;
   }
 
   // Jaw 1 blacks out the chin but not the forehead.
   Scene jaw = plain;
   jaw.params["Jaw"] = 1.0f;
-  const Picture out = Rig().Render(input, jaw);
-  const FaceSlot f = jaw.faces[0];
+  const Picture out = SharedRig().Render(input, jaw);
+  const FaceTrack f = jaw.faces[0];
   auto region = [&](float v0, float v1) {
     int dark = 0, changed = 0;
     for (int y = 0; y < out.height; ++y)
@@ -129,13 +124,13 @@ TEST(FeatureHackLook, JawZoomOffsetAndSlicesActOnlyWhenSet) {
 }
 
 TEST(FeatureHackLook, NineLandmarkDotsWithTheSeventhLeftOut) {
-  ASSERT_TRUE(Rig().Ok()) << Rig().Log();
-  const Picture clear = looksb::Solid(16, 16, 0, 0, 0, 0);
+  ASSERT_TRUE(SharedRig().Ok()) << SharedRig().Log();
+  const Picture clear = Solid(16, 16, 0, 0, 0, 0);
   // Eyes 40 pixels apart and the mouth close under the nose, boxes at their
   // smallest and in place: the dots are drawn under the boxes, and here no
   // box reaches a dot.
   Scene s = LookScene(kFeatureHack, {{"Jaw", 0.0f}, {"Zoom", 0.0f}, {"Offset", 0.0f}});
-  FaceSlot face;
+  FaceTrack face = AstronautFace();
   const float box[4] = {0.25f, 0.3f, 0.75f, 0.8f}, eyes[4] = {0.422f, 0.6f, 0.578f, 0.6f},
               noseMouth[4] = {0.5f, 0.5375f, 0.5f, 0.49f};
   for (int k = 0; k < 4; ++k) {
@@ -144,12 +139,12 @@ TEST(FeatureHackLook, NineLandmarkDotsWithTheSeventhLeftOut) {
     face.noseMouth[k] = noseMouth[k];
   }
   s.faces = {face};
-  const Picture out = Rig().Render(clear, s);
-  auto white = [](const float* c) { return c[3] > 0.5f && c[0] > 0.6f && c[1] > 0.6f && c[2] > 0.6f; };
+  const Picture out = SharedRig().Render(clear, s);
+  auto white = [](const Rgba& c) { return c[3] > 0.5f && c[0] > 0.6f && c[1] > 0.6f && c[2] > 0.6f; };
   EXPECT_EQ(Blobs(out, white), 9);
 
   // The empty place is the seventh of ten along the half-ellipse below the nose.
-  const FaceSlot& f = s.faces[0];
+  const FaceTrack& f = s.faces[0];
   const float ex = f.eyes[2] - f.eyes[0], ey = f.eyes[3] - f.eyes[1];
   const float ed = std::hypot(ex, ey);
   const float an = 3.14159f * (0.1f + 0.8f * 6.0f / 9.0f);
@@ -165,8 +160,8 @@ TEST(FeatureHackLook, NineLandmarkDotsWithTheSeventhLeftOut) {
 
 // Position of pixel (x, y) along the veil band: face-local x about the band
 // centre, in units of the band half-width.
-float AlongBand(const Scene& s, const FaceSlot& f, int x, int y) {
-  const float a = looksb::AspectOf(s);
+float AlongBand(const Scene& s, const FaceTrack& f, int x, int y) {
+  const float a = AspectOf(s);
   const float e1x = f.eyes[0] * a, e1y = f.eyes[1], e2x = f.eyes[2] * a, e2y = f.eyes[3];
   const float ed = std::hypot(e2x - e1x, e2y - e1y);
   const float axx = (e2x - e1x) / ed, axy = (e2y - e1y) / ed;
@@ -177,19 +172,19 @@ float AlongBand(const Scene& s, const FaceSlot& f, int x, int y) {
 }
 
 TEST(FlowerVeilLook, DensityZeroDrawsNothingAndBlossomsStayInTheBand) {
-  ASSERT_TRUE(Rig().Ok()) << Rig().Log();
-  const Picture input = looksb::Astronaut();
+  ASSERT_TRUE(SharedRig().Ok()) << SharedRig().Log();
+  const Picture input = Astronaut();
   ASSERT_GT(input.width, 0) << "astronaut.png not found";
   Scene none = LookScene(kFlowerVeil, {});
   none.faces.clear();
-  const Picture bare = Rig().Render(input, none);
-  EXPECT_EQ(looksb::MaxDifference(Rig().Render(input, LookScene(kFlowerVeil, {{"Density", 0.0f}})), bare), 0.0f);
+  const Picture bare = SharedRig().Render(input, none);
+  EXPECT_EQ(MaxDifference(SharedRig().Render(input, LookScene(kFlowerVeil, {{"Density", 0.0f}})), bare), 0.0f);
 
-  const Picture clear = looksb::Solid(16, 16, 0, 0, 0, 0);
+  const Picture clear = Solid(16, 16, 0, 0, 0, 0);
   for (float width : {0.6f, 1.5f, 3.2f}) {
     Scene s = LookScene(kFlowerVeil, {{"Veil_Width", width}});
-    s.faces[0] = looksb::Rolled(s.faces[0], 0.4f, 0.43f, 0.78f, 1.0f);
-    const Picture out = Rig().Render(clear, s);
+    s.faces[0] = Rolled(s.faces[0], 0.4f, 0.43f, 0.78f, 1.0f);
+    const Picture out = SharedRig().Render(clear, s);
     int drawn = 0, beyond = 0, outer = 0;
     const float slack = 1.5f / out.height;  // a pixel's reach, in P units
     for (int y = 0; y < out.height; ++y)
@@ -229,19 +224,19 @@ double Mismatch(const Picture& a, const Picture& b, float ox, float oy, float tu
 }
 
 TEST(FlowerVeilLook, TheVeilTurnsWithTheEyeLine) {
-  ASSERT_TRUE(Rig().Ok()) << Rig().Log();
-  const Picture clear = looksb::Solid(16, 16, 0, 0, 0, 0);
+  ASSERT_TRUE(SharedRig().Ok()) << SharedRig().Log();
+  const Picture clear = Solid(16, 16, 0, 0, 0, 0);
   Scene level = LookScene(kFlowerVeil, {});
-  level.faces[0] = looksb::Placed(level.faces[0], 0.5f, 0.45f, 1.0f);
-  const FaceSlot& f = level.faces[0];
+  level.faces[0] = Placed(level.faces[0], 0.5f, 0.45f, 1.0f);
+  const FaceTrack& f = level.faces[0];
   const float pivotX = (f.eyes[0] + f.eyes[2]) * 0.5f, pivotY = (f.eyes[1] + f.eyes[3]) * 0.5f;
   const float ox = pivotX * level.width - 0.5f, oy = pivotY * level.height - 0.5f;
-  const Picture a = Rig().Render(clear, level);
+  const Picture a = SharedRig().Render(clear, level);
 
   const float angle = 0.6f;
   Scene rolled = level;
-  rolled.faces[0] = looksb::Rolled(f, angle, pivotX, pivotY, 1.0f);
-  const Picture b = Rig().Render(clear, rolled);
+  rolled.faces[0] = Rolled(f, angle, pivotX, pivotY, 1.0f);
+  const Picture b = SharedRig().Render(clear, rolled);
   const double turned = Mismatch(a, b, ox, oy, angle, false), unturned = Mismatch(a, b, ox, oy, 0.0f, false);
   EXPECT_LT(turned, 0.12);
   EXPECT_GT(unturned, 3.0 * turned);
@@ -251,7 +246,8 @@ TEST(FlowerVeilLook, TheVeilTurnsWithTheEyeLine) {
   Scene swapped = level;
   std::swap(swapped.faces[0].eyes[0], swapped.faces[0].eyes[2]);
   std::swap(swapped.faces[0].eyes[1], swapped.faces[0].eyes[3]);
-  EXPECT_LT(Mismatch(a, Rig().Render(clear, swapped), ox, oy, 0.0f, true), 0.15);
+  EXPECT_LT(Mismatch(a, SharedRig().Render(clear, swapped), ox, oy, 0.0f, true), 0.15);
 }
 
 }  // namespace
+}  // namespace testsupport

@@ -7,23 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "looks_b_rig.h"
+#include "face_fixtures.h"
+#include "face_shader_rig.h"
+#include "picture.h"
 #include "plugin/core/looks.h"
 
+namespace testsupport {
 namespace {
 
-using looksb::FaceLookRig;
-using looksb::FaceSlot;
-using looksb::Picture;
-using looksb::Scene;
+using visagrid::FaceTrack;
 
 // 24 faces on a 6 x 4 grid, fading in at different alphas, ids far apart.
-std::vector<FaceSlot> Crowd() {
-  std::vector<FaceSlot> faces;
+std::vector<FaceTrack> Crowd() {
+  std::vector<FaceTrack> faces;
   for (int i = 0; i < 24; ++i) {
-    FaceSlot f = looksb::Placed(looksb::AstronautFace(), (i % 6 + 0.5f) / 6.0f, (i / 6 + 0.5f) / 4.0f, 0.55f);
+    FaceTrack f = Placed(AstronautFace(), (i % 6 + 0.5f) / 6.0f, (i / 6 + 0.5f) / 4.0f, 0.55f);
     f.alpha = 0.04f + 0.96f * static_cast<float>(i) / 23.0f;
-    f.id = 1.0f + 977.0f * static_cast<float>(i);
+    f.id = 1 + 977 * i;
     f.confidence = static_cast<float>(i) / 23.0f;
     f.age = 0.3f * static_cast<float>(i);
     faces.push_back(f);
@@ -34,8 +34,7 @@ std::vector<FaceSlot> Crowd() {
 // Counts pixels that are not valid premultiplied colour.
 int Invalid(const Picture& p, float tolerance) {
   int bad = 0;
-  for (size_t i = 0; i < p.rgba.size(); i += 4) {
-    const float* c = &p.rgba[i];
+  for (const Rgba& c : p.pixels) {
     bool ok = std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]) && std::isfinite(c[3]);
     ok = ok && c[3] >= 0.0f && c[3] <= 1.0f + tolerance;
     for (int k = 0; k < 3; ++k) ok = ok && c[k] >= -tolerance && c[k] <= c[3] + tolerance;
@@ -50,11 +49,11 @@ struct Input {
 };
 
 std::vector<Input> Inputs() {
-  return {{"picture", looksb::Astronaut()}, {"transparent", looksb::Solid(16, 16, 0, 0, 0, 0)}};
+  return {{"picture", Astronaut()}, {"transparent", Solid(16, 16, 0, 0, 0, 0)}};
 }
 
 TEST(LooksOutput, EveryStyleIsValidPremultipliedWithNoneOrAllFaces) {
-  FaceLookRig rig;
+  FaceShaderRig rig;
   ASSERT_TRUE(rig.Ok()) << rig.Log();
   for (const Input& input : Inputs()) {
     ASSERT_GT(input.picture.width, 0) << input.name << " not found";
@@ -76,7 +75,7 @@ TEST(LooksOutput, EveryStyleIsValidPremultipliedWithNoneOrAllFaces) {
 // The looks' own colour, before the final guard, is already valid: a NaN
 // there would reach the host as a transparent hole.
 TEST(LooksOutput, MeasureMeshFeatureHackAndFlowerVeilNeedNoFinalGuard) {
-  FaceLookRig raw(
+  FaceShaderRig raw(
       "void main() {\n"
       "  FacePixel f = facePreamble();\n"
       "  int style = int(Style + 0.5);\n"
@@ -100,9 +99,10 @@ TEST(LooksOutput, MeasureMeshFeatureHackAndFlowerVeilNeedNoFinalGuard) {
       const Picture all = raw.Render(input.picture, s);
       EXPECT_EQ(Invalid(none, 1e-5f), 0) << input.name << ", style " << style << ", no faces";
       EXPECT_EQ(Invalid(all, 1e-5f), 0) << input.name << ", style " << style << ", 24 faces";
-      EXPECT_GT(looksb::MaxDifference(none, all), 0.3f) << input.name << ", style " << style << " drew nothing";
+      EXPECT_GT(MaxDifference(none, all), 0.3f) << input.name << ", style " << style << " drew nothing";
     }
   }
 }
 
 }  // namespace
+}  // namespace testsupport

@@ -6,28 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "looks_b_rig.h"
+#include "face_fixtures.h"
+#include "face_shader_rig.h"
+#include "picture.h"
 #include "plugin/core/looks.h"
 
+namespace testsupport {
 namespace {
 
-using looksb::FaceLookRig;
-using looksb::FaceSlot;
-using looksb::Picture;
-using looksb::Scene;
+using visagrid::FaceTrack;
 
 constexpr float kMeasure = visagrid::kLookMeasure;
 constexpr float kMesh = visagrid::kLookMesh;
 
-FaceLookRig& Rig() {
-  static FaceLookRig rig;
-  return rig;
-}
-
 Scene MeasureScene() {
   Scene s;
   s.params["Style"] = kMeasure;
-  s.faces.push_back(looksb::AstronautFace());
+  s.faces.push_back(AstronautFace());
   return s;
 }
 
@@ -60,7 +55,7 @@ std::vector<std::string> ExpectedReading(int hundreds, int tens, int units) {
 
 TEST(MeasureLook, ReadingsShowHundredsPointTensUnits) {
   // One reading per band of 7 rows: 0.07, 9.98, 4.27 from the bottom up.
-  FaceLookRig probe(
+  FaceShaderRig probe(
       "void main() {\n"
       "  int band = int(gl_FragCoord.y / 7.0);\n"
       "  int num = band == 0 ? 7 : (band == 1 ? 998 : 427);\n"
@@ -70,7 +65,7 @@ TEST(MeasureLook, ReadingsShowHundredsPointTensUnits) {
   Scene s;
   s.width = 30;
   s.height = 21;
-  const Picture ink = probe.Render(looksb::Solid(4, 4, 0, 0, 0, 0), s);
+  const Picture ink = probe.Render(Solid(4, 4, 0, 0, 0, 0), s);
   const std::vector<std::string> expected[3] = {ExpectedReading(0, 0, 7), ExpectedReading(9, 9, 8),
                                                 ExpectedReading(4, 2, 7)};
   for (int band = 0; band < 3; ++band) {
@@ -87,14 +82,14 @@ TEST(MeasureLook, ReadingsShowHundredsPointTensUnits) {
 // --- Measure arrangement --------------------------------------------------
 
 TEST(MeasureLook, ArrangementFollowsSlotAndRateNotIdOrClock) {
-  ASSERT_TRUE(Rig().Ok()) << Rig().Log();
-  const Picture input = looksb::Astronaut();
+  ASSERT_TRUE(SharedRig().Ok()) << SharedRig().Log();
+  const Picture input = Astronaut();
   ASSERT_GT(input.width, 0) << "astronaut.png not found";
   Scene still = MeasureScene();
   still.params["Clone_Rate"] = 0.0f;
   still.time = 1.0f;
-  const Picture reference = Rig().Render(input, still);
-  ASSERT_GT(looksb::MaxDifference(reference, Rig().Render(input, [] {
+  const Picture reference = SharedRig().Render(input, still);
+  ASSERT_GT(MaxDifference(reference, SharedRig().Render(input, [] {
               Scene none = MeasureScene();
               none.faces.clear();
               return none;
@@ -104,44 +99,44 @@ TEST(MeasureLook, ArrangementFollowsSlotAndRateNotIdOrClock) {
 
   Scene later = still;
   later.time = 317.0f;
-  EXPECT_EQ(looksb::MaxDifference(reference, Rig().Render(input, later)), 0.0f) << "rate 0 re-shuffled";
+  EXPECT_EQ(MaxDifference(reference, SharedRig().Render(input, later)), 0.0f) << "rate 0 re-shuffled";
 
   Scene otherId = still;
-  otherId.faces[0].id = 77.0f;
-  EXPECT_EQ(looksb::MaxDifference(reference, Rig().Render(input, otherId)), 0.0f) << "arrangement depends on the id";
+  otherId.faces[0].id = 77;
+  EXPECT_EQ(MaxDifference(reference, SharedRig().Render(input, otherId)), 0.0f) << "arrangement depends on the id";
 
   Scene otherSlot = still;  // the same face in slot 1, slot 0 faded out
-  FaceSlot hidden = looksb::AstronautFace();
+  FaceTrack hidden = AstronautFace();
   hidden.alpha = 0.0f;
   otherSlot.faces.insert(otherSlot.faces.begin(), hidden);
-  EXPECT_GT(looksb::MaxDifference(reference, Rig().Render(input, otherSlot)), 0.5f) << "slot 1 drew slot 0's arrangement";
+  EXPECT_GT(MaxDifference(reference, SharedRig().Render(input, otherSlot)), 0.5f) << "slot 1 drew slot 0's arrangement";
 
   Scene fast = MeasureScene();
   fast.params["Clone_Rate"] = 10.0f;  // a new arrangement every 0.4 s
   fast.time = 1.0f;
-  const Picture first = Rig().Render(input, fast);
+  const Picture first = SharedRig().Render(input, fast);
   fast.time = 1.1f;
-  EXPECT_EQ(looksb::MaxDifference(first, Rig().Render(input, fast)), 0.0f) << "moved within a step";
+  EXPECT_EQ(MaxDifference(first, SharedRig().Render(input, fast)), 0.0f) << "moved within a step";
   fast.time = 1.25f;
-  EXPECT_GT(looksb::MaxDifference(first, Rig().Render(input, fast)), 0.5f) << "no re-shuffle at the next step";
+  EXPECT_GT(MaxDifference(first, SharedRig().Render(input, fast)), 0.5f) << "no re-shuffle at the next step";
 }
 
 TEST(MeasureLook, CropsStayOpaqueWhileLinesAndTagsFade) {
-  ASSERT_TRUE(Rig().Ok()) << Rig().Log();
+  ASSERT_TRUE(SharedRig().Ok()) << SharedRig().Log();
   // Over a transparent picture the crops paste opaque black, the tags are
   // light boxes and the lines blue.
-  const Picture clear = looksb::Solid(64, 64, 0, 0, 0, 0);
+  const Picture clear = Solid(64, 64, 0, 0, 0, 0);
   Scene full = MeasureScene();
-  const Picture solid = Rig().Render(clear, full);
+  const Picture solid = SharedRig().Render(clear, full);
   Scene fading = full;
   fading.faces[0].alpha = 0.3f;
-  const Picture faded = Rig().Render(clear, fading);
+  const Picture faded = SharedRig().Render(clear, fading);
 
   int crops = 0, cropsKept = 0, tags = 0, tagsFaded = 0;
   for (int y = 0; y < solid.height; ++y) {
     for (int x = 0; x < solid.width; ++x) {
-      const float* s = solid.At(x, y);
-      const float* f = faded.At(x, y);
+      const Rgba& s = solid.At(x, y);
+      const Rgba& f = faded.At(x, y);
       if (s[3] > 0.999f && s[0] + s[1] + s[2] < 1e-4f) {
         ++crops;
         cropsKept += f[3] > 0.999f;
@@ -164,8 +159,8 @@ TEST(MeasureLook, CropsStayOpaqueWhileLinesAndTagsFade) {
 
 // Radius of pixel (x, y) in the face's mesh ellipse (1.15 times taller than
 // the box), in aspect space.
-float EllipseRadius(const Scene& s, const FaceSlot& f, int x, int y) {
-  const float a = looksb::AspectOf(s);
+float EllipseRadius(const Scene& s, const FaceTrack& f, int x, int y) {
+  const float a = AspectOf(s);
   const float px = (x + 0.5f) / s.width * a, py = (y + 0.5f) / s.height;
   const float cx = (f.box[0] + f.box[2]) * 0.5f * a, cy = (f.box[1] + f.box[3]) * 0.5f;
   const float hx = (f.box[2] - f.box[0]) * 0.5f * a, hy = (f.box[3] - f.box[1]) * 0.5f * 1.15f;
@@ -173,22 +168,22 @@ float EllipseRadius(const Scene& s, const FaceSlot& f, int x, int y) {
 }
 
 TEST(MeshLook, TintZeroOnlyAddsGreyWireframeInsideTheEllipse) {
-  ASSERT_TRUE(Rig().Ok()) << Rig().Log();
-  const Picture input = looksb::Astronaut();
+  ASSERT_TRUE(SharedRig().Ok()) << SharedRig().Log();
+  const Picture input = Astronaut();
   ASSERT_GT(input.width, 0) << "astronaut.png not found";
   Scene s;
   s.params["Style"] = kMesh;
   s.params["Tint"] = 0.0f;
-  s.faces.push_back(looksb::AstronautFace());
-  const Picture out = Rig().Render(input, s);
+  s.faces.push_back(AstronautFace());
+  const Picture out = SharedRig().Render(input, s);
   Scene none = s;
   none.faces.clear();
-  const Picture bare = Rig().Render(input, none);
+  const Picture bare = SharedRig().Render(input, none);
   int drawn = 0, beyond = 0, offGrey = 0;
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
-      const float* o = out.At(x, y);
-      const float* b = bare.At(x, y);
+      const Rgba& o = out.At(x, y);
+      const Rgba& b = bare.At(x, y);
       const float diff = std::max({std::fabs(o[0] - b[0]), std::fabs(o[1] - b[1]), std::fabs(o[2] - b[2])});
       if (diff < 1e-5f) continue;
       ++drawn;
@@ -206,47 +201,47 @@ TEST(MeshLook, TintZeroOnlyAddsGreyWireframeInsideTheEllipse) {
     }
   }
   // Without faces the look at Tint 0 is the picture itself.
-  FaceLookRig source("void main() { fragColor = facePreamble().s; }\n");
+  FaceShaderRig source("void main() { fragColor = facePreamble().s; }\n");
   ASSERT_TRUE(source.Ok()) << source.Log();
-  EXPECT_LT(looksb::MaxDifference(bare, source.Render(input, none)), 1e-5f);
+  EXPECT_LT(MaxDifference(bare, source.Render(input, none)), 1e-5f);
   EXPECT_GT(drawn, 300);
   EXPECT_EQ(beyond, 0) << "wireframe beyond 1.05 of the ellipse";
   EXPECT_EQ(offGrey, 0) << "the wireframe is not the 0.95 grey over the picture";
 }
 
 TEST(MeshLook, TintOneTurnsTheFrameGreyWithGrain) {
-  ASSERT_TRUE(Rig().Ok()) << Rig().Log();
-  const Picture input = looksb::Astronaut();
+  ASSERT_TRUE(SharedRig().Ok()) << SharedRig().Log();
+  const Picture input = Astronaut();
   ASSERT_GT(input.width, 0) << "astronaut.png not found";
   Scene s;
   s.params["Style"] = kMesh;
   s.params["Tint"] = 1.0f;
   s.params["Grain"] = 1.0f;
-  s.faces.push_back(looksb::AstronautFace());
-  const Picture out = Rig().Render(input, s);
+  s.faces.push_back(AstronautFace());
+  const Picture out = SharedRig().Render(input, s);
   int coloured = 0;
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
-      const float* o = out.At(x, y);
+      const Rgba& o = out.At(x, y);
       coloured += std::fabs(o[0] - o[1]) > 1e-5f || std::fabs(o[1] - o[2]) > 1e-5f;
     }
   EXPECT_EQ(coloured, 0);
   s.time += 1.0f / 60.0f;
-  EXPECT_GT(looksb::MaxDifference(out, Rig().Render(input, s)), 0.02f) << "grain does not change per frame";
+  EXPECT_GT(MaxDifference(out, SharedRig().Render(input, s)), 0.02f) << "grain does not change per frame";
 }
 
 TEST(MeshLook, TwiceTheFaceGivesTheSamePatternTwiceAsLarge) {
-  ASSERT_TRUE(Rig().Ok()) << Rig().Log();
-  const Picture clear = looksb::Solid(16, 16, 0, 0, 0, 0);
+  ASSERT_TRUE(SharedRig().Ok()) << SharedRig().Log();
+  const Picture clear = Solid(16, 16, 0, 0, 0, 0);
   Scene s;
   s.params["Style"] = kMesh;
   const float cx = 0.5f, cy = 0.5f;
-  const FaceSlot base = looksb::AstronautFace();
+  const FaceTrack base = AstronautFace();
   const float height = base.box[3] - base.box[1];
   auto render = [&](float boxHeight) {
     Scene scaled = s;
-    scaled.faces = {looksb::Placed(base, cx, cy, boxHeight / height)};
-    return Rig().Render(clear, scaled);
+    scaled.faces = {Placed(base, cx, cy, boxHeight / height)};
+    return SharedRig().Render(clear, scaled);
   };
   auto mesh = [](const Picture& p, int x, int y) {
     if (x < 0 || y < 0 || x >= p.width || y >= p.height) return false;
@@ -287,3 +282,4 @@ TEST(MeshLook, TwiceTheFaceGivesTheSamePatternTwiceAsLarge) {
 }
 
 }  // namespace
+}  // namespace testsupport

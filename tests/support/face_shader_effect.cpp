@@ -1,11 +1,11 @@
-#include "looks_b_shader_text.h"
+#include "face_shader_effect.h"
 
 #include "brand/brand.h"
 #include "framework/fx_base.h"
 #include "plugin/face_parameters.h"
 #include "plugin/face_shader.h"
 
-namespace looksb {
+namespace testsupport {
 namespace {
 
 // The module's face shader source, its main replaced for probes.
@@ -17,7 +17,7 @@ std::string FaceSource(const std::string& mainOverride) {
 
 }  // namespace
 
-class LookEffect::Effect : public brand::Branded<fx::FXBase> {
+class FaceShaderEffect::Effect : public brand::Branded<fx::FXBase> {
  public:
   explicit Effect(const std::string& source) {
     visagrid::AddFaceParameters(*this);
@@ -30,23 +30,28 @@ class LookEffect::Effect : public brand::Branded<fx::FXBase> {
   ffglqs::FFResult RenderFrame(const ffgl::ProcessOpenGLRecord*) override { return ffglqs::FF_SUCCESS; }
 };
 
-LookEffect::LookEffect(const std::string& mainOverride) : effect_(new Effect(FaceSource(mainOverride))) {}
-LookEffect::~LookEffect() = default;
+FaceShaderEffect::FaceShaderEffect(const std::string& mainOverride) : effect_(new Effect(FaceSource(mainOverride))) {}
+FaceShaderEffect::~FaceShaderEffect() = default;
 
-std::string LookEffect::VertexText() const { return ffglqs::Plugin::EffectVertexShader(); }
-std::string LookEffect::MainPassText() const { return effect_->StandardDeclarations() + effect_->MainText(); }
-std::string LookEffect::PrePassText() const { return effect_->StandardDeclarations() + effect_->PreText(); }
+std::string FaceShaderEffect::VertexText() const { return ffglqs::Plugin::EffectVertexShader(); }
+std::string FaceShaderEffect::MainPassText() const { return effect_->StandardDeclarations() + effect_->MainText(); }
+std::string FaceShaderEffect::PrePassText() const { return effect_->StandardDeclarations() + effect_->PreText(); }
 
-bool LookEffect::Set(const std::string& name, float value) {
+bool FaceShaderEffect::Set(const std::string& name, float value) {
   for (uint32_t i = 0; i < effect_->ParamCount(); ++i)
     if (effect_->ParamAt(i)->Name() == name) return effect_->ParamAt(i)->SetFloat(value);
   return false;
 }
 
-void LookEffect::ResetParameters() {
+float FaceShaderEffect::Value(const std::string& name) const {
+  const ffglqs::Param* param = effect_->FindParam(name);
+  return param ? param->Float() : 0.0f;
+}
+
+void FaceShaderEffect::ResetParameters() {
   for (uint32_t i = 0; i < effect_->ParamCount(); ++i) effect_->ParamAt(i)->ResetToDefault();
 }
 
-void LookEffect::SendParameters(GLuint program) const { effect_->SendParamUniforms(program); }
+void FaceShaderEffect::SendParameters(GLuint program) const { effect_->SendParamUniforms(program); }
 
-}  // namespace looksb
+}  // namespace testsupport

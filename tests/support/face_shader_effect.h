@@ -9,20 +9,21 @@
 
 #include "gl/gl.h"
 
-namespace looksb {
+namespace testsupport {
 
-class LookEffect {
+class FaceShaderEffect {
  public:
-  explicit LookEffect(const std::string& mainOverride);
-  ~LookEffect();
-  LookEffect(const LookEffect&) = delete;
-  LookEffect& operator=(const LookEffect&) = delete;
+  explicit FaceShaderEffect(const std::string& mainOverride);
+  ~FaceShaderEffect();
+  FaceShaderEffect(const FaceShaderEffect&) = delete;
+  FaceShaderEffect& operator=(const FaceShaderEffect&) = delete;
 
   std::string VertexText() const;
   std::string MainPassText() const;
   std::string PrePassText() const;  // the Eye Clone layout pre pass
   // Sets a parameter by name as a host would; false when there is none.
   bool Set(const std::string& name, float value);
+  float Value(const std::string& name) const;  // 0 when there is none
   void ResetParameters();  // every parameter back to its default
   void SendParameters(GLuint program) const;
 
@@ -31,4 +32,4 @@ class LookEffect {
   std::unique_ptr<Effect> effect_;
 };
 
-}  // namespace looksb
+}  // namespace testsupport

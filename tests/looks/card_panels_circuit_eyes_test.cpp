@@ -4,54 +4,63 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
-#include "look_rig.h"
+#include "face_fixtures.h"
+#include "face_shader_rig.h"
+#include "picture.h"
 #include "plugin/core/card_geometry.h"
 #include "plugin/core/looks.h"
 
-namespace looktest {
+namespace testsupport {
 namespace {
 
 using visagrid::FaceTrack;
+using Params = std::map<std::string, float>;
+// Straight 8-bit colour, as a PNG holds it.
+using Pixel = std::array<int, 4>;
 
-LookRig& Rig() {
-  static std::unique_ptr<LookRig> rig = [] {
-    std::string error;
-    auto made = LookRig::Create(&error);
-    if (!made) ADD_FAILURE() << error;
-    return made;
-  }();
-  return *rig;
+// One frame at the input's size, fed as the plug-in feeds the shader in a
+// host, so values compare with the 8-bit photo.
+Picture Render(const Picture& input, const std::vector<FaceTrack>& faces, const Params& params, float time = 1.0f) {
+  if (!SharedRig().Ok()) ADD_FAILURE() << SharedRig().Log();
+  Scene scene;
+  scene.width = input.width;
+  scene.height = input.height;
+  scene.time = time;
+  scene.faces = faces;
+  scene.params = params;
+  scene.feed = Feed::Host;
+  return SharedRig().Render(input, scene);
 }
 
-Image Photo() {
-  static const Image photo = LoadImage(std::string(OV_TEST_DATA) + "/astronaut.png");
-  return photo;
+// The photo (the local Astronaut below is the face on it).
+const Picture& Photo() { return testsupport::Astronaut(); }
+
+Picture Flat(int w, int h, int r, int g, int b, int a) {
+  return Solid(w, h, r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
 }
 
-Image Flat(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  Image image;
-  image.width = w;
-  image.height = h;
-  for (int i = 0; i < w * h; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, a});
-  return image;
-}
+Pixel Px(const Picture& picture, int x, int y) { return Straight8(picture.At(x, y)); }
 
 // The astronaut's face in picture coordinates (origin bottom-left).
 FaceTrack Astronaut(float alpha = 1.0f) {
   return MakeFace({0.34f, 0.64f, 0.54f, 0.87f}, {0.391f, 0.781f, 0.484f, 0.781f}, 7, alpha);
 }
 
-int Diff(const uint8_t* a, const uint8_t* b) {
+int Diff(const Pixel& a, const Pixel& b) {
   int d = 0;
-  for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(a[c]) - int(b[c])));
+  for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(a[c] - b[c]));
   return d;
 }
 
-bool Yellowish(const uint8_t* p) { return p[0] > 200 && p[1] > 160 && p[2] < 90 && p[3] > 100; }
-bool Greenish(const uint8_t* p) { return p[1] > 150 && p[0] < 150 && p[2] < 150; }
+bool Yellowish(const Pixel& p) { return p[0] > 200 && p[1] > 160 && p[2] < 90 && p[3] > 100; }
+bool Greenish(const Pixel& p) { return p[1] > 150 && p[0] < 150 && p[2] < 150; }
 
 // ---------------------------------------------------------------- Face Card
 
@@ -78,11 +87,11 @@ Where Classify(const PixelRect& r, int x, int y) {
 }
 
 TEST(FaceCard, BackgroundSetsWhatShowsOutsideTheOpaqueCards) {
-  const Image photo = Photo();
-  const Image clear = Flat(photo.width, photo.height, 0, 0, 0, 0);
+  const Picture photo = Photo();
+  const Picture clear = Flat(photo.width, photo.height, 0, 0, 0, 0);
   struct Case {
     const char* name;
-    const Image* input;
+    const Picture* input;
     float background;
   };
   const Case cases[] = {{"photo, background 0", &photo, 0.0f},
@@ -91,12 +100,12 @@ TEST(FaceCard, BackgroundSetsWhatShowsOutsideTheOpaqueCards) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FaceTrack face = Astronaut();
-    const Image out = Rig().Render(*c.input, {face}, {{"Style", visagrid::kLookFaceCard}, {"Background", c.background}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}});
+    const Picture out = Render(*c.input, {face}, {{"Style", visagrid::kLookFaceCard}, {"Background", c.background}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}});
     const PixelRect card = CardPixels(face, out.width, out.height, 0.6f);
     int inside = 0, outside = 0, badInside = 0, badOutside = 0;
     for (int y = 0; y < out.height; ++y)
       for (int x = 0; x < out.width; ++x) {
-        const uint8_t* o = out.At(x, y);
+        const Pixel o = Px(out, x, y);
         switch (Classify(card, x, y)) {
           case Where::Inside:
             ++inside;
@@ -104,7 +113,7 @@ TEST(FaceCard, BackgroundSetsWhatShowsOutsideTheOpaqueCards) {
             break;
           case Where::Outside: {
             ++outside;
-            const bool ok = c.background == 0.0f ? o[3] == 0 : Diff(o, c.input->At(x, y)) <= 1;
+            const bool ok = c.background == 0.0f ? o[3] == 0 : Diff(o, Px(*c.input, x, y)) <= 1;
             badOutside += !ok;
             break;
           }
@@ -127,25 +136,26 @@ TEST(FaceCard, TiltFollowsTheEyeLineUpToItsLimitWhateverTheEyeOrder) {
                                      cx + half * std::cos(roll), cy + half * std::sin(roll)};
   const FaceTrack face = MakeFace({0.34f, 0.4f, 0.54f, 0.63f}, eyes, 3);
   const FaceTrack swapped = MakeFace(face.box, {eyes[2], eyes[3], eyes[0], eyes[1]}, 3);
-  const Image photo = Photo();
+  const Picture photo = Photo();
   const Params upright = {{"Style", visagrid::kLookFaceCard}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0}};
   const Params tilted = {{"Style", visagrid::kLookFaceCard}, {"Card_Tilt", 1}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0}};
 
-  const Image still = Rig().Render(photo, {face}, upright);
+  const Picture still = Render(photo, {face}, upright);
   const PixelRect card = CardPixels(face, still.width, still.height, 0.6f);
   int wrong = 0;
   for (int y = 0; y < still.height; ++y)
     for (int x = 0; x < still.width; ++x) {
       const Where w = Classify(card, x, y);
-      if (w == Where::Inside) wrong += still.At(x, y)[3] != 255;
-      if (w == Where::Outside) wrong += still.At(x, y)[3] != 0;
+      if (w == Where::Inside) wrong += Px(still, x, y)[3] != 255;
+      if (w == Where::Outside) wrong += Px(still, x, y)[3] != 0;
     }
   EXPECT_EQ(wrong, 0) << "Card_Tilt 0 must keep the card upright";
 
-  const Image turned = Rig().Render(photo, {face}, tilted);
-  const Image turnedSwapped = Rig().Render(photo, {swapped}, tilted);
+  const Picture turned = Render(photo, {face}, tilted);
+  const Picture turnedSwapped = Render(photo, {swapped}, tilted);
   int differ = 0;
-  for (size_t i = 0; i < turned.rgba.size(); i += 4) differ += Diff(&turned.rgba[i], &turnedSwapped.rgba[i]) > 1;
+  for (size_t i = 0; i < turned.pixels.size(); ++i)
+    differ += Diff(Straight8(turned.pixels[i]), Straight8(turnedSwapped.pixels[i])) > 1;
   EXPECT_EQ(differ, 0) << "swapped eye order must give the same roll";
 
   // Corners of the card turned by exactly 0.6 rad about its centre: just
@@ -158,7 +168,7 @@ TEST(FaceCard, TiltFollowsTheEyeLineUpToItsLimitWhateverTheEyeOrder) {
       const int x = int(ccx + qx * std::cos(0.6f) - qy * std::sin(0.6f));
       const int y = int(ccy + qx * std::sin(0.6f) + qy * std::cos(0.6f));
       ASSERT_TRUE(x >= 0 && y >= 0 && x < turned.width && y < turned.height);
-      EXPECT_EQ(turned.At(x, y)[3], 255) << "corner " << sx << "," << sy;
+      EXPECT_EQ(Px(turned, x, y)[3], 255) << "corner " << sx << "," << sy;
     }
 }
 
@@ -166,14 +176,14 @@ TEST(FaceCard, CardsOfFacesAtTheSameHeightAreSlidApart) {
   // Two faces close together: their cards would overlap by far.
   const FaceTrack a = MakeFace({0.30f, 0.45f, 0.42f, 0.60f}, {0.33f, 0.55f, 0.39f, 0.55f}, 1);
   const FaceTrack b = MakeFace({0.45f, 0.45f, 0.57f, 0.60f}, {0.48f, 0.55f, 0.54f, 0.55f}, 2);
-  const Image photo = Photo();
+  const Picture photo = Photo();
   auto clearColumns = [&](float spacing) {
-    const Image out = Rig().Render(photo, {a, b}, {{"Style", visagrid::kLookFaceCard}, {"Card_Spacing", spacing}, {"Card_Tilt", 0}});
+    const Picture out = Render(photo, {a, b}, {{"Style", visagrid::kLookFaceCard}, {"Card_Spacing", spacing}, {"Card_Tilt", 0}});
     // Columns between the two face centres that are transparent all the way down.
     int clear = 0;
     for (int x = int(0.36f * out.width); x < int(0.51f * out.width); ++x) {
       bool any = false;
-      for (int y = 0; y < out.height && !any; ++y) any = out.At(x, y)[3] != 0;
+      for (int y = 0; y < out.height && !any; ++y) any = Px(out, x, y)[3] != 0;
       clear += !any;
     }
     return clear;
@@ -183,14 +193,14 @@ TEST(FaceCard, CardsOfFacesAtTheSameHeightAreSlidApart) {
 }
 
 TEST(FaceCard, LabelsOffLeavesNoRule) {
-  const Image photo = Photo();
+  const Picture photo = Photo();
   const Params base = {{"Style", visagrid::kLookFaceCard}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0},
                        {"Scanlines", 0}};
   Params off = base;
   off["Labels"] = 0;
   const FaceTrack face = Astronaut();
-  const Image with = Rig().Render(photo, {face}, base);
-  const Image without = Rig().Render(photo, {face}, off);
+  const Picture with = Render(photo, {face}, base);
+  const Picture without = Render(photo, {face}, off);
   const PixelRect card = CardPixels(face, with.width, with.height, 0.6f);
   // With an empty label the header draws only the rule: the two renders
   // differ in one thin row across the card's inner width, brighter and
@@ -199,8 +209,8 @@ TEST(FaceCard, LabelsOffLeavesNoRule) {
   for (int y = 0; y < with.height; ++y) {
     int lit = 0, total = 0;
     for (int x = int(card.x0) + 8; x < int(card.x1) - 8; ++x, ++total) {
-      const uint8_t* p = with.At(x, y);
-      const uint8_t* q = without.At(x, y);
+      const Pixel p = Px(with, x, y);
+      const Pixel q = Px(without, x, y);
       lit += Diff(p, q) > 2 && p[2] > q[2] && p[2] - q[2] >= p[0] - q[0];
     }
     if (lit > 0.9 * total) rows.push_back(y);
@@ -211,7 +221,7 @@ TEST(FaceCard, LabelsOffLeavesNoRule) {
   int elsewhere = 0;
   for (int y = 0; y < with.height; ++y)
     for (int x = 0; x < with.width; ++x)
-      if (y < rows.front() - 1 || y > rows.back() + 1) elsewhere += Diff(with.At(x, y), without.At(x, y)) > 2;
+      if (y < rows.front() - 1 || y > rows.back() + 1) elsewhere += Diff(Px(with, x, y), Px(without, x, y)) > 2;
   EXPECT_EQ(elsewhere, 0);
 }
 
@@ -219,7 +229,7 @@ TEST(FaceCard, LabelsOffLeavesNoRule) {
 
 TEST(Panels, OnePanelPerFaceInTheTopStripAtMostAFifthOfTheHeightWide) {
   // 2:1 frame: one face gets the 0.11 cap; eight faces get 0.42 of a slot.
-  const Image wide = Flat(512, 256, 90, 90, 90, 255);
+  const Picture wide = Flat(512, 256, 90, 90, 90, 255);
   for (int n : {1, 8}) {
     SCOPED_TRACE(n);
     std::vector<FaceTrack> faces;
@@ -227,13 +237,13 @@ TEST(Panels, OnePanelPerFaceInTheTopStripAtMostAFifthOfTheHeightWide) {
       const float x = 0.05f + 0.11f * i;
       faces.push_back(MakeFace({x, 0.2f, x + 0.08f, 0.4f}, {x + 0.02f, 0.33f, x + 0.06f, 0.33f}, i));
     }
-    const Image out = Rig().Render(wide, faces, {{"Style", visagrid::kLookPanels}, {"Labels", 0}});
+    const Picture out = Render(wide, faces, {{"Style", visagrid::kLookPanels}, {"Labels", 0}});
     const float slot = 2.0f / n, half = std::min(0.42f * slot, 0.11f);
     const int row = int(0.86f * out.height);
     // Yellow outline columns along the strip's middle row.
     std::vector<int> edges;
     for (int x = 0; x < out.width; ++x)
-      if (Yellowish(out.At(x, row)) && (edges.empty() || x > edges.back() + 2)) edges.push_back(x);
+      if (Yellowish(Px(out, x, row)) && (edges.empty() || x > edges.back() + 2)) edges.push_back(x);
     ASSERT_EQ(edges.size(), size_t(2 * n));
     for (int i = 0; i < n; ++i) {
       const float centre = (i + 0.5f) * slot * out.height;
@@ -244,31 +254,31 @@ TEST(Panels, OnePanelPerFaceInTheTopStripAtMostAFifthOfTheHeightWide) {
 }
 
 TEST(Panels, CropsStayOpaqueWhileOutlinesFadeWithTheFace) {
-  const Image clear = Flat(512, 512, 0, 0, 0, 0);
-  const Image out = Rig().Render(clear, {Astronaut(0.5f)}, {{"Style", visagrid::kLookPanels}, {"Labels", 1}});
+  const Picture clear = Flat(512, 512, 0, 0, 0, 0);
+  const Picture out = Render(clear, {Astronaut(0.5f)}, {{"Style", visagrid::kLookPanels}, {"Labels", 1}});
   const int cx = out.width / 2, cy = int(0.86f * out.height), half = int(0.11f * out.height);
-  EXPECT_EQ(out.At(cx, cy)[3], 255) << "panel crop";
-  EXPECT_EQ(out.At(cx - half / 2, cy + 10)[3], 255);
+  EXPECT_EQ(Px(out, cx, cy)[3], 255) << "panel crop";
+  EXPECT_EQ(Px(out, cx - half / 2, cy + 10)[3], 255);
   int outlineMax = 0;
-  for (int x = cx - half - 3; x < cx - half; ++x) outlineMax = std::max<int>(outlineMax, out.At(x, cy)[3]);
+  for (int x = cx - half - 3; x < cx - half; ++x) outlineMax = std::max<int>(outlineMax, Px(out, x, cy)[3]);
   EXPECT_GT(outlineMax, 64);
   EXPECT_LE(outlineMax, 130) << "the outline of a half-faded face is half transparent";
   // Nothing but the face's graphics on a transparent input.
-  EXPECT_EQ(out.At(10, 10)[3], 0);
+  EXPECT_EQ(Px(out, 10, 10)[3], 0);
 }
 
 // ---------------------------------------------------------------- Circuit
 
 TEST(Circuit, EyeHolesAndMouthStayClearWhileTheRestOfTheOvalIsTraced) {
-  const Image photo = Photo();
+  const Picture photo = Photo();
   const FaceTrack face = Astronaut();
-  const Image out = Rig().Render(photo, {face}, {{"Style", visagrid::kLookCircuit}, {"Box_Pad", 0}});
+  const Picture out = Render(photo, {face}, {{"Style", visagrid::kLookCircuit}, {"Box_Pad", 0}});
   const float h = float(out.height);
   const float ed = (face.eyes[2] - face.eyes[0]) * h;
   int changedInHoles = 0, changedInOval = 0;
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
-      const bool changed = Diff(out.At(x, y), photo.At(x, y)) > 2;
+      const bool changed = Diff(Px(out, x, y), Px(photo, x, y)) > 2;
       const float px = x + 0.5f, py = y + 0.5f;
       const float d1 = std::hypot(px - face.eyes[0] * h, py - face.eyes[1] * h);
       const float d2 = std::hypot(px - face.eyes[2] * h, py - face.eyes[3] * h);
@@ -285,26 +295,26 @@ TEST(Circuit, EyeHolesAndMouthStayClearWhileTheRestOfTheOvalIsTraced) {
 }
 
 TEST(Circuit, PatternAndTraceWidthScaleWithTheFace) {
-  const Image grey = Flat(512, 512, 100, 100, 100, 255);
+  const Picture grey = Flat(512, 512, 100, 100, 100, 255);
   const FaceTrack small = MakeFace({0.40f, 0.40f, 0.60f, 0.60f}, {0.45f, 0.53f, 0.55f, 0.53f}, 1);
   const FaceTrack large = MakeFace({0.30f, 0.30f, 0.70f, 0.70f}, {0.40f, 0.56f, 0.60f, 0.56f}, 1);
-  const Image a = Rig().Render(grey, {small}, {{"Style", visagrid::kLookCircuit}, {"Box_Pad", 0}});
-  const Image b = Rig().Render(grey, {large}, {{"Style", visagrid::kLookCircuit}, {"Box_Pad", 0}});
+  const Picture a = Render(grey, {small}, {{"Style", visagrid::kLookCircuit}, {"Box_Pad", 0}});
+  const Picture b = Render(grey, {large}, {{"Style", visagrid::kLookCircuit}, {"Box_Pad", 0}});
   // Bright trace cores of the small face, looked up at twice the distance
   // from the centre in the large one.
-  auto core = [](const uint8_t* p) { return p[1] > 220 && p[0] > 120 && p[2] < 120; };
+  auto core = [](const Pixel p) { return p[1] > 220 && p[0] > 120 && p[2] < 120; };
   int cores = 0, matched = 0, coreA = 0, coreB = 0;
   for (int y = 0; y < 512; ++y)
     for (int x = 0; x < 512; ++x) {
-      coreA += core(a.At(x, y));
-      coreB += core(b.At(x, y));
-      if (!core(a.At(x, y))) continue;
+      coreA += core(Px(a, x, y));
+      coreB += core(Px(b, x, y));
+      if (!core(Px(a, x, y))) continue;
       ++cores;
       // The scaled pixel centre falls between two pixels of the large face.
       bool hit = false;
       for (int bx : {2 * x - 256, 2 * x - 255})
         for (int by : {2 * y - 256, 2 * y - 255})
-          hit = hit || (bx >= 0 && by >= 0 && bx < 512 && by < 512 && core(b.At(bx, by)));
+          hit = hit || (bx >= 0 && by >= 0 && bx < 512 && by < 512 && core(Px(b, bx, by)));
       matched += hit;
     }
   ASSERT_GT(cores, 200);
@@ -315,31 +325,31 @@ TEST(Circuit, PatternAndTraceWidthScaleWithTheFace) {
 
 // ---------------------------------------------------------------- Eye Clone
 
-int GreenOutside(const Image& out, const FaceTrack& face, float reach) {
+int GreenOutside(const Picture& out, const FaceTrack& face, float reach) {
   const float h = float(out.height);
   int n = 0;
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       const float d1 = std::hypot(x + 0.5f - face.eyes[0] * h, y + 0.5f - face.eyes[1] * h);
       const float d2 = std::hypot(x + 0.5f - face.eyes[2] * h, y + 0.5f - face.eyes[3] * h);
-      if (std::min(d1, d2) > reach) n += Greenish(out.At(x, y));
+      if (std::min(d1, d2) > reach) n += Greenish(Px(out, x, y));
     }
   return n;
 }
 
 TEST(EyeClone, ClonesZeroDrawsOnlyTheEyeBoxesOverGreyFilm) {
-  const Image photo = Photo();
+  const Picture photo = Photo();
   const FaceTrack face = Astronaut();
   const float ed = (face.eyes[2] - face.eyes[0]) * photo.height;
-  const Image none = Rig().Render(photo, {face}, {{"Style", visagrid::kLookEyeClone}, {"Clones", 0}});
-  const Image many = Rig().Render(photo, {face}, {{"Style", visagrid::kLookEyeClone}, {"Clones", 34}});
+  const Picture none = Render(photo, {face}, {{"Style", visagrid::kLookEyeClone}, {"Clones", 0}});
+  const Picture many = Render(photo, {face}, {{"Style", visagrid::kLookEyeClone}, {"Clones", 34}});
   EXPECT_EQ(GreenOutside(none, face, 0.6f * ed), 0);
   EXPECT_GT(GreenOutside(many, face, 0.6f * ed), 500);
   int coloured = 0, greenAtEyes = 0;
   const float h = float(none.height);
   for (int y = 0; y < none.height; ++y)
     for (int x = 0; x < none.width; ++x) {
-      const uint8_t* p = none.At(x, y);
+      const Pixel p = Px(none, x, y);
       const float d1 = std::hypot(x + 0.5f - face.eyes[0] * h, y + 0.5f - face.eyes[1] * h);
       const float d2 = std::hypot(x + 0.5f - face.eyes[2] * h, y + 0.5f - face.eyes[3] * h);
       if (std::min(d1, d2) < 0.6f * ed) greenAtEyes += Greenish(p);
@@ -350,10 +360,10 @@ TEST(EyeClone, ClonesZeroDrawsOnlyTheEyeBoxesOverGreyFilm) {
 }
 
 TEST(EyeClone, CloneRateZeroKeepsTheClonesStill) {
-  const Image photo = Photo();
+  const Picture photo = Photo();
   // Without grain nothing else in the look changes over time.
   auto frame = [&](float rate, float time) {
-    return Rig().Render(photo, {Astronaut()}, {{"Style", visagrid::kLookEyeClone}, {"Clone_Rate", rate}, {"Grain", 0}}, time).rgba;
+    return Render(photo, {Astronaut()}, {{"Style", visagrid::kLookEyeClone}, {"Clone_Rate", rate}, {"Grain", 0}}, time).pixels;
   };
   EXPECT_TRUE(frame(0.0f, 1.0f) == frame(0.0f, 57.3f));
   EXPECT_FALSE(frame(1.5f, 1.0f) == frame(1.5f, 57.3f));
@@ -364,11 +374,11 @@ const int kDigits[10] = {15324974, 4591758, 31504927, 31496254, 19496002,
                          33060926, 15235630, 32540804, 15252014, 15252526};
 
 TEST(EyeClone, ClonesAreNumberedFrom01To40InTheirTopRightCorners) {
-  const Image grey = Flat(512, 512, 40, 40, 40, 255);
+  const Picture grey = Flat(512, 512, 40, 40, 40, 255);
   const FaceTrack face = Astronaut();
   const float size = 3.0f;  // big digits: 21 x 30 pixel cells
-  const Image out = Rig().Render(grey, {face}, {{"Style", visagrid::kLookEyeClone}, {"Clones", 40}, {"Label_Size", size}, {"Grain", 0}});
-  const std::vector<float> table = Rig().CloneTable();
+  const Picture out = Render(grey, {face}, {{"Style", visagrid::kLookEyeClone}, {"Clones", 40}, {"Label_Size", size}, {"Grain", 0}});
+  const std::vector<float> table = SharedRig().CloneTable();
   const float h = float(out.height), px = 1.0f / h;
   // A square frame: P space equals picture coordinates.
   const float ed = std::max(std::hypot(face.eyes[2] - face.eyes[0], face.eyes[3] - face.eyes[1]), 0.01f);
@@ -399,7 +409,7 @@ TEST(EyeClone, ClonesAreNumberedFrom01To40InTheirTopRightCorners) {
         for (int gx = 0; gx < 5; ++gx) {
           const float x = (lx + cell * cw + (gx + 0.5f) / 6.0f * cw) * h;
           const float y = (ly + (5 - gy + 0.5f) / 7.0f * ch) * h;
-          if (Greenish(out.At(int(x), int(y)))) shown[cell] |= 1 << (24 - (5 * gy + gx));
+          if (Greenish(Px(out, int(x), int(y)))) shown[cell] |= 1 << (24 - (5 * gy + gx));
         }
     const int number = k + 1;
     EXPECT_EQ(shown[0], kDigits[number / 10]) << "tens of clone " << number;
@@ -412,7 +422,7 @@ TEST(EyeClone, ClonesAreNumberedFrom01To40InTheirTopRightCorners) {
 // ---------------------------------------------------------------- Eye Band
 
 TEST(EyeBand, TintZeroAndBandLengthZeroLeaveTheRestOfThePictureAlone) {
-  const Image photo = Photo();
+  const Picture photo = Photo();
   const FaceTrack face = Astronaut();
   const float h = float(photo.height);
   const float ed = (face.eyes[2] - face.eyes[0]) * h;
@@ -423,11 +433,11 @@ TEST(EyeBand, TintZeroAndBandLengthZeroLeaveTheRestOfThePictureAlone) {
   };
   for (const Case& c : {Case{0.0f, 1.1f * ed + 2}, Case{0.3f, 1.1f * ed + 1.2f * 0.3f * h + 2}}) {
     SCOPED_TRACE(c.length);
-    const Image out = Rig().Render(photo, {face}, {{"Style", visagrid::kLookEyeBand}, {"Tint", 0}, {"Band_Length", c.length}});
+    const Picture out = Render(photo, {face}, {{"Style", visagrid::kLookEyeBand}, {"Tint", 0}, {"Band_Length", c.length}});
     int changedOutside = 0, changedCore = 0, changedBeyondCore = 0;
     for (int y = 0; y < out.height; ++y)
       for (int x = 0; x < out.width; ++x) {
-        const bool changed = Diff(out.At(x, y), photo.At(x, y)) > 1;
+        const bool changed = Diff(Px(out, x, y), Px(photo, x, y)) > 1;
         const float dx = std::abs(x + 0.5f - ex), dy = std::abs(y + 0.5f - ey);
         if (dx > c.reachX || dy > 0.6f * ed + 2) changedOutside += changed;
         else if (dx < 1.1f * ed - 2 && dy < 0.6f * ed - 2) changedCore += changed;
@@ -441,22 +451,22 @@ TEST(EyeBand, TintZeroAndBandLengthZeroLeaveTheRestOfThePictureAlone) {
 }
 
 TEST(EyeBand, SwappedEyeOrderMirrorsTheStripes) {
-  const Image black = Flat(256, 256, 0, 0, 0, 255);
+  const Picture black = Flat(256, 256, 0, 0, 0, 255);
   // The eye line on a pixel boundary, so the mirror maps rows onto rows.
   const float ey = 128.0f / 256.0f;
   const FaceTrack face = MakeFace({0.3f, 0.3f, 0.7f, 0.7f}, {0.4f, ey, 0.6f, ey}, 1);
   const FaceTrack swapped = MakeFace(face.box, {0.6f, ey, 0.4f, ey}, 1);
   const Params params = {{"Style", visagrid::kLookEyeBand}, {"Band_Length", 0}};
-  const Image a = Rig().Render(black, {face}, params);
-  const Image b = Rig().Render(black, {swapped}, params);
+  const Picture a = Render(black, {face}, params);
+  const Picture b = Render(black, {swapped}, params);
   int mirrored = 0, same = 0, lit = 0;
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) {
-      const uint8_t* p = a.At(x, y);
+      const Pixel p = Px(a, x, y);
       if (std::max({p[0], p[1], p[2]}) < 20) continue;
       ++lit;
-      mirrored += Diff(p, b.At(x, 255 - y)) <= 3;
-      same += Diff(p, b.At(x, y)) <= 3;
+      mirrored += Diff(p, Px(b, x, 255 - y)) <= 3;
+      same += Diff(p, Px(b, x, y)) <= 3;
     }
   ASSERT_GT(lit, 2000);
   EXPECT_EQ(mirrored, lit);
@@ -464,4 +474,4 @@ TEST(EyeBand, SwappedEyeOrderMirrorsTheStripes) {
 }
 
 }  // namespace
-}  // namespace looktest
+}  // namespace testsupport

@@ -1,30 +1,22 @@
-// The host's side for framework tests: one GL context per test program, an
-// input picture in a possibly larger texture, and a host framebuffer (8-bit
-// or float) that the effect draws into, driven like a host drives a layer.
+// The host's side for effect tests: an input picture in a possibly larger
+// texture, and a host framebuffer (8-bit or float) that the effect draws
+// into, driven like a host drives a layer. Needs EnsureContext first.
 #pragma once
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "ffgl/abi.h"
 #include "ffgl/quickstart.h"
 #include "gl/objects.h"
+#include "picture.h"
 
-namespace fxtest {
+namespace testsupport {
 
-// Creates the context once; false (with why) when there is none.
-bool EnsureContext(std::string* error);
-
-struct Rgba {
-  float r, g, b, a;
-};
-
-class Host {
+class EffectHost {
  public:
-  // pixel(x, y) gives the straight input picture's premultiplied colour.
-  Host(int width, int height, const std::function<Rgba(int, int)>& pixel, int allocatedWidth = 0,
-       int allocatedHeight = 0, ovgl::TargetFormat output = ovgl::TargetFormat::RGBA8);
+  // pixel(x, y) gives the input picture's premultiplied colour.
+  EffectHost(int width, int height, const std::function<Rgba(int, int)>& pixel, int allocatedWidth = 0,
+             int allocatedHeight = 0, ovgl::TargetFormat output = ovgl::TargetFormat::RGBA8);
 
   // Re-uploads the picture.
   void SetPicture(const std::function<Rgba(int, int)>& pixel);
@@ -35,7 +27,7 @@ class Host {
   void Bind() const;
   ffglqs::FFResult Init(ffglqs::Plugin& effect) const;
   ffglqs::FFResult Frame(ffglqs::Plugin& effect, double seconds) const;
-  std::vector<Rgba> Read() const;  // the host framebuffer, bottom row first
+  Picture Read() const;  // the host framebuffer
   Rgba At(int x, int y) const;
   // Differences from the default state a host expects back.
   std::string State() const;
@@ -53,7 +45,4 @@ class Host {
   mutable ffgl::TextureInfo* infoList_[1] = {&info_};
 };
 
-// A texture's texels as floats, bottom row first.
-std::vector<Rgba> ReadTexture(GLuint texture, int* width, int* height);
-
-}  // namespace fxtest
+}  // namespace testsupport

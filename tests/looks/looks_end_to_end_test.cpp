@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kWork = std::string(OV_BINARY_DIR) + "/tests/looks/looks_b_render";
+const std::string kWork = std::string(OV_BINARY_DIR) + "/tests/looks/looks_end_to_end";
 const std::string kAstronaut = std::string(OV_TEST_DATA) + "/astronaut.png";
 
 // Renders the astronaut (or another input) at 256 x 256 after enough frames

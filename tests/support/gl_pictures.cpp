@@ -1,0 +1,55 @@
+#include "gl_pictures.h"
+
+#include "gl/state.h"
+
+namespace testsupport {
+
+static_assert(sizeof(Rgba) == 4 * sizeof(float), "pictures are read straight into their pixels");
+
+void AllocateTexture(GLuint texture, int width, int height, ovgl::TargetFormat format) {
+  const bool bytes = format == ovgl::TargetFormat::RGBA8;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, bytes ? GL_RGBA8 : GL_RGBA32F, width, height, 0, GL_RGBA,
+               bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void WritePicture(GLuint texture, const Picture& picture, ovgl::TargetFormat format) {
+  ovgl::ScopedPixelStore unpack(1);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  if (format == ovgl::TargetFormat::RGBA8) {
+    const std::vector<uint8_t> bytes = Bytes(picture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA, GL_FLOAT, picture.pixels.data());
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+Picture ReadFramebuffer(GLuint fbo, int width, int height) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.pixels.resize(static_cast<size_t>(width) * height);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, p.pixels.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  return p;
+}
+
+Picture ReadTexture(GLuint texture) {
+  Picture p;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &p.width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &p.height);
+  p.pixels.resize(static_cast<size_t>(p.width) * p.height);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, p.pixels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return p;
+}
+
+}  // namespace testsupport
