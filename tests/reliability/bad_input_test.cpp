@@ -76,6 +76,20 @@ void WriteBrokenFonts(const fs::path& folder) {
   }
 }
 
+std::vector<uint8_t> ReadLayer(const ovgl::RenderTarget& target) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(target.Width()) * target.Height() * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.Fbo());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+size_t DifferentBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t count = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i];
+  return count + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
 class BadInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -212,8 +226,8 @@ class BadInput : public ::testing::Test {
 
   // One frame; the result must be success or the failure code, the state
   // clean and (unless the frame failed) every pixel premultiplied.
-  static void Frame(const Layer& layer, void* instance, uint32_t count, ffgl::TextureInfo** inputs,
-                    const std::string& what) {
+  static uint32_t Frame(const Layer& layer, void* instance, uint32_t count, ffgl::TextureInfo** inputs,
+                        const std::string& what) {
     layer.Bind();
     static double time = 0.0;
     time += 1.0 / 60.0;
@@ -225,10 +239,11 @@ class BadInput : public ::testing::Test {
     EXPECT_TRUE(result == ffgl::kSuccess || result == ffgl::kFail) << what << ": result " << result;
     EXPECT_EQ(layer.StateDifferences(), "") << what;
     ExpectPremultiplied(layer, what);
+    return result;
   }
-  static void Frame(const Layer& layer, void* instance, Input& input, const std::string& what) {
+  static uint32_t Frame(const Layer& layer, void* instance, Input& input, const std::string& what) {
     ffgl::TextureInfo* inputs[1] = {&input.info};
-    Frame(layer, instance, 1, inputs, what);
+    return Frame(layer, instance, 1, inputs, what);
   }
   static void ExpectPremultiplied(const Layer& layer, const std::string& what) {
     const int w = layer.target.Width(), h = layer.target.Height();
@@ -284,6 +299,42 @@ TEST_F(BadInput, DegenerateAndHugeViewportsAtInstantiationAndResize) {
     Frame(normal, resized, input, "resized back from " + what);
     Deinstantiate(normal, resized);
   }
+}
+
+// LED strips and columns: every output from one pixel up is drawn, a
+// column as well as the strip it transposes, from the first frame and after
+// a resize from an ordinary layer. The opaque input leaves every pixel of a
+// drawn frame opaque.
+TEST_F(BadInput, StripsAndColumnsAreDrawnLikeTheirTransposes) {
+  Input input(*face_, face_->width, face_->height);
+  const uint32_t strips[][2] = {{1920, 48}, {1200, 32}, {1024, 16}, {512, 8}, {300, 1},
+                                {2048, 64}, {4096, 1},  {2, 1},     {1, 1}};
+  auto expectDrawn = [&](const Layer& layer, void* instance, const std::string& what) {
+    EXPECT_EQ(Frame(layer, instance, input, what), ffgl::kSuccess) << what;
+    const std::vector<uint8_t> pixels = ReadLayer(layer.target);
+    size_t clear = 0;
+    for (size_t i = 3; i < pixels.size(); i += 4) clear += pixels[i] != 255;
+    EXPECT_EQ(clear, 0u) << what << ": pixels not drawn opaque";
+  };
+  for (const auto& strip : strips)
+    for (bool transposed : {false, true}) {
+      const uint32_t w = transposed ? strip[1] : strip[0], h = transposed ? strip[0] : strip[1];
+      const std::string what = std::to_string(w) + "x" + std::to_string(h);
+      Layer layer(w, h);
+      void* instance = Instantiate(layer);
+      ASSERT_NE(instance, nullptr) << what;
+      for (int frame = 0; frame < 2; ++frame) expectDrawn(layer, instance, what + " frame " + std::to_string(frame));
+      Deinstantiate(layer, instance);
+
+      Layer normal(160, 90);
+      void* resized = Instantiate(normal);
+      ASSERT_NE(resized, nullptr);
+      expectDrawn(normal, resized, "160x90 before resizing to " + what);
+      layer.Bind();
+      EXPECT_EQ(module_->CallPtr(ffgl::RESIZE, &layer.viewport, resized), ffgl::kSuccess) << what;
+      expectDrawn(layer, resized, "resized to " + what);
+      Deinstantiate(normal, resized);
+    }
 }
 
 TEST_F(BadInput, InputRecordsThatAreLargerMissingEmptyOrLying) {
@@ -434,20 +485,6 @@ class OddCalls {
  private:
   glstate::OddHost* odd_;
 };
-
-std::vector<uint8_t> ReadLayer(const ovgl::RenderTarget& target) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(target.Width()) * target.Height() * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.Fbo());
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  return pixels;
-}
-
-size_t DifferentBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  size_t count = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i];
-  return count + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
-}
 
 // A host that leaves any of the odd states for each call, one case a frame
 // after a first frame (and the instance's creation) with all of them at
