@@ -90,6 +90,28 @@ size_t DifferentBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
   return count + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
 }
 
+// Well-formed faces whose family names a host's menu cannot show as they
+// are: an emoji (a surrogate pair), lone and reversed surrogate halves,
+// control characters, a zero unit, a 30,000-character name and three long
+// names that differ only after their 64th character.
+void WriteHostileNamedFonts(const fs::path& folder) {
+  using fixtures::FamilyFont;
+  std::u16string huge;
+  while (huge.size() < 30000) huge += u"Wide ";
+  const std::u16string shared(70, u'N');
+  const std::pair<const char*, std::u16string> fonts[] = {
+      {"emoji.ttf", u"Smile \U0001F600 Sans"},
+      {"lone.ttf", std::u16string(u"Lone \xD800 High \xDC00 Low \xDE00\xD83D Swapped")},
+      {"controls.ttf", u"Ctrl\nNew\rLine\tTab\x1B[31mEsc\x07" u"Bell\x85Next"},
+      {"zero.ttf", std::u16string(u"Zero\0Unit", 9)},
+      {"huge.ttf", huge},
+      {"long_a.ttf", shared + u" A"},
+      {"long_b.ttf", shared + u" B"},
+      {"long_c.ttf", shared + u" C"},
+  };
+  for (const auto& font : fonts) fixtures::WriteBytes(folder / font.first, FamilyFont(font.second));
+}
+
 class BadInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -101,6 +123,7 @@ class BadInput : public ::testing::Test {
     fs::remove_all(*fixturesRoot_, ec);
     WriteBrokenFonts(*fixturesRoot_ / "windows" / "Fonts");
     WriteBrokenFonts(*fixturesRoot_ / "local" / "Microsoft" / "Windows" / "Fonts");
+    WriteHostileNamedFonts(*fixturesRoot_ / "windows" / "Fonts");
     platform::SetEnv("WINDIR", (*fixturesRoot_ / "windows").string().c_str());
     platform::SetEnv("LOCALAPPDATA", (*fixturesRoot_ / "local").string().c_str());
     platform::SetEnv("FX_FONT_SYSTEM_FOLDERS", "0");
@@ -462,6 +485,38 @@ TEST_F(BadInput, EveryFontOfAFolderOfBrokenFonts) {
     }
   }
   Deinstantiate(layer, instance);
+}
+
+// Every font option a host lists: valid UTF-8 without control characters,
+// at most 64 characters, no two alike, the hostile names among them.
+TEST_F(BadInput, FontNamesAreValidShortAndUnique) {
+  size_t fontParameters = 0;
+  for (const auto& p : *parameters_) {
+    if (p.type != ffgl::TYPE_OPTION || p.name.find("Font") == std::string::npos) continue;
+    ++fontParameters;
+    std::vector<std::string> names;
+    for (uint32_t e = 0; e < p.elementValues.size(); ++e) {
+      ffgl::GetParameterElementRecord record{p.index, e};
+      const auto* name =
+          static_cast<const char*>(module_->Call(ffgl::GET_PARAMETER_ELEMENT_NAME, PluginModule::Ptr(&record)).PointerValue);
+      ASSERT_NE(name, nullptr) << p.name << " element " << e;
+      names.emplace_back(name);
+    }
+    for (const std::string& name : names) {
+      EXPECT_TRUE(fixtures::IsValidUtf8(name)) << p.name << ": " << name;
+      EXPECT_FALSE(fixtures::HasControlCharacter(name)) << p.name << ": " << name;
+      size_t characters = 0;
+      for (char c : name) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      EXPECT_LE(characters, 64u) << p.name << ": " << name.substr(0, 200);
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << p.name << ": two options alike";
+    for (const char* hostile : {"Smile \xF0\x9F\x98\x80 Sans", "Ctrl New Line Tab [31mEsc Bell Next", "Zero Unit",
+                                "Lone \xEF\xBF\xBD High \xEF\xBF\xBD Low \xEF\xBF\xBD\xEF\xBF\xBD Swapped"})
+      EXPECT_NE(std::find(names.begin(), names.end(), hostile), names.end()) << p.name << ": " << hostile;
+  }
+  EXPECT_EQ(fontParameters, 1u);  // one Font, for the labels and the brand text
 }
 
 // What a host that leaves odd GL state does: every call made with the case's
