@@ -389,6 +389,79 @@ TEST_F(BadInput, InputRecordsThatAreLargerMissingEmptyOrLying) {
   Deinstantiate(layer, instance);
 }
 
+size_t DrawnPixels(const ovgl::RenderTarget& target) {
+  const std::vector<uint8_t> pixels = ReadLayer(target);
+  size_t drawn = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    drawn += pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0 || pixels[i + 3] != 0;
+  return drawn;
+}
+
+// Inputs that are textures, but not 2D ones: a frame that cannot sample them
+// is refused, nothing drawn and no GL error left for the host.
+TEST_F(BadInput, InputTexturesOfOtherTargetsAreRefusedWithoutAGLError) {
+  Layer layer(160, 90);
+  void* instance = Instantiate(layer);
+  ASSERT_NE(instance, nullptr);
+  const std::vector<uint8_t> grey(static_cast<size_t>(64) * 64 * 4 * 6, 0x80);
+  struct Target {
+    const char* what;
+    GLenum target;
+  };
+  const Target targets[] = {{"a rectangle texture", GL_TEXTURE_RECTANGLE},
+                            {"a 2D array texture", GL_TEXTURE_2D_ARRAY},
+                            {"a cube map", GL_TEXTURE_CUBE_MAP}};
+  for (const Target& t : targets) {
+    const ovgl::Texture texture = ovgl::MakeTexture();
+    glBindTexture(t.target, texture.Get());
+    if (t.target == GL_TEXTURE_2D_ARRAY)
+      glTexImage3D(t.target, 0, GL_RGBA8, 64, 64, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+    else if (t.target == GL_TEXTURE_CUBE_MAP)
+      for (GLenum face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     grey.data());
+    else
+      glTexImage2D(t.target, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+    glBindTexture(t.target, 0);
+    ffgl::TextureInfo info{64, 64, 64, 64, texture.Get()};
+    ffgl::TextureInfo* inputs[1] = {&info};
+    EXPECT_EQ(Frame(layer, instance, 1, inputs, t.what), ffgl::kFail) << t.what;
+    EXPECT_EQ(DrawnPixels(layer.target), 0u) << t.what;
+  }
+  Input good(*face_, face_->width, face_->height);
+  EXPECT_EQ(Frame(layer, instance, good, "a 2D input after them"), ffgl::kSuccess);
+  Deinstantiate(layer, instance);
+}
+
+// An instance made in one context and handed a frame in another, unshared
+// one: its programs, framebuffers and vertex arrays are not there, so the
+// frame is refused cleanly; back in its own context it draws again.
+TEST_F(BadInput, AFrameInAnotherContextIsRefusedWithoutAGLError) {
+  Layer layer(160, 90);
+  void* instance = Instantiate(layer);
+  ASSERT_NE(instance, nullptr);
+  Input input(*face_, face_->width, face_->height);
+  EXPECT_EQ(Frame(layer, instance, input, "its own context"), ffgl::kSuccess);
+  {
+    std::string error;
+    std::unique_ptr<hostgl::Context> other = hostgl::Context::Create(&error);
+    ASSERT_NE(other, nullptr) << error;
+    {
+      Layer otherLayer(160, 90);
+      Input otherInput(*face_, face_->width, face_->height);
+      for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(Frame(otherLayer, instance, otherInput, "another context"), ffgl::kFail);
+        EXPECT_EQ(DrawnPixels(otherLayer.target), 0u);
+      }
+    }
+    other->DoneCurrent();
+  }
+  context_->MakeCurrent();
+  EXPECT_EQ(Frame(layer, instance, input, "its own context again"), ffgl::kSuccess);
+  EXPECT_GT(DrawnPixels(layer.target), 0u);
+  Deinstantiate(layer, instance);
+}
+
 TEST_F(BadInput, NonNumbersAndOutOfRangeValuesForEveryNumberAndOption) {
   Layer layer(128, 72);
   void* instance = Instantiate(layer);
