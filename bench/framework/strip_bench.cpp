@@ -46,7 +46,8 @@ struct Context {
     std::vector<uint8_t> pixels(static_cast<size_t>(kInputWidth) * kInputHeight * 4, 0);
     for (int y = 0; y < kInputHeight; ++y)
       for (int x = 0; x < kInputWidth; ++x) {
-        const float dx = (x - kInputWidth / 2) / (kInputWidth * 0.2f), dy = (y - kInputHeight / 2) / (kInputHeight * 0.4f);
+        const float dx = (x - kInputWidth / 2) / (kInputWidth * 0.2f);
+        const float dy = (y - kInputHeight / 2) / (kInputHeight * 0.4f);
         if (dx * dx + dy * dy > 1.f) continue;
         uint8_t* p = &pixels[(static_cast<size_t>(y) * kInputWidth + x) * 4];
         p[0] = static_cast<uint8_t>(x * 255 / kInputWidth);

@@ -570,8 +570,8 @@ TEST_F(BadInput, FontNamesAreValidShortAndUnique) {
     std::vector<std::string> names;
     for (uint32_t e = 0; e < p.elementValues.size(); ++e) {
       ffgl::GetParameterElementRecord record{p.index, e};
-      const auto* name =
-          static_cast<const char*>(module_->Call(ffgl::GET_PARAMETER_ELEMENT_NAME, PluginModule::Ptr(&record)).PointerValue);
+      const ffgl::FFMixed answer = module_->Call(ffgl::GET_PARAMETER_ELEMENT_NAME, PluginModule::Ptr(&record));
+      const auto* name = static_cast<const char*>(answer.PointerValue);
       ASSERT_NE(name, nullptr) << p.name << " element " << e;
       names.emplace_back(name);
     }
