@@ -113,6 +113,7 @@ class Plugin {
   SharedProgram mainProgram_;
   ovgl::FullscreenQuad quad_;
   bool glReady_ = false;
+  void* glContext_ = nullptr;  // the GL context InitGL ran in
   bool topLeft_ = false;
   ffgl::Viewport viewport_{0, 0, 0, 0};
   double hostTime_ = -1.0;

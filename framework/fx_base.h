@@ -2,9 +2,9 @@
 // An effect hands it one fragment source with an ordinary main(); the
 // framework adds its 15 parameters, assembles the shader (safe maths, common
 // library, wrapper main) and runs every frame through a fixed pipeline:
-// fields on a 480-column grid, the optional pre pass, the main pass into the
-// host framebuffer or a scaled offscreen target, and the up-scaling blit or
-// the debris particles.
+// fields on a grid of 480 texels along the longer side, the optional pre
+// pass, the main pass into the host framebuffer or a scaled offscreen
+// target, and the up-scaling blit or the debris particles.
 // Everything runs on the host's render thread; fields cost a fixed amount
 // whatever the output size.
 #pragma once

@@ -1,9 +1,10 @@
 // The mask field: the person (keyed by alpha, by luma, or the whole frame)
-// on the 480-column field grid, with a small and a large blur and the
-// picture's brightness, smoothed over time so a flickering key does not make
-// the effect shimmer. Also the stabilise pass that steadies a keyed input
-// before anything reads it. Costs: 4 input taps per field texel, 9 + 15
-// taps per blur direction, one full-resolution pass when stabilising.
+// on the field grid (480 texels along the longer side), with a small and a
+// large blur and the picture's brightness, smoothed over time so a
+// flickering key does not make the effect shimmer. Also the stabilise pass
+// that steadies a keyed input before anything reads it. Costs: 4 input taps
+// per field texel, 9 + 15 taps per blur direction, one full-resolution pass
+// when stabilising.
 #pragma once
 #include "ffgl/program_cache.h"
 #include "framework/gl_pass.h"

@@ -3,7 +3,7 @@
 // lags and overshoots like loose clothing. Two passes of one program write
 // two pairs flipped together; the optional inertia low-pass smooths the
 // displacement once per frame for very large outputs. Fixed cost on the
-// 480-column grid.
+// field grid (480 texels along the longer side).
 #pragma once
 #include "ffgl/program_cache.h"
 #include "framework/gl_pass.h"

@@ -9,7 +9,8 @@ int Nearest(double x) { return static_cast<int>(std::round(x)); }
 
 Size FieldGrid(int viewportWidth, int viewportHeight) {
   const double w = std::max(1, viewportWidth), h = std::max(1, viewportHeight);
-  return {kFieldColumns, std::max(16, Nearest(h * kFieldColumns / w))};
+  if (h > w) return {std::max(16, Nearest(w * kFieldLongSide / h)), kFieldLongSide};
+  return {kFieldLongSide, std::max(16, Nearest(h * kFieldLongSide / w))};
 }
 
 double RenderScale(int optionIndex, int width, int height) {

@@ -11,12 +11,14 @@ struct Size {
   bool operator!=(const Size& o) const { return !(*this == o); }
 };
 
-constexpr int kFieldColumns = 480;
+// Texels along the field grid's longer side.
+constexpr int kFieldLongSide = 480;
 
 // Nearest integer, halves away from zero.
 int Nearest(double x);
 
-// 480 columns; rows follow the viewport's aspect, at least 16.
+// 480 texels along the viewport's longer side, the shorter side following
+// its aspect, at least 16: a strip costs what its transpose costs.
 Size FieldGrid(int viewportWidth, int viewportHeight);
 
 // Render_Scale option index (0 Auto, 1 Full, 2 75%, 3 50%; others as Auto)

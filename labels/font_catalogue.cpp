@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "labels/font_display_name.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -59,19 +60,6 @@ class FileSource : public ByteSource {
   FILE* file_;
   uint64_t size_;
 };
-
-void AppendUtf8(uint32_t unit, std::string* out) {
-  if (unit < 0x80) {
-    out->push_back(static_cast<char>(unit));
-  } else if (unit < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (unit >> 6)));
-    out->push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (unit >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-  }
-}
 
 }  // namespace
 
@@ -159,13 +147,17 @@ FontNames ReadNamingTable(const uint8_t* t, size_t size) {
       int prio = 0;
       if (platformId == 3 || platformId == 0) {
         prio = (platformId == 3 && language == 0x0409) ? 3 : 2;
-        for (uint32_t u = 0; u < length / 2; ++u) AppendUtf8(Be16(s + 2 * u), &text);
+        std::u16string units(length / 2, u'\0');
+        for (uint32_t u = 0; u < length / 2; ++u) units[u] = static_cast<char16_t>(Be16(s + 2 * u));
+        // Surrogate pairs joined, lone halves as U+FFFD: valid UTF-8 for the host.
+        text = platform::Utf16ToUtf8(units);
       } else if (platformId == 1 && encoding == 0 && length > 0) {
         prio = 1;
         for (uint32_t u = 0; u < length; ++u) text.push_back(s[u] >= 0x80 ? '?' : static_cast<char>(s[u]));
       } else {
         continue;
       }
+      text = WithoutControlCharacters(text);
       if (!text.empty() && prio > priority[slot]) {
         kept[slot] = std::move(text);
         priority[slot] = prio;
@@ -236,6 +228,7 @@ FontCatalogue BuildFontCatalogue(const std::vector<std::string>& folders) {
     catalogue.push_back(entry);
     last = &entry.name;
   }
+  ShortenLongNames(&catalogue);
   return catalogue;
 }
 

@@ -48,7 +48,8 @@ inline constexpr size_t kLabelDefaultEntry = 6;
 
 // A pure catalogue build: the fixed entries, then the faces of the folders
 // (each scanned at depth 0), sorted by display name as byte strings,
-// de-duplicated by name, at most 700 entries in all.
+// de-duplicated by name, at most 700 entries in all; then names longer than
+// 64 characters are cut, each staying unique (font_display_name.h).
 FontCatalogue BuildFontCatalogue(const std::vector<std::string>& folders);
 
 // Appends the faces of one folder tree to list (ScanFontFolder).
@@ -92,7 +93,9 @@ struct FontNames {
   std::string style;   // ID 17, else ID 2
 };
 // Naming-table priorities: 3 (Windows, 0x0409),
-// 2 (other Windows languages, Unicode platform), 1 (Mac Roman).
+// 2 (other Windows languages, Unicode platform), 1 (Mac Roman). Strings come
+// out as valid UTF-8 (surrogate pairs joined, lone halves U+FFFD) with each
+// run of control characters one space, trimmed.
 FontNames ReadNamingTable(const uint8_t* table, size_t size);
 // Family alone when the style is empty, "Regular" or "Book"; else family,
 // space, style.

@@ -38,6 +38,13 @@ TEST(PipelineMath, FieldGridAndRenderScale) {
       {1920, 1080, 3, {480, 270}, 0.5, {960, 540}},
       {20, 10, 3, {480, 240}, 0.5, {16, 16}},
       {0, 0, 0, {480, 480}, 1.0, {16, 16}},
+      // Portrait outputs put the 480 texels on their height: a strip and its
+      // transpose get the same grid, turned.
+      {1080, 1920, 1, {270, 480}, 1.0, {1080, 1920}},
+      {10, 1000, 1, {16, 480}, 1.0, {16, 1000}},
+      {48, 1920, 1, {16, 480}, 1.0, {48, 1920}},
+      {1, 300, 1, {16, 480}, 1.0, {16, 300}},
+      {1, 1, 1, {480, 480}, 1.0, {16, 16}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " option " << c.option);
@@ -276,12 +283,23 @@ TEST_F(Pipeline, FramesThatCannotRunFailWithoutDrawing) {
   host.Bind();
   ffgl::ProcessOpenGLRecord noInput{0, nullptr, 0};
   EXPECT_EQ(effect.ProcessOpenGL(&noInput), ffglqs::FF_FAIL);
-  // A very tall, narrow plug-in viewport asks for more grid rows than GL allows.
+  EXPECT_EQ(host.At(5, 5).a, 0.f);
+  EXPECT_EQ(host.State(), "");
+  EXPECT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
+}
+
+// The tallest, narrowest plug-in viewport GL allows keeps the grid at 480
+// texels along its height, so its frames are drawn.
+TEST_F(Pipeline, TallestNarrowestViewportIsDrawn) {
+  fxtest::TestEffect effect(Config(kResolutionSource));
+  fxtest::Host host(16, 16, Grey);
+  ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   ASSERT_EQ(effect.Resize({0, 0, 1, static_cast<uint32_t>(maxSize)}), ffglqs::FF_SUCCESS);
-  EXPECT_EQ(host.Frame(effect, 0.0), ffglqs::FF_FAIL);
-  EXPECT_EQ(host.At(5, 5).a, 0.f);
+  EXPECT_EQ(host.Frame(effect, 0.0), ffglqs::FF_SUCCESS);
+  EXPECT_EQ(effect.LastFrame().grid, (Size{16, 480}));
+  EXPECT_GT(host.At(5, 5).a, 0.f);
   EXPECT_EQ(host.State(), "");
   EXPECT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
 }

@@ -11,6 +11,7 @@
 
 #include "font_fixtures.h"
 #include "labels/font_catalogue.h"
+#include "labels/font_display_name.h"
 #include "labels/font_face.h"
 #include "labels/text_layout.h"
 
@@ -264,6 +265,50 @@ TEST(FontCatalogue, AtMost700Entries) {
   EXPECT_EQ(c[699].name, "Face 0690");
 }
 
+// Names longer than 64 characters are cut with an ellipsis, counted in
+// characters, not bytes; names that would then meet are numbered, also
+// against a real face that already carries the cut name.
+TEST(FontCatalogue, LongNamesAreCutToSixtyFourCharactersAndStayUnique) {
+  const std::string kEllipsis = "\xE2\x80\xA6";
+  auto utf16 = [](const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); };
+  std::u16string smiles, huge;
+  for (int i = 0; i < 70; ++i) smiles += u"\U0001F600";
+  while (huge.size() < 30000) huge += u"Huge ";
+  const std::u16string shared(70, u'S');
+  const std::pair<const char*, std::u16string> fonts[] = {
+      {"shared_a.ttf", shared + u" Alpha"},  {"shared_b.ttf", shared + u" Beta"},
+      {"shared_c.ttf", shared + u" Gamma"},  {"taken.ttf", std::u16string(63, u'S') + u"\u2026"},
+      {"exact.ttf", utf16(std::string(64, 'E'))}, {"just65.ttf", utf16(std::string(65, 'F'))},
+      {"emoji.ttf", smiles},                 {"huge.ttf", huge},
+  };
+  fs::path folder = TempFolder("long_names");
+  for (const auto& font : fonts) WriteBytes(folder / font.first, FamilyFont(font.second));
+  labels::FontCatalogue c = labels::BuildFontCatalogue({folder.string()});
+  const std::vector<std::string> names = Names(c);
+  std::string smiles63;
+  for (int i = 0; i < 63; ++i) smiles63 += "\xF0\x9F\x98\x80";
+  const std::string expected[] = {
+      std::string(64, 'E'),                       // 64 characters: kept whole
+      std::string(63, 'F') + kEllipsis,
+      "Huge Huge Huge Huge Huge Huge Huge Huge Huge Huge Huge Huge Hug" + kEllipsis,
+      smiles63 + kEllipsis,                       // 63 characters of 4 bytes each
+      std::string(63, 'S') + kEllipsis,           // the real face keeps its name
+      std::string(61, 'S') + kEllipsis + " 2",    // "... Alpha"
+      std::string(61, 'S') + kEllipsis + " 3",    // "... Beta"
+      std::string(61, 'S') + kEllipsis + " 4",    // "... Gamma"
+  };
+  EXPECT_EQ(c.size(), kFixed.size() + 8u);
+  for (const std::string& name : expected)
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two entries share a name";
+  for (const std::string& name : names) {
+    EXPECT_TRUE(IsValidUtf8(name)) << name;
+    EXPECT_LE(labels::CharacterCount(name), labels::kMaxNameCharacters) << name;
+  }
+}
+
 // --- The naming-table reader on its own.
 
 std::string Display(const std::vector<NameRecord>& records) {
@@ -296,12 +341,47 @@ TEST(NamingTable, TypographicNamesAndStyles) {
 TEST(NamingTable, Decoding) {
   // Mac Roman: bytes 0x80 and above become "?".
   EXPECT_EQ(Display({{1, 0, 0, 1, Bytes{'C', 0x8E, 't', 0xFF}}}), "C?t?");
-  // UTF-16BE: each unit on its own, 1..3 bytes; surrogate halves not paired.
+  // UTF-16BE to UTF-8; a surrogate pair is one character of 4 bytes.
   EXPECT_EQ(Display({Win(1, u"\u00E9\u20AC")}), "\xC3\xA9\xE2\x82\xAC");
-  EXPECT_EQ(Display({{3, 1, 0x409, 1, Bytes{0xD8, 0x3D, 0xDE, 0x00}}}), "\xED\xA0\xBD\xED\xB8\x80");
+  EXPECT_EQ(Display({{3, 1, 0x409, 1, Bytes{0xD8, 0x3D, 0xDE, 0x00}}}), "\xF0\x9F\x98\x80");
   // An odd last byte is ignored; a length of 1 gives an empty string.
   EXPECT_EQ(Display({{3, 1, 0x409, 1, Bytes{0, 'A', 0, 'B', 0}}}), "AB");
   EXPECT_EQ(Display({{3, 1, 0x409, 1, Bytes{0}}, Mac(1, "Mac")}), "Mac");
+}
+
+// What a host's option menu gets from hostile naming tables: valid UTF-8
+// (pairs joined, lone or reversed halves U+FFFD) and no control characters
+// (each run one space, trimmed at the ends).
+TEST(NamingTable, NamesAreValidUtf8WithoutControlCharacters) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  struct Case {
+    const char* what;
+    std::vector<NameRecord> records;
+    std::string display;
+  };
+  const Case cases[] = {
+      {"emoji pair", {Win(1, u"Fun \U0001F600")}, "Fun \xF0\x9F\x98\x80"},
+      {"lone high half", {{3, 1, 0x409, 1, Bytes{0, 'A', 0xD8, 0x00, 0, 'B'}}}, "A" + kReplacement + "B"},
+      {"lone low half", {{3, 1, 0x409, 1, Bytes{0xDC, 0x00, 0, 'A'}}}, kReplacement + "A"},
+      {"halves reversed", {{3, 1, 0x409, 1, Bytes{0xDE, 0x00, 0xD8, 0x3D}}}, kReplacement + kReplacement},
+      {"high half at the end", {{3, 1, 0x409, 1, Bytes{0, 'A', 0xD8, 0x3D}}}, "A" + kReplacement},
+      {"newline, return, tab, escape, bell", {Win(1, u"Line\nBreak\r\tTab\x1B[31m\x07")}, "Line Break Tab [31m"},
+      {"a zero unit", {Win(1, std::u16string(u"Null\0Name", 9))}, "Null Name"},
+      {"C1, DEL and line separator", {Win(1, u"Next\u0085Line\x7F\u2028End")}, "Next Line End"},
+      {"controls at both ends", {Win(1, u"\n\t Edge \r")}, "Edge"},
+      {"Mac Roman", {Mac(1, "Mac\tName\x01")}, "Mac Name"},
+      {"style", {Win(1, u"Sans"), Win(2, u"Bold\n")}, "Sans Bold"},
+      {"controls only lose to a lower priority", {Win(1, u"\n\x1B\t"), Mac(1, "Mac")}, "Mac"},
+  };
+  for (const Case& c : cases) {
+    const std::string display = Display(c.records);
+    EXPECT_EQ(display, c.display) << c.what;
+    EXPECT_TRUE(IsValidUtf8(display)) << c.what;
+    EXPECT_FALSE(HasControlCharacter(display)) << c.what;
+  }
+  // A family behind controls that starts with "." is still seen as hidden.
+  Bytes hidden = MakeNameTable({Win(1, u"\n.Hidden")});
+  EXPECT_EQ(labels::ReadNamingTable(hidden.data(), hidden.size()).family, ".Hidden");
 }
 
 TEST(NamingTable, BoundsOfTheTable) {

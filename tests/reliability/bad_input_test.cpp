@@ -76,6 +76,42 @@ void WriteBrokenFonts(const fs::path& folder) {
   }
 }
 
+std::vector<uint8_t> ReadLayer(const ovgl::RenderTarget& target) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(target.Width()) * target.Height() * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.Fbo());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+size_t DifferentBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t count = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i];
+  return count + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+// Well-formed faces whose family names a host's menu cannot show as they
+// are: an emoji (a surrogate pair), lone and reversed surrogate halves,
+// control characters, a zero unit, a 30,000-character name and three long
+// names that differ only after their 64th character.
+void WriteHostileNamedFonts(const fs::path& folder) {
+  using fixtures::FamilyFont;
+  std::u16string huge;
+  while (huge.size() < 30000) huge += u"Wide ";
+  const std::u16string shared(70, u'N');
+  const std::pair<const char*, std::u16string> fonts[] = {
+      {"emoji.ttf", u"Smile \U0001F600 Sans"},
+      {"lone.ttf", std::u16string(u"Lone \xD800 High \xDC00 Low \xDE00\xD83D Swapped")},
+      {"controls.ttf", u"Ctrl\nNew\rLine\tTab\x1B[31mEsc\x07" u"Bell\x85Next"},
+      {"zero.ttf", std::u16string(u"Zero\0Unit", 9)},
+      {"huge.ttf", huge},
+      {"long_a.ttf", shared + u" A"},
+      {"long_b.ttf", shared + u" B"},
+      {"long_c.ttf", shared + u" C"},
+  };
+  for (const auto& font : fonts) fixtures::WriteBytes(folder / font.first, FamilyFont(font.second));
+}
+
 class BadInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -87,6 +123,7 @@ class BadInput : public ::testing::Test {
     fs::remove_all(*fixturesRoot_, ec);
     WriteBrokenFonts(*fixturesRoot_ / "windows" / "Fonts");
     WriteBrokenFonts(*fixturesRoot_ / "local" / "Microsoft" / "Windows" / "Fonts");
+    WriteHostileNamedFonts(*fixturesRoot_ / "windows" / "Fonts");
     platform::SetEnv("WINDIR", (*fixturesRoot_ / "windows").string().c_str());
     platform::SetEnv("LOCALAPPDATA", (*fixturesRoot_ / "local").string().c_str());
     platform::SetEnv("FX_FONT_SYSTEM_FOLDERS", "0");
@@ -212,8 +249,8 @@ class BadInput : public ::testing::Test {
 
   // One frame; the result must be success or the failure code, the state
   // clean and (unless the frame failed) every pixel premultiplied.
-  static void Frame(const Layer& layer, void* instance, uint32_t count, ffgl::TextureInfo** inputs,
-                    const std::string& what) {
+  static uint32_t Frame(const Layer& layer, void* instance, uint32_t count, ffgl::TextureInfo** inputs,
+                        const std::string& what) {
     layer.Bind();
     static double time = 0.0;
     time += 1.0 / 60.0;
@@ -225,10 +262,11 @@ class BadInput : public ::testing::Test {
     EXPECT_TRUE(result == ffgl::kSuccess || result == ffgl::kFail) << what << ": result " << result;
     EXPECT_EQ(layer.StateDifferences(), "") << what;
     ExpectPremultiplied(layer, what);
+    return result;
   }
-  static void Frame(const Layer& layer, void* instance, Input& input, const std::string& what) {
+  static uint32_t Frame(const Layer& layer, void* instance, Input& input, const std::string& what) {
     ffgl::TextureInfo* inputs[1] = {&input.info};
-    Frame(layer, instance, 1, inputs, what);
+    return Frame(layer, instance, 1, inputs, what);
   }
   static void ExpectPremultiplied(const Layer& layer, const std::string& what) {
     const int w = layer.target.Width(), h = layer.target.Height();
@@ -286,6 +324,42 @@ TEST_F(BadInput, DegenerateAndHugeViewportsAtInstantiationAndResize) {
   }
 }
 
+// LED strips and columns: every output from one pixel up is drawn, a
+// column as well as the strip it transposes, from the first frame and after
+// a resize from an ordinary layer. The opaque input leaves every pixel of a
+// drawn frame opaque.
+TEST_F(BadInput, StripsAndColumnsAreDrawnLikeTheirTransposes) {
+  Input input(*face_, face_->width, face_->height);
+  const uint32_t strips[][2] = {{1920, 48}, {1200, 32}, {1024, 16}, {512, 8}, {300, 1},
+                                {2048, 64}, {4096, 1},  {2, 1},     {1, 1}};
+  auto expectDrawn = [&](const Layer& layer, void* instance, const std::string& what) {
+    EXPECT_EQ(Frame(layer, instance, input, what), ffgl::kSuccess) << what;
+    const std::vector<uint8_t> pixels = ReadLayer(layer.target);
+    size_t clear = 0;
+    for (size_t i = 3; i < pixels.size(); i += 4) clear += pixels[i] != 255;
+    EXPECT_EQ(clear, 0u) << what << ": pixels not drawn opaque";
+  };
+  for (const auto& strip : strips)
+    for (bool transposed : {false, true}) {
+      const uint32_t w = transposed ? strip[1] : strip[0], h = transposed ? strip[0] : strip[1];
+      const std::string what = std::to_string(w) + "x" + std::to_string(h);
+      Layer layer(w, h);
+      void* instance = Instantiate(layer);
+      ASSERT_NE(instance, nullptr) << what;
+      for (int frame = 0; frame < 2; ++frame) expectDrawn(layer, instance, what + " frame " + std::to_string(frame));
+      Deinstantiate(layer, instance);
+
+      Layer normal(160, 90);
+      void* resized = Instantiate(normal);
+      ASSERT_NE(resized, nullptr);
+      expectDrawn(normal, resized, "160x90 before resizing to " + what);
+      layer.Bind();
+      EXPECT_EQ(module_->CallPtr(ffgl::RESIZE, &layer.viewport, resized), ffgl::kSuccess) << what;
+      expectDrawn(layer, resized, "resized to " + what);
+      Deinstantiate(normal, resized);
+    }
+}
+
 TEST_F(BadInput, InputRecordsThatAreLargerMissingEmptyOrLying) {
   Layer layer(160, 90);
   void* instance = Instantiate(layer);
@@ -312,6 +386,79 @@ TEST_F(BadInput, InputRecordsThatAreLargerMissingEmptyOrLying) {
     Frame(layer, instance, 1, inputs, lie.what);
   }
   Frame(layer, instance, exact, "a good frame after the bad ones");
+  Deinstantiate(layer, instance);
+}
+
+size_t DrawnPixels(const ovgl::RenderTarget& target) {
+  const std::vector<uint8_t> pixels = ReadLayer(target);
+  size_t drawn = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    drawn += pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0 || pixels[i + 3] != 0;
+  return drawn;
+}
+
+// Inputs that are textures, but not 2D ones: a frame that cannot sample them
+// is refused, nothing drawn and no GL error left for the host.
+TEST_F(BadInput, InputTexturesOfOtherTargetsAreRefusedWithoutAGLError) {
+  Layer layer(160, 90);
+  void* instance = Instantiate(layer);
+  ASSERT_NE(instance, nullptr);
+  const std::vector<uint8_t> grey(static_cast<size_t>(64) * 64 * 4 * 6, 0x80);
+  struct Target {
+    const char* what;
+    GLenum target;
+  };
+  const Target targets[] = {{"a rectangle texture", GL_TEXTURE_RECTANGLE},
+                            {"a 2D array texture", GL_TEXTURE_2D_ARRAY},
+                            {"a cube map", GL_TEXTURE_CUBE_MAP}};
+  for (const Target& t : targets) {
+    const ovgl::Texture texture = ovgl::MakeTexture();
+    glBindTexture(t.target, texture.Get());
+    if (t.target == GL_TEXTURE_2D_ARRAY)
+      glTexImage3D(t.target, 0, GL_RGBA8, 64, 64, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+    else if (t.target == GL_TEXTURE_CUBE_MAP)
+      for (GLenum face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     grey.data());
+    else
+      glTexImage2D(t.target, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+    glBindTexture(t.target, 0);
+    ffgl::TextureInfo info{64, 64, 64, 64, texture.Get()};
+    ffgl::TextureInfo* inputs[1] = {&info};
+    EXPECT_EQ(Frame(layer, instance, 1, inputs, t.what), ffgl::kFail) << t.what;
+    EXPECT_EQ(DrawnPixels(layer.target), 0u) << t.what;
+  }
+  Input good(*face_, face_->width, face_->height);
+  EXPECT_EQ(Frame(layer, instance, good, "a 2D input after them"), ffgl::kSuccess);
+  Deinstantiate(layer, instance);
+}
+
+// An instance made in one context and handed a frame in another, unshared
+// one: its programs, framebuffers and vertex arrays are not there, so the
+// frame is refused cleanly; back in its own context it draws again.
+TEST_F(BadInput, AFrameInAnotherContextIsRefusedWithoutAGLError) {
+  Layer layer(160, 90);
+  void* instance = Instantiate(layer);
+  ASSERT_NE(instance, nullptr);
+  Input input(*face_, face_->width, face_->height);
+  EXPECT_EQ(Frame(layer, instance, input, "its own context"), ffgl::kSuccess);
+  {
+    std::string error;
+    std::unique_ptr<hostgl::Context> other = hostgl::Context::Create(&error);
+    ASSERT_NE(other, nullptr) << error;
+    {
+      Layer otherLayer(160, 90);
+      Input otherInput(*face_, face_->width, face_->height);
+      for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(Frame(otherLayer, instance, otherInput, "another context"), ffgl::kFail);
+        EXPECT_EQ(DrawnPixels(otherLayer.target), 0u);
+      }
+    }
+    other->DoneCurrent();
+  }
+  context_->MakeCurrent();
+  EXPECT_EQ(Frame(layer, instance, input, "its own context again"), ffgl::kSuccess);
+  EXPECT_GT(DrawnPixels(layer.target), 0u);
   Deinstantiate(layer, instance);
 }
 
@@ -413,6 +560,38 @@ TEST_F(BadInput, EveryFontOfAFolderOfBrokenFonts) {
   Deinstantiate(layer, instance);
 }
 
+// Every font option a host lists: valid UTF-8 without control characters,
+// at most 64 characters, no two alike, the hostile names among them.
+TEST_F(BadInput, FontNamesAreValidShortAndUnique) {
+  size_t fontParameters = 0;
+  for (const auto& p : *parameters_) {
+    if (p.type != ffgl::TYPE_OPTION || p.name.find("Font") == std::string::npos) continue;
+    ++fontParameters;
+    std::vector<std::string> names;
+    for (uint32_t e = 0; e < p.elementValues.size(); ++e) {
+      ffgl::GetParameterElementRecord record{p.index, e};
+      const ffgl::FFMixed answer = module_->Call(ffgl::GET_PARAMETER_ELEMENT_NAME, PluginModule::Ptr(&record));
+      const auto* name = static_cast<const char*>(answer.PointerValue);
+      ASSERT_NE(name, nullptr) << p.name << " element " << e;
+      names.emplace_back(name);
+    }
+    for (const std::string& name : names) {
+      EXPECT_TRUE(fixtures::IsValidUtf8(name)) << p.name << ": " << name;
+      EXPECT_FALSE(fixtures::HasControlCharacter(name)) << p.name << ": " << name;
+      size_t characters = 0;
+      for (char c : name) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      EXPECT_LE(characters, 64u) << p.name << ": " << name.substr(0, 200);
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << p.name << ": two options alike";
+    for (const char* hostile : {"Smile \xF0\x9F\x98\x80 Sans", "Ctrl New Line Tab [31mEsc Bell Next", "Zero Unit",
+                                "Lone \xEF\xBF\xBD High \xEF\xBF\xBD Low \xEF\xBF\xBD\xEF\xBF\xBD Swapped"})
+      EXPECT_NE(std::find(names.begin(), names.end(), hostile), names.end()) << p.name << ": " << hostile;
+  }
+  EXPECT_EQ(fontParameters, 1u);  // one Font, for the labels and the brand text
+}
+
 // What a host that leaves odd GL state does: every call made with the case's
 // state set (all cases at once for `kEveryCase`), the state compared after
 // the call with what the host had, then tidied away.
@@ -434,20 +613,6 @@ class OddCalls {
  private:
   glstate::OddHost* odd_;
 };
-
-std::vector<uint8_t> ReadLayer(const ovgl::RenderTarget& target) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(target.Width()) * target.Height() * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.Fbo());
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  return pixels;
-}
-
-size_t DifferentBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  size_t count = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i];
-  return count + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
-}
 
 // A host that leaves any of the odd states for each call, one case a frame
 // after a first frame (and the instance's creation) with all of them at

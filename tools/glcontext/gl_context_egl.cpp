@@ -3,22 +3,31 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <atomic>
+
 #include "gl/gl.h"
 #include "tools/glcontext/gl_context.h"
 
 namespace hostgl {
 namespace {
 
+// Every context of the process shares the one surfaceless display, and
+// terminating it destroys all of them: only the last context to go does.
+std::atomic<int> liveContexts{0};
+
 class EglContext : public Context {
  public:
-  EglContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
+  EglContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) { ++liveContexts; }
   ~EglContext() override {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
+    const bool last = --liveContexts == 0;
 #if !defined(OV_SANITIZER_BUILD)
     // Not in checking builds: terminating unloads the driver, and the leak
     // report made at exit could no longer name it for its suppressions.
-    eglTerminate(display_);
+    if (last) eglTerminate(display_);
+#else
+    (void)last;
 #endif
   }
   void MakeCurrent() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
@@ -47,7 +56,7 @@ std::unique_ptr<Context> Context::Create(std::string* error) {
   }
   if (!eglBindAPI(EGL_OPENGL_API)) {
     if (error) *error = "eglBindAPI(EGL_OPENGL_API) failed";
-    eglTerminate(display);
+    if (liveContexts == 0) eglTerminate(display);
     return nullptr;
   }
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 1,
@@ -55,13 +64,13 @@ std::unique_ptr<Context> Context::Create(std::string* error) {
   EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT) {
     if (error) *error = "eglCreateContext for GL 4.1 core failed";
-    eglTerminate(display);
+    if (liveContexts == 0) eglTerminate(display);
     return nullptr;
   }
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
     if (error) *error = "eglMakeCurrent failed";
     eglDestroyContext(display, context);
-    eglTerminate(display);
+    if (liveContexts == 0) eglTerminate(display);
     return nullptr;
   }
   if (!ovgl::Load()) {
