@@ -292,7 +292,7 @@ TEST_F(Pipeline, FramesThatCannotRunFailWithoutDrawing) {
 // texels along its height, so its frames are drawn.
 TEST_F(Pipeline, TallestNarrowestViewportIsDrawn) {
   fxtest::TestEffect effect(Config(kResolutionSource));
-  fxtest::Host host(16, 16, Grey);
+  testsupport::EffectHost host(16, 16, Grey);
   ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
