@@ -16,6 +16,7 @@
 #include "detector/detector.h"
 #include "detector/frame.h"
 #include "detector/workspace.h"
+#include "crowd.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -49,9 +50,17 @@ std::vector<std::vector<unsigned char>> Frames(int w, int h) {
   return frames;
 }
 
-void Detect(benchmark::State& state, const KernelSet* kernels, bool crop = true) {
+// 24 tiled faces: the most the crop pass refines.
+std::vector<std::vector<unsigned char>> CrowdFrames(int w, int h) {
+  std::vector<unsigned char> f = ov::detector::testing::CrowdFrame(w, h, 24);
+  if (f.empty()) return {};
+  return {f};
+}
+
+void Detect(benchmark::State& state, const KernelSet* kernels, bool crop = true,
+            bool crowd = false) {
   const int w = int(state.range(0)), h = int(state.range(1));
-  const auto frames = Frames(w, h);
+  const auto frames = crowd ? CrowdFrames(w, h) : Frames(w, h);
   if (frames.empty()) {
     state.SkipWithError("test photos missing (run scripts/setup)");
     return;
@@ -80,6 +89,7 @@ void Detect(benchmark::State& state, const KernelSet* kernels, bool crop = true)
   state.counters["ns/px"] = benchmark::Counter(double(state.iterations()) * w * h,
                                                benchmark::Counter::kIsRate |
                                                    benchmark::Counter::kInvert);
+  state.counters["faces"] = double(DetectFaces(ws, frames[0].data(), w, h, w * 3, k, setup).size());
   state.SetLabel(k.name);
 }
 
@@ -114,6 +124,11 @@ void BM_DetectBf16(benchmark::State& state) { Detect(state, Bf16Kernels()); }
 void BM_DetectAvx512(benchmark::State& state) { Detect(state, Avx512Kernels()); }
 // The whole-frame passes alone: the difference to BM_Detect is the crop pass.
 void BM_DetectWithoutCrops(benchmark::State& state) { Detect(state, &BestKernels(), false); }
+// A frame of 24 faces, with and without the crop pass.
+void BM_DetectCrowd(benchmark::State& state) { Detect(state, &BestKernels(), true, true); }
+void BM_DetectCrowdWithoutCrops(benchmark::State& state) {
+  Detect(state, &BestKernels(), false, true);
+}
 // Where one whole-frame pass of the network spends its time: ms per layer
 // kind (the fastest of the runs for each layer), on the first photo.
 // With OV_PROFILE_LAYERS set: each layer's best time and its multiply-add
@@ -215,6 +230,52 @@ void BM_CropNetwork(benchmark::State& state) {
 }
 BENCHMARK(BM_CropNetwork)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Two kernel sets with the same results taking turns on the same frames
+// (each iteration one detection with each), so that both see the same
+// machine: median and fastest ms of each and the ratio of the medians
+// (new / old). Args: width, height, crowd (24 tiled faces) or the photos.
+void CompareSets(benchmark::State& state, const KernelSet* old, const KernelSet* now) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const bool crowd = state.range(2) != 0;
+  const auto frames = crowd ? CrowdFrames(w, h) : Frames(w, h);
+  if (frames.empty() || !old || !now) {
+    state.SkipWithError("test photos or kernel sets missing");
+    return;
+  }
+  const DetectorSetup setup = DefaultSetup();
+  Workspace& ws = ThreadWorkspace();
+  for (const KernelSet* k : {old, now}) DetectFaces(ws, frames[0].data(), w, h, w * 3, *k, setup);
+  std::vector<double> ms[2];
+  size_t i = 0;
+  for (auto _ : state) {
+    for (int s = 0; s < 2; ++s) {
+      const auto start = std::chrono::steady_clock::now();
+      const auto& faces = DetectFaces(ws, frames[i].data(), w, h, w * 3, s ? *now : *old, setup);
+      benchmark::DoNotOptimize(faces.data());
+      ms[s].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    i = (i + 1) % frames.size();
+  }
+  for (auto& v : ms) std::sort(v.begin(), v.end());
+  state.counters["old_med"] = ms[0][ms[0].size() / 2];
+  state.counters["new_med"] = ms[1][ms[1].size() / 2];
+  state.counters["old_min"] = ms[0].front();
+  state.counters["new_min"] = ms[1].front();
+  state.counters["new/old"] = ms[1][ms[1].size() / 2] / ms[0][ms[0].size() / 2];
+  state.counters["faces"] = double(DetectFaces(ws, frames[0].data(), w, h, w * 3, *now, setup).size());
+  state.SetLabel(std::string(old->name) + " -> " + now->name);
+}
+// The bfloat16 set's pair products in 16-lane vectors against 8-lane ones.
+void BM_WidePairProducts(benchmark::State& state) {
+  CompareSets(state, Bf16NarrowKernels(), Bf16Kernels());
+}
+BENCHMARK(BM_WidePairProducts)
+    ->ArgsProduct({{320}, {240}, {0, 1}})
+    ->ArgsProduct({{640}, {360}, {0, 1}})
+    ->ArgsProduct({{1280}, {720}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
 // 96 x 96: the crop pass's network; 80 x 60: the 4x pass of a 320 x 240 frame.
 BENCHMARK(BM_NetworkProfile)
     ->Args({96, 96})
@@ -230,6 +291,8 @@ BENCHMARK(BM_DetectFloat)->Apply(SmallSizes);
 BENCHMARK(BM_DetectBf16)->Apply(SmallSizes);
 BENCHMARK(BM_DetectAvx512)->Apply(SmallSizes);
 BENCHMARK(BM_DetectWithoutCrops)->Apply(SmallSizes);
+BENCHMARK(BM_DetectCrowd)->Apply(SmallSizes);
+BENCHMARK(BM_DetectCrowdWithoutCrops)->Apply(SmallSizes);
 BENCHMARK(BM_DetectPortable)->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
