@@ -156,11 +156,14 @@ void BM_NetworkProfile(benchmark::State& state) {
     state.SkipWithError("test photos or network missing");
     return;
   }
-  // OV_PROFILE_KERNELS=portable, avx2, avx512 or avx512bf16: that set (by
-  // its name) instead of the best one, where the CPU runs it.
+  // OV_PROFILE_KERNELS=portable, avx2, avx512, avx512bf16 or
+  // avx512bf16-narrow: that set (by its name) instead of the best one, where
+  // the CPU runs it.
   const char* wanted = std::getenv("OV_PROFILE_KERNELS");
   const KernelSet* chosen = &BestKernels();
-  for (const KernelSet* s : RunnableKernelSets())
+  std::vector<const KernelSet*> sets = RunnableKernelSets();
+  if (Bf16NarrowKernels()) sets.push_back(Bf16NarrowKernels());
+  for (const KernelSet* s : sets)
     if (wanted && std::string(wanted) == s->name) chosen = s;
   const KernelSet& k = *chosen;
   Workspace& ws = ThreadWorkspace();
