@@ -233,27 +233,33 @@ void BM_CropNetwork(benchmark::State& state) {
 }
 BENCHMARK(BM_CropNetwork)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Two kernel sets with the same results taking turns on the same frames
-// (each iteration one detection with each), so that both see the same
-// machine: median and fastest ms of each and the ratio of the medians
-// (new / old). Args: width, height, crowd (24 tiled faces) or the photos.
-void CompareSets(benchmark::State& state, const KernelSet* old, const KernelSet* now) {
+// Two ways of running the detector with the same results (kernel sets or
+// settings) taking turns on the same frames (each iteration one detection
+// with each), so that both see the same machine: median and fastest ms of
+// each and the ratio of the medians (new / old). Args: width, height, crowd
+// (24 tiled faces) or the photos.
+struct Way {
+  const KernelSet* kernels;
+  DetectorSetup setup;
+};
+void CompareWays(benchmark::State& state, const Way& old, const Way& now, const char* label) {
   const int w = int(state.range(0)), h = int(state.range(1));
   const bool crowd = state.range(2) != 0;
   const auto frames = crowd ? CrowdFrames(w, h) : Frames(w, h);
-  if (frames.empty() || !old || !now) {
+  if (frames.empty() || !old.kernels || !now.kernels) {
     state.SkipWithError("test photos or kernel sets missing");
     return;
   }
-  const DetectorSetup setup = DefaultSetup();
   Workspace& ws = ThreadWorkspace();
-  for (const KernelSet* k : {old, now}) DetectFaces(ws, frames[0].data(), w, h, w * 3, *k, setup);
+  const Way* ways[2] = {&old, &now};
+  for (const Way* way : ways) DetectFaces(ws, frames[0].data(), w, h, w * 3, *way->kernels, way->setup);
   std::vector<double> ms[2];
   size_t i = 0;
   for (auto _ : state) {
     for (int s = 0; s < 2; ++s) {
       const auto start = std::chrono::steady_clock::now();
-      const auto& faces = DetectFaces(ws, frames[i].data(), w, h, w * 3, s ? *now : *old, setup);
+      const auto& faces =
+          DetectFaces(ws, frames[i].data(), w, h, w * 3, *ways[s]->kernels, ways[s]->setup);
       benchmark::DoNotOptimize(faces.data());
       ms[s].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
@@ -265,19 +271,39 @@ void CompareSets(benchmark::State& state, const KernelSet* old, const KernelSet*
   state.counters["old_min"] = ms[0].front();
   state.counters["new_min"] = ms[1].front();
   state.counters["new/old"] = ms[1][ms[1].size() / 2] / ms[0][ms[0].size() / 2];
-  state.counters["faces"] = double(DetectFaces(ws, frames[0].data(), w, h, w * 3, *now, setup).size());
-  state.SetLabel(std::string(old->name) + " -> " + now->name);
+  state.counters["faces"] =
+      double(DetectFaces(ws, frames[0].data(), w, h, w * 3, *now.kernels, now.setup).size());
+  state.SetLabel(label);
 }
 // The bfloat16 set's pair products in 16-lane vectors against 8-lane ones.
 void BM_WidePairProducts(benchmark::State& state) {
-  CompareSets(state, Bf16NarrowKernels(), Bf16Kernels());
+  CompareWays(state, Way{Bf16NarrowKernels(), DefaultSetup()}, Way{Bf16Kernels(), DefaultSetup()},
+              "avx512bf16: 8-lane -> 16-lane pair products");
 }
-BENCHMARK(BM_WidePairProducts)
-    ->ArgsProduct({{320}, {240}, {0, 1}})
-    ->ArgsProduct({{640}, {360}, {0, 1}})
-    ->ArgsProduct({{1280}, {720}, {0}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3.0);
+// The crop pass sampling from a float copy of the frame under each crop
+// against sampling the frame's bytes, with the best kernel set.
+void BM_CropSamplePatch(benchmark::State& state) {
+  Way bytes{&BestKernels(), DefaultSetup()}, patch{&BestKernels(), DefaultSetup()};
+  bytes.setup.crop.samplePatch = false;
+  CompareWays(state, bytes, patch, "crops sampled from bytes -> from a float copy");
+}
+// Today's default against the previous one: both changes together.
+void BM_DetectorBefore(benchmark::State& state) {
+  const KernelSet* before = &BestKernels() == Bf16Kernels() ? Bf16NarrowKernels() : &BestKernels();
+  Way old{before, DefaultSetup()};
+  old.setup.crop.samplePatch = false;
+  CompareWays(state, old, Way{&BestKernels(), DefaultSetup()}, "previous default -> default");
+}
+void Ways(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{320}, {240}, {0, 1}})
+      ->ArgsProduct({{640}, {360}, {0, 1}})
+      ->ArgsProduct({{1280}, {720}, {0}})
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(3.0);
+}
+BENCHMARK(BM_WidePairProducts)->Apply(Ways);
+BENCHMARK(BM_CropSamplePatch)->Apply(Ways);
+BENCHMARK(BM_DetectorBefore)->Apply(Ways);
 
 // 96 x 96: the crop pass's network; 80 x 60: the 4x pass of a 320 x 240 frame.
 BENCHMARK(BM_NetworkProfile)
