@@ -23,7 +23,9 @@
 //
 // The crop is sampled from the frame facedetect_cnn receives (bilinear,
 // clamped at the edges; several samples per crop pixel when the face is
-// larger than the crop needs, so that large faces are not aliased). The
+// larger than the crop needs, so that large faces are not aliased; where
+// every tap lies inside, from a float copy of the frame pixels under the
+// crop, which takes a third off the sampling). The
 // full-range network on 96 x 96 costs about 26 million multiply-adds, about
 // a millisecond per face. Only the best crop.maxFaces faces are refined,
 // which bounds the cost of a crowded frame.
