@@ -49,6 +49,9 @@ struct CropPass {
   bool mirror = true;       // look at the face mirrored (see refine.cpp)
   float confirm = 0.5f;     // the crop's score needed to keep a face
   int maxFaces = 24;        // faces refined per frame, best first
+  // Sample from a float copy of the frame under the crop (refine.cpp);
+  // false: from the frame's bytes, the same values (the benchmark's ratio).
+  bool samplePatch = true;
 };
 
 // What facedetect_cnn runs: whole-frame passes, then the crop pass.

@@ -25,17 +25,24 @@ namespace ov::detector {
 namespace {
 
 // The 16-lane operations, with depthwise results stored as bfloat16 halves
-// for the fused products.
+// for the fused products, and the pair products sixteen output channels a
+// vector: on CPUs with a full-width 512-bit unit (Zen 5) twice the
+// multiply-adds per cycle of the 8-lane ones, the same bits.
 struct Avx512Bf16Ops : Avx512Ops {
   static void StoreHalves(uint16_t* p, V v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), (__m256i)_mm512_cvtneps_pbh(v));
   }
+  using W = __m512bh;
+  static W LoadPairs(const uint32_t* p) { return (W)_mm512_loadu_si512(p); }
+  static W SetPair(uint32_t x) { return (W)_mm512_set1_epi32(int(x)); }
+  static V DotPairs(W x, W w, V acc) { return _mm512_dpbf16_ps(acc, x, w); }
 };
 
 struct Bf16Ops : Avx2Ops {
   static constexpr bool kWide = true;
   using Wide = Avx512Bf16Ops;
   static constexpr bool kPairs = true;
+  static constexpr bool kWidePairs = true;
   static constexpr int kRegisters = 32;   // AVX-512VL: ymm0-31
   using W = __m256bh;
   static W LoadPairs(const uint32_t* p) {
@@ -62,10 +69,22 @@ struct Bf16Ops : Avx2Ops {
   }
 };
 
+// The pair products in 8-lane vectors only (the benchmark's and the tests'
+// comparison).
+struct Bf16NarrowOps : Bf16Ops {
+  static constexpr bool kWidePairs = false;
+};
+
 }  // namespace
 
 static KernelSet MakeBf16Set() {
   KernelSet s = Kernels<Bf16Ops>::Make("avx512bf16");
+  s.bf16 = true;
+  return s;
+}
+
+static KernelSet MakeBf16NarrowSet() {
+  KernelSet s = Kernels<Bf16NarrowOps>::Make("avx512bf16-narrow");
   s.bf16 = true;
   return s;
 }
@@ -86,6 +105,14 @@ static bool CpuHasBf16() {
 const KernelSet* Bf16Kernels() {
 #if OV_HAVE_BF16_KERNELS
   return SetIfCpuRunsIt<MakeBf16Set, CpuHasBf16>();
+#else
+  return nullptr;
+#endif
+}
+
+const KernelSet* Bf16NarrowKernels() {
+#if OV_HAVE_BF16_KERNELS
+  return SetIfCpuRunsIt<MakeBf16NarrowSet, CpuHasBf16>();
 #else
   return nullptr;
 #endif

@@ -19,9 +19,13 @@ template <class O>
 struct GemmKernels {
   // The operands E are floats, or in sets with bfloat16 products (O::kPairs)
   // pairs of input channels as bfloat16 (bf16.h), multiplied two at a time:
-  // the same loops either way, over channels or over channel pairs. Float
-  // products run in vectors of VO (O, or in sets with 16-lane vectors
-  // O::Wide: a group is then 16 output channels).
+  // the same loops either way, over channels or over channel pairs. Products
+  // run in vectors of VO (O, or in sets with 16-lane vectors O::Wide: a group
+  // is then 16 output channels); pair products take the wide vectors where
+  // O::kWidePairs, each lane the same instruction as in the narrow ones.
+  template <class E>
+  static constexpr bool kWideFor = O::kWide && (std::is_same_v<E, float> || O::kWidePairs);
+
   template <class VO, class E>
   struct Operands {
     OV_KERNEL_INLINE static auto LoadW(const float* p) { return VO::Load(p); }
@@ -31,10 +35,10 @@ struct GemmKernels {
   };
   template <class VO>
   struct Operands<VO, uint32_t> {
-    OV_KERNEL_INLINE static auto LoadW(const uint32_t* p) { return O::LoadPairs(p); }
-    OV_KERNEL_INLINE static auto Bcast(uint32_t x) { return O::SetPair(x); }
+    OV_KERNEL_INLINE static auto LoadW(const uint32_t* p) { return VO::LoadPairs(p); }
+    OV_KERNEL_INLINE static auto Bcast(uint32_t x) { return VO::SetPair(x); }
     template <class X, class W, class A>
-    OV_KERNEL_INLINE static A Madd(X x, W w, A acc) { return O::DotPairs(x, w, acc); }
+    OV_KERNEL_INLINE static A Madd(X x, W w, A acc) { return VO::DotPairs(x, w, acc); }
   };
 
   // P pixels x G groups of VO::kLanes output channels, accumulated in
@@ -117,8 +121,8 @@ struct GemmKernels {
   // (a span, or a tensor read from the cache) to be read once per group.
   // With 32 vector registers (O::kRegisters) four groups at a time: each
   // broadcast input then feeds twice the multiply-adds. Sets with 16-lane
-  // vectors take float products sixteen channels a group, down to the last
-  // eight. A residual with fewer channels than the output splits the
+  // vectors take float products (and, where kWideFor, pair products)
+  // sixteen channels a group, down to the last eight. A residual with fewer channels than the output splits the
   // channels in two runs, with and without it, so that no tile has to stop
   // inside (where a block widens, 48 -> 64 or 96 -> 128, the widest tiles
   // would otherwise straddle its end and fall back to eight channels).
@@ -138,7 +142,7 @@ struct GemmKernels {
   static void GemmChannels(const E* in, int ics, int cin, const E* w, int coutPad,
                            const float* bias, bool relu, float* out, int ocs, const float* res,
                            int rcs, int tiles, int co, int end) {
-    if constexpr (O::kWide && std::is_same_v<E, float>) {
+    if constexpr (kWideFor<E>) {
       using W = typename O::Wide;
       for (; co + 64 <= end; co += 64)
         GemmTileAt<W, E, P, 4>(in, ics, cin, w, coutPad, bias, out, ocs, res, rcs, relu, co, tiles);
@@ -166,11 +170,11 @@ struct GemmKernels {
     // One group of outputs at a time (8 outputs; in 16-lane sets 16, or 24
     // as 16 and 8): six pixels are too few independent sums to keep both FMA
     // units busy, twelve are enough.
-    constexpr bool kWideFloat = O::kWide && std::is_same_v<E, float>;
+    constexpr bool kWide = kWideFor<E>;
     const int twelve = n / 12;
-    if (twelve > 0 && cp.coutPad <= (kWideFloat ? 24 : 8)) {
+    if (twelve > 0 && cp.coutPad <= (kWide ? 24 : 8)) {
       int co = 0;
-      if constexpr (kWideFloat)
+      if constexpr (kWide)
         for (; co + 16 <= cp.coutPad; co += 16)
           GemmTileAt<typename O::Wide, E, 12, 1>(in, ics, cin, w, cp.coutPad, cp.bias, out, ocs,
                                                  res, rcs, cp.relu, co, twelve);

@@ -23,7 +23,9 @@
 //
 // The crop is sampled from the frame facedetect_cnn receives (bilinear,
 // clamped at the edges; several samples per crop pixel when the face is
-// larger than the crop needs, so that large faces are not aliased). The
+// larger than the crop needs, so that large faces are not aliased; where
+// every tap lies inside, from a float copy of the frame pixels under the
+// crop, which takes a third off the sampling). The
 // full-range network on 96 x 96 costs about 26 million multiply-adds, about
 // a millisecond per face. Only the best crop.maxFaces faces are refined,
 // which bounds the cost of a crowded frame.
@@ -111,7 +113,62 @@ struct SampleArgs {
   float k;   // 1 / (127.5 n^2)
   const float *colX, *colY, *rowX, *rowY;
   float* dst;
+  // The frame's pixels under the crop as floats (see SamplePatchLoop):
+  // pixel (px0, py0) first, patchStep floats a row.
+  const float* patch;
+  int px0, py0;
+  size_t patchStep;
 };
+
+// The inside case of SampleLoop read from a float copy of the frame's
+// pixels under the crop: each tap pair is two plain four-float loads instead
+// of six bytes unpacked and converted, and a crop of a small face reads far
+// fewer frame pixels than it takes samples. The same positions, weights and
+// operations, so the same values.
+template <int kN>
+void SamplePatchLoop(const SampleArgs& a) {
+  const int n = kN > 0 ? kN : a.n;
+  auto load = [](const float* p) {
+    Px v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  for (int v = 0; v < a.size; ++v)
+    for (int u = 0; u < a.size; ++u) {
+      Px sum = {0, 0, 0, 0};
+      for (int sv = v * n; sv < v * n + n; ++sv)
+        for (int su = u * n; su < u * n + n; ++su) {
+          const float x = a.colX[su] - a.rowX[sv] - 0.5f;
+          const float y = a.colY[su] + a.rowY[sv] - 0.5f;
+          const int x0 = int(x), y0 = int(y);
+          const float tx = x - float(x0), ty = y - float(y0);
+          const float* r0 = a.patch + size_t(y0 - a.py0) * a.patchStep + size_t(x0 - a.px0) * 3;
+          const float* r1 = r0 + a.patchStep;
+          const Px p00 = load(r0), p01 = load(r0 + 3), p10 = load(r1), p11 = load(r1 + 3);
+          const Px top = p00 + (p01 - p00) * tx;
+          sum += top + ((p10 + (p11 - p10) * tx) - top) * ty;
+        }
+      float* o = a.dst + (size_t(v) * size_t(a.size) + size_t(u)) * 3;
+      o[0] = sum[2] * a.k - 1.0f;   // BGR to RGB
+      o[1] = sum[1] * a.k - 1.0f;
+      o[2] = sum[0] * a.k - 1.0f;
+    }
+}
+
+// Copies frame pixels [x0, x1] x [y0, y1] as floats, one zero float after
+// each row (read by the last pixel's four-float load, never used).
+void CopyPatch(const unsigned char* bgr, int step, int x0, int x1, int y0, int y1,
+               std::vector<float>* patch, size_t* rowFloats) {
+  const size_t row = size_t(x1 - x0 + 1) * 3;
+  *rowFloats = row + 1;
+  patch->resize(*rowFloats * size_t(y1 - y0 + 1));
+  float* d = patch->data();
+  for (int y = y0; y <= y1; ++y, d += *rowFloats) {
+    const unsigned char* s = bgr + size_t(y) * size_t(step) + size_t(x0) * 3;
+    for (size_t i = 0; i < row; ++i) d[i] = float(s[i]);
+    d[row] = 0.0f;
+  }
+}
 
 // The sampling loop of SampleCrop. kInside: every tap is known to lie in the
 // frame, so no clamping; kN: the samples per axis when fixed (0: a.n).
@@ -166,7 +223,7 @@ void SampleLoop(const SampleArgs& a) {
 // in `axes`, so that a sample costs one subtraction and one addition instead
 // of a ToFrame.
 void SampleCrop(const unsigned char* bgr, int width, int height, int step, const CropFrame& c,
-                std::vector<float>* axes, float* dst) {
+                bool usePatch, std::vector<float>* axes, std::vector<float>* patch, float* dst) {
   const int n = std::min(4, std::max(1, int(std::ceil(c.scale - 0.25f))));   // samples per axis
   const float k = 1.0f / (127.5f * float(n * n));
   const int m = c.size * n;
@@ -190,7 +247,26 @@ void SampleCrop(const unsigned char* bgr, int width, int height, int step, const
   const auto [rowY0, rowY1] = std::minmax_element(rowY, rowY + m);
   const bool inside = *colX0 - *rowX1 - 0.5f >= 0.0f && *colX1 - *rowX0 - 0.5f < float(width - 1) &&
                       *colY0 + *rowY0 - 0.5f >= 0.0f && *colY1 + *rowY1 - 0.5f < float(height - 1);
-  SampleArgs a{bgr, width, height, step, c.size, n, k, colX, colY, rowX, rowY, dst};
+  SampleArgs a{bgr, width, height, step, c.size, n, k, colX, colY, rowX, rowY, dst,
+               nullptr, 0, 0, 0};
+  if (inside && usePatch) {
+    // The frame pixels the taps can reach: from the lowest position's pixel
+    // to the one after the highest's (positions are >= 0 inside, so int()
+    // is the floor). Large faces' patches are capped: their samples are
+    // many per crop pixel and near one another, and the copy would be large.
+    const int x0 = int(*colX0 - *rowX1 - 0.5f), x1 = int(*colX1 - *rowX0 - 0.5f) + 1;
+    const int y0 = int(*colY0 + *rowY0 - 0.5f), y1 = int(*colY1 + *rowY1 - 0.5f) + 1;
+    constexpr long kMaxPatchPixels = 256L * 256;
+    if (long(x1 - x0 + 1) * long(y1 - y0 + 1) <= kMaxPatchPixels) {
+      CopyPatch(bgr, step, x0, x1, y0, y1, patch, &a.patchStep);
+      a.patch = patch->data();
+      a.px0 = x0;
+      a.py0 = y0;
+      if (n == 1) SamplePatchLoop<1>(a);
+      else SamplePatchLoop<0>(a);
+      return;
+    }
+  }
   if (inside && n == 1) SampleLoop<true, 1>(a);
   else if (inside) SampleLoop<true, 0>(a);
   else SampleLoop<false, 0>(a);
@@ -252,7 +328,7 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
       c.mirror = crop.mirror;
       c.scale = crop.context * std::max(f.w, f.h) / float(size);
       if (!(c.scale > 0) || !std::isfinite(c.scale)) continue;   // dropped
-      SampleCrop(bgr, width, height, step, c, &ws.cropAxes,
+      SampleCrop(bgr, width, height, step, c, crop.samplePatch, &ws.cropAxes, &ws.cropPatch,
                  net.View(*plan, arenas[count], net.input()).data);
       of[count++] = i;
     }

@@ -65,6 +65,7 @@ class Workspace {
   std::vector<char> used;
   std::vector<Face> cropFaces, cropMerged, refined;   // the crop pass's lists
   std::vector<float> cropAxes;                         // its sample positions
+  std::vector<float> cropPatch;                        // the frame under a crop, as floats
   // The crop pass's further arenas, one after the other (the first crop of
   // a batch uses `arena`).
   std::vector<float, CacheAligned<float>> cropArenas;

@@ -16,6 +16,7 @@
 #include "detector/detector.h"
 #include "detector/frame.h"
 #include "detector/workspace.h"
+#include "crowd.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -49,9 +50,17 @@ std::vector<std::vector<unsigned char>> Frames(int w, int h) {
   return frames;
 }
 
-void Detect(benchmark::State& state, const KernelSet* kernels, bool crop = true) {
+// 24 tiled faces: the most the crop pass refines.
+std::vector<std::vector<unsigned char>> CrowdFrames(int w, int h) {
+  std::vector<unsigned char> f = ov::detector::testing::CrowdFrame(w, h, 24);
+  if (f.empty()) return {};
+  return {f};
+}
+
+void Detect(benchmark::State& state, const KernelSet* kernels, bool crop = true,
+            bool crowd = false) {
   const int w = int(state.range(0)), h = int(state.range(1));
-  const auto frames = Frames(w, h);
+  const auto frames = crowd ? CrowdFrames(w, h) : Frames(w, h);
   if (frames.empty()) {
     state.SkipWithError("test photos missing (run scripts/setup)");
     return;
@@ -80,6 +89,7 @@ void Detect(benchmark::State& state, const KernelSet* kernels, bool crop = true)
   state.counters["ns/px"] = benchmark::Counter(double(state.iterations()) * w * h,
                                                benchmark::Counter::kIsRate |
                                                    benchmark::Counter::kInvert);
+  state.counters["faces"] = double(DetectFaces(ws, frames[0].data(), w, h, w * 3, k, setup).size());
   state.SetLabel(k.name);
 }
 
@@ -114,6 +124,11 @@ void BM_DetectBf16(benchmark::State& state) { Detect(state, Bf16Kernels()); }
 void BM_DetectAvx512(benchmark::State& state) { Detect(state, Avx512Kernels()); }
 // The whole-frame passes alone: the difference to BM_Detect is the crop pass.
 void BM_DetectWithoutCrops(benchmark::State& state) { Detect(state, &BestKernels(), false); }
+// A frame of 24 faces, with and without the crop pass.
+void BM_DetectCrowd(benchmark::State& state) { Detect(state, &BestKernels(), true, true); }
+void BM_DetectCrowdWithoutCrops(benchmark::State& state) {
+  Detect(state, &BestKernels(), false, true);
+}
 // Where one whole-frame pass of the network spends its time: ms per layer
 // kind (the fastest of the runs for each layer), on the first photo.
 // With OV_PROFILE_LAYERS set: each layer's best time and its multiply-add
@@ -141,11 +156,14 @@ void BM_NetworkProfile(benchmark::State& state) {
     state.SkipWithError("test photos or network missing");
     return;
   }
-  // OV_PROFILE_KERNELS=portable, avx2, avx512 or avx512bf16: that set (by
-  // its name) instead of the best one, where the CPU runs it.
+  // OV_PROFILE_KERNELS=portable, avx2, avx512, avx512bf16 or
+  // avx512bf16-narrow: that set (by its name) instead of the best one, where
+  // the CPU runs it.
   const char* wanted = std::getenv("OV_PROFILE_KERNELS");
   const KernelSet* chosen = &BestKernels();
-  for (const KernelSet* s : RunnableKernelSets())
+  std::vector<const KernelSet*> sets = RunnableKernelSets();
+  if (Bf16NarrowKernels()) sets.push_back(Bf16NarrowKernels());
+  for (const KernelSet* s : sets)
     if (wanted && std::string(wanted) == s->name) chosen = s;
   const KernelSet& k = *chosen;
   Workspace& ws = ThreadWorkspace();
@@ -215,6 +233,78 @@ void BM_CropNetwork(benchmark::State& state) {
 }
 BENCHMARK(BM_CropNetwork)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Two ways of running the detector with the same results (kernel sets or
+// settings) taking turns on the same frames (each iteration one detection
+// with each), so that both see the same machine: median and fastest ms of
+// each and the ratio of the medians (new / old). Args: width, height, crowd
+// (24 tiled faces) or the photos.
+struct Way {
+  const KernelSet* kernels;
+  DetectorSetup setup;
+};
+void CompareWays(benchmark::State& state, const Way& old, const Way& now, const char* label) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const bool crowd = state.range(2) != 0;
+  const auto frames = crowd ? CrowdFrames(w, h) : Frames(w, h);
+  if (frames.empty() || !old.kernels || !now.kernels) {
+    state.SkipWithError("test photos or kernel sets missing");
+    return;
+  }
+  Workspace& ws = ThreadWorkspace();
+  const Way* ways[2] = {&old, &now};
+  for (const Way* way : ways) DetectFaces(ws, frames[0].data(), w, h, w * 3, *way->kernels, way->setup);
+  std::vector<double> ms[2];
+  size_t i = 0;
+  for (auto _ : state) {
+    for (int s = 0; s < 2; ++s) {
+      const auto start = std::chrono::steady_clock::now();
+      const auto& faces =
+          DetectFaces(ws, frames[i].data(), w, h, w * 3, *ways[s]->kernels, ways[s]->setup);
+      benchmark::DoNotOptimize(faces.data());
+      ms[s].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    i = (i + 1) % frames.size();
+  }
+  for (auto& v : ms) std::sort(v.begin(), v.end());
+  state.counters["old_med"] = ms[0][ms[0].size() / 2];
+  state.counters["new_med"] = ms[1][ms[1].size() / 2];
+  state.counters["old_min"] = ms[0].front();
+  state.counters["new_min"] = ms[1].front();
+  state.counters["new/old"] = ms[1][ms[1].size() / 2] / ms[0][ms[0].size() / 2];
+  state.counters["faces"] =
+      double(DetectFaces(ws, frames[0].data(), w, h, w * 3, *now.kernels, now.setup).size());
+  state.SetLabel(label);
+}
+// The bfloat16 set's pair products in 16-lane vectors against 8-lane ones.
+void BM_WidePairProducts(benchmark::State& state) {
+  CompareWays(state, Way{Bf16NarrowKernels(), DefaultSetup()}, Way{Bf16Kernels(), DefaultSetup()},
+              "avx512bf16: 8-lane -> 16-lane pair products");
+}
+// The crop pass sampling from a float copy of the frame under each crop
+// against sampling the frame's bytes, with the best kernel set.
+void BM_CropSamplePatch(benchmark::State& state) {
+  Way bytes{&BestKernels(), DefaultSetup()}, patch{&BestKernels(), DefaultSetup()};
+  bytes.setup.crop.samplePatch = false;
+  CompareWays(state, bytes, patch, "crops sampled from bytes -> from a float copy");
+}
+// Today's default against the previous one: both changes together.
+void BM_DetectorBefore(benchmark::State& state) {
+  const KernelSet* before = &BestKernels() == Bf16Kernels() ? Bf16NarrowKernels() : &BestKernels();
+  Way old{before, DefaultSetup()};
+  old.setup.crop.samplePatch = false;
+  CompareWays(state, old, Way{&BestKernels(), DefaultSetup()}, "previous default -> default");
+}
+void Ways(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{320}, {240}, {0, 1}})
+      ->ArgsProduct({{640}, {360}, {0, 1}})
+      ->ArgsProduct({{1280}, {720}, {0}})
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(3.0);
+}
+BENCHMARK(BM_WidePairProducts)->Apply(Ways);
+BENCHMARK(BM_CropSamplePatch)->Apply(Ways);
+BENCHMARK(BM_DetectorBefore)->Apply(Ways);
+
 // 96 x 96: the crop pass's network; 80 x 60: the 4x pass of a 320 x 240 frame.
 BENCHMARK(BM_NetworkProfile)
     ->Args({96, 96})
@@ -230,6 +320,8 @@ BENCHMARK(BM_DetectFloat)->Apply(SmallSizes);
 BENCHMARK(BM_DetectBf16)->Apply(SmallSizes);
 BENCHMARK(BM_DetectAvx512)->Apply(SmallSizes);
 BENCHMARK(BM_DetectWithoutCrops)->Apply(SmallSizes);
+BENCHMARK(BM_DetectCrowd)->Apply(SmallSizes);
+BENCHMARK(BM_DetectCrowdWithoutCrops)->Apply(SmallSizes);
 BENCHMARK(BM_DetectPortable)->Args({640, 360})->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -202,24 +202,39 @@ TEST(NetworkBatch, EachArenaGetsWhatItGetsAlone) {
   }
 }
 
+// The heads of both sets, bit for bit, on a frame and on a face crop's size
+// (whose maps end at 3 x 3, the matrix products' short tiles).
+void ExpectSetsGiveSameBits(const KernelSet* a, const KernelSet* b) {
+  const Network* net = FullRangeNetwork();
+  ASSERT_NE(net, nullptr);
+  for (auto [w, h] : {std::pair{419, 317}, std::pair{96, 96}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    const auto pic = TestPicture(w, h, 5);
+    std::vector<float> scores[2], boxes[2];
+    const KernelSet* sets[2] = {a, b};
+    for (int i = 0; i < 2; ++i)
+      RunRaw(ThreadWorkspace(), *net, pic.data(), w, h, w * 3, *sets[i], &scores[i], &boxes[i]);
+    ASSERT_FALSE(scores[0].empty());
+    ASSERT_EQ(scores[0].size(), scores[1].size());
+    ASSERT_EQ(boxes[0].size(), boxes[1].size());
+    EXPECT_EQ(std::memcmp(scores[0].data(), scores[1].data(), scores[0].size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(boxes[0].data(), boxes[1].data(), boxes[0].size() * sizeof(float)), 0);
+  }
+}
+
 // The AVX-512 set only widens the vectors: each sum keeps its order, so a
 // face found on a CPU with AVX-512 is found with the same bits on one
 // without it.
 TEST(NetworkKernelSets, Avx512GivesTheAvx2SetsBits) {
   if (!Avx2Kernels() || !Avx512Kernels()) GTEST_SKIP() << "this CPU lacks AVX-512F or AVX2";
-  const Network* net = FullRangeNetwork();
-  ASSERT_NE(net, nullptr);
-  const int w = 419, h = 317;
-  const auto pic = TestPicture(w, h, 5);
-  std::vector<float> scores[2], boxes[2];
-  const KernelSet* sets[2] = {Avx2Kernels(), Avx512Kernels()};
-  for (int i = 0; i < 2; ++i)
-    RunRaw(ThreadWorkspace(), *net, pic.data(), w, h, w * 3, *sets[i], &scores[i], &boxes[i]);
-  ASSERT_FALSE(scores[0].empty());
-  ASSERT_EQ(scores[0].size(), scores[1].size());
-  ASSERT_EQ(boxes[0].size(), boxes[1].size());
-  EXPECT_EQ(std::memcmp(scores[0].data(), scores[1].data(), scores[0].size() * sizeof(float)), 0);
-  EXPECT_EQ(std::memcmp(boxes[0].data(), boxes[1].data(), boxes[0].size() * sizeof(float)), 0);
+  ExpectSetsGiveSameBits(Avx2Kernels(), Avx512Kernels());
+}
+
+// The bfloat16 set's pair products in 16-lane vectors run each lane's
+// instruction of the 8-lane ones in the same order: the same bits.
+TEST(NetworkKernelSets, WidePairProductsGiveTheNarrowOnesBits) {
+  if (!Bf16Kernels()) GTEST_SKIP() << "this CPU lacks AVX-512 BF16";
+  ExpectSetsGiveSameBits(Bf16NarrowKernels(), Bf16Kernels());
 }
 
 }  // namespace
