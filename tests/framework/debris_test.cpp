@@ -181,15 +181,35 @@ TEST_F(Debris, MovingBodyThrowsSparksThatDie) {
   for (int i = 0; i < 45; ++i) Frame(*effect, host, 1.0 / 30.0);
   EXPECT_EQ(Alive(ReadPieces(effect->DebrisParticles())), 0);
 
-  // Debris off: the physics field nobody else reads goes back to rest.
-  Move(*effect, host, 2);
+  // Debris off, Studio 3D on: make3DPM swings its key light by the body's
+  // velocity, so the physics passes still run. A moving body's frame
+  // differs from the same picture held still (edge smoothing is off, so
+  // the mask field is the same) only by that light.
+  auto largest = [&] {
+    int w = 0, h = 0;
+    float most = 0.f;
+    for (const Rgba& t : fxtest::ReadTexture(effect->PhysicsFieldTexture(), &w, &h))
+      most = std::max({most, std::fabs(t.r), std::fabs(t.g), std::fabs(t.b), std::fabs(t.a)});
+    return most;
+  };
   effect->Set("Material", kNone);
+  effect->Set("Studio_3D", 1.f);
+  Move(*effect, host, 4);
+  EXPECT_GT(largest(), 0.05f);
+  const std::vector<Rgba> moving = host.Read();
+  for (int i = 0; i < 40; ++i) Frame(*effect, host);
+  const std::vector<Rgba> still = host.Read();
+  int differing = 0;
+  for (size_t p = 0; p < moving.size(); ++p)
+    differing += moving[p].r != still[p].r || moving[p].g != still[p].g || moving[p].b != still[p].b;
+  EXPECT_GT(differing, 0);
+
+  // Studio 3D off as well: the physics field nobody reads goes back to rest.
+  Move(*effect, host, 2);
+  effect->Set("Studio_3D", 0.f);
   Move(*effect, host, 1);
-  int w = 0, h = 0;
-  float largest = 0.f;
-  for (const Rgba& t : fxtest::ReadTexture(effect->PhysicsFieldTexture(), &w, &h))
-    largest = std::max({largest, std::fabs(t.r), std::fabs(t.g), std::fabs(t.b), std::fabs(t.a)});
-  EXPECT_EQ(largest, 0.f);
+  EXPECT_FALSE(effect->LastFrame().physicsRan);
+  EXPECT_EQ(largest(), 0.f);
 }
 
 // The drawing pass visits only the pieces its tile lists; lists that name

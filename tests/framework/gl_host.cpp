@@ -107,6 +107,9 @@ std::string Host::State() const {
 }
 
 std::vector<Rgba> ReadTexture(GLuint texture, int* width, int* height) {
+  // llvmpipe's texture read-back does not wait for a clear still queued
+  // with nothing drawn after it.
+  glFinish();
   glBindTexture(GL_TEXTURE_2D, texture);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, width);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height);
