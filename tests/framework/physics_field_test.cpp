@@ -47,7 +47,8 @@ class PhysicsField : public ::testing::Test {
     ASSERT_TRUE(fxtest::EnsureContext(&error)) << error;
     config.scopePreset = 0;  // person, keyed by alpha
     // Reads the body velocity, so the physics passes run at any Inertia.
-    config.source = "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * vec4(bodyVel(i_uv), 0.0, 0.0);\n}\n";
+    config.source =
+        "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * vec4(bodyVel(i_uv), 0.0, 0.0);\n}\n";
   }
   fxtest::EffectConfig config;
   double time = 0.0;
