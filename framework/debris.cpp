@@ -55,16 +55,19 @@ void SetDebrisTextForTests(DebrisProgram program, const char* text) {
 }
 
 bool Debris::CompilePrograms() {
-  if (simulation_.Valid() && atlasProgram_.Valid() && binProgram_.Valid() && drawing_.Valid()) return true;
+  if (simulation_.Valid() && atlasProgram_.Valid() && binProgram_.Valid() && drawing_.Valid() && resting_.Valid())
+    return true;
   if (failed_) return false;
   const std::string& vertex = PassVertexText();
   if (simulation_.Compile(vertex, SimulationText()) && atlasProgram_.Compile(vertex, DebrisAtlasFragmentText()) &&
-      binProgram_.Compile(vertex, TilesText()) && drawing_.Compile(vertex, DebrisDrawFragmentText()))
+      binProgram_.Compile(vertex, TilesText()) && drawing_.Compile(vertex, DebrisDrawFragmentText()) &&
+      resting_.Compile(vertex, DebrisRestFragmentText()))
     return true;
   simulation_.Reset();
   atlasProgram_.Reset();
   binProgram_.Reset();
   drawing_.Reset();
+  resting_.Reset();
   failed_ = true;
   return false;
 }
@@ -82,6 +85,7 @@ bool Debris::CreateState() {
   }
   atlas_.Clear();
   for (const TargetPair& pair : state_) pair.Clear();
+  lifeLost_ = kAllLifeLost;
   return true;
 }
 
@@ -105,6 +109,7 @@ void Debris::Release() {
   atlasProgram_.Reset();
   binProgram_.Reset();
   drawing_.Reset();
+  resting_.Reset();
   failed_ = false;
   tiles_.Reset();
   for (TargetPair& pair : state_) pair.Reset();
@@ -123,12 +128,23 @@ void Debris::Run(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame) {
   ++frames_;
   particleTime_ = ffglqs::WrapShaderSeconds(particleTime_ + frame.timeStep);
   const float seed = static_cast<float>(frames_ % 9973) * 0.61803f + 1.f;
+  // Resting leaves the state as a simulation would: dead pieces keep their
+  // values, and none is marked born, since at least one simulated frame has
+  // passed since the last birth. The counters above go on, so the seeds
+  // stay those of the frames simulated every time.
+  simulated_ = !WillRest(frame.canEmit, frame.mayRest);
+  if (!simulated_) {
+    DrawResting(quad, frame);
+    return;
+  }
+  if (frame.canEmit) lifeLost_ = 0.0;
   Simulate(quad, frame, aspect, seed);
   UpdateAtlas(quad, aspect);
   for (TargetPair& pair : state_) pair.Flip();
   atlas_.Flip();
   ListTiles(quad, frame, aspect);
   Draw(quad, frame, aspect);
+  if (!frame.canEmit) lifeLost_ += frame.timeStep / (1.4 * static_cast<double>(DebrisMotionRow(frame.row).mLife));
 }
 
 void Debris::Simulate(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, float aspect, float seed) {
@@ -209,6 +225,15 @@ void Debris::Draw(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, fl
   SetUniform(program, "ptime", static_cast<float>(particleTime_));
   SetUniform(program, "mLife", DebrisMotionRow(frame.row).mLife);
   SendLookColumns(program, DebrisLookRow(frame.row));
+  quad.Draw();
+}
+
+void Debris::DrawResting(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame) {
+  ovgl::ScopedViewport keepViewport;
+  ovgl::ScopedProgram keepProgram(resting_.Id());
+  ovgl::ScopedActiveTexture keepActive;
+  glViewport(frame.hostViewport[0], frame.hostViewport[1], frame.hostViewport[2], frame.hostViewport[3]);
+  PassInputs inputs(resting_.Id(), {{"fxTex", main_.Get()->ColorTexture()}}, 0);
   quad.Draw();
 }
 

@@ -5,7 +5,8 @@
 // updated by four tiny simulation passes and one atlas pass per frame. A
 // small pass lists per 16 x 16 tile of the output the pieces that can touch
 // it, and the drawing pass composites the effect and those pieces into the
-// host framebuffer.
+// host framebuffer. While no piece is alive and no place can emit one, a
+// frame costs one resting pass that composites the effect alone.
 #pragma once
 #include "ffgl/program_cache.h"
 #include "framework/gl_pass.h"
@@ -27,6 +28,11 @@ struct DebrisFrame {
   float collide = 1.f;           // Collide
   float ground = 1.f;            // Ground
   float inertia = 1.f;           // Inertia
+  // False when no place can emit this frame (known from the parameters).
+  bool canEmit = true;
+  // False to simulate and draw every frame, resting never (the reference
+  // the resting frames are checked against).
+  bool mayRest = true;
   GLint hostViewport[4] = {0, 0, 0, 0};
 };
 
@@ -44,6 +50,11 @@ class Debris {
   // Frees programs, targets and the pool hold; the frame counter and the
   // particle clock go on.
   void Release();
+  // True when Run with these settings will rest: it then reads none of the
+  // fields.
+  bool WillRest(bool canEmit, bool mayRest) const { return mayRest && !canEmit && NoneAlive(); }
+  // Whether the last Run simulated and drew the pieces (false: it rested).
+  bool Simulated() const { return simulated_; }
 
   // A compile failure is not retried until Release.
   bool Failed() const { return failed_; }
@@ -55,14 +66,21 @@ class Debris {
   double ParticleTime() const { return particleTime_; }
 
  private:
+  // Every piece has lost all its life since a place could last emit one.
+  bool NoneAlive() const { return lifeLost_ >= kAllLifeLost; }
   bool CompilePrograms();
   bool CreateState();
   void Simulate(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, float aspect, float seed);
   void UpdateAtlas(const ovgl::FullscreenQuad& quad, float aspect);
   void ListTiles(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, float aspect);
   void Draw(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, float aspect);
+  void DrawResting(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame);
 
-  ffglqs::SharedProgram simulation_, atlasProgram_, binProgram_, drawing_;
+  // A piece is born with life 1 and loses at least dt / (1.4 mLife) a frame
+  // (its life scale is below 1.4); the margin covers float rounding over
+  // the at most ~1000 frames (dt >= 1/240 s, mLife <= 3 s) that takes.
+  static constexpr double kAllLifeLost = 1.01;
+  ffglqs::SharedProgram simulation_, atlasProgram_, binProgram_, drawing_, resting_;
   bool failed_ = false;
   TargetPair state_[4];
   TargetPair atlas_;
@@ -71,6 +89,10 @@ class Debris {
   Size size_;
   long frames_ = 0;
   double particleTime_ = 0.0;
+  // The least life any piece has lost since a place could last emit one;
+  // the state starts cleared, with every piece dead.
+  double lifeLost_ = kAllLifeLost;
+  bool simulated_ = false;
 };
 
 // Tests replace a program's text: a simulation that does not compile shows

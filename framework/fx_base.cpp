@@ -23,12 +23,10 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int a
     params_.motionDecay = AddRangeParam("Motion_Decay", 0.f, 0.99f, 0.92f);
   }
   genericInertia_ = WantsGenericInertia(fragmentSource);
-  // The two physics passes are the costliest of the field stage: run them
-  // only when something reads their result.
-  physicsRead_ = genericInertia_ || ReadsPhysicsField(fragmentSource);
+  effectReads_ = FieldsReadBy(fragmentSource);
   studio3D_ = studio3D;
   autoMaterial_ = std::clamp(autoMaterial, 0, 9);
-  if (studio3D) AddRangeParam("Studio_3D", 0.f, 1.f, 0.f);
+  if (studio3D) params_.studio3D = AddRangeParam("Studio_3D", 0.f, 1.f, 0.f);
   params_.debris = AddRangeParam("Debris", 0.f, 1.f, 0.35f);
   params_.collide = AddRangeParam("Collide", 0.f, 1.f, 1.f);
   params_.ground = AddRangeParam("Ground", 0.f, 1.f, 1.f);

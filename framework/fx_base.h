@@ -13,6 +13,7 @@
 #include "ffgl/program_cache.h"
 #include "ffgl/quickstart.h"
 #include "framework/debris.h"
+#include "framework/field_readers.h"
 #include "framework/gl_pass.h"
 #include "framework/mask_field.h"
 #include "framework/motion_field.h"
@@ -39,6 +40,10 @@ struct FrameFigures {
   bool stabilised = false;
   int debrisRow = -1;  // material row asked for (-1 for none)
   MainTarget mainTarget = MainTarget::None;
+  // The field stages that ran (a stage nobody reads rests), and whether
+  // debris simulated and drew its pieces rather than resting.
+  bool maskRan = false, motionRan = false, physicsRan = false;
+  bool debrisSimulated = false;
 };
 
 class FXBase : public ffglqs::Effect {
@@ -67,6 +72,9 @@ class FXBase : public ffglqs::Effect {
   // The performance log's clock (a steady clock unless a test sets one).
   void SetMeasureClock(SecondsClock clock) { perfLog_.SetClock(std::move(clock)); }
   const PerfLog& Performance() const { return perfLog_; }
+  // Every stage and every debris pass on every frame, read or not: the
+  // reference the resting stages are checked against. Off by default.
+  void ForceEveryStage(bool on) { forceStages_ = on; }
 
  protected:
   // Called once, last, from the effect's constructor.
@@ -99,11 +107,16 @@ class FXBase : public ffglqs::Effect {
 
  private:
   bool EnsureFieldTargets(Size grid);
+  // Which stages something reads this frame.
+  struct StageReaders {
+    bool mask = false, motion = false, physics = false, debrisFields = false;
+  };
+  StageReaders ReadersThisFrame(bool debrisWanted, bool debrisCanEmit) const;
   void ReleaseFieldTargets();
   void RunPrePass(GLuint input, float maxU, float maxV, Size scaled);
   // debrisViewport: the host viewport's size when debris is wanted, else empty.
   const ovgl::RenderTarget* ChooseMainTarget(Size scaled, double scale, Size debrisViewport);
-  void RunDebris(const GLint viewport[4]);
+  void RunDebris(const GLint viewport[4], bool canEmit);
   void RunMainPass(GLuint input, float maxU, float maxV, const ovgl::RenderTarget* offscreen);
   void Blit(const ovgl::RenderTarget& source);
   float BarClock();
@@ -115,6 +128,7 @@ class FXBase : public ffglqs::Effect {
     ffglqs::RangeParam debris, collide, ground;
     ffglqs::OptionParam material;
     ffglqs::RangeParam edgeSmooth, inertia;
+    ffglqs::RangeParam studio3D;  // with the Studio 3D flag only
     ffglqs::OptionParam scope, maskSource;
     ffglqs::RangeParam lumaKey;
     ffglqs::OptionParam renderScale;
@@ -124,7 +138,8 @@ class FXBase : public ffglqs::Effect {
   Params params_;
   bool brandFlag_ = false, motionFlag_ = false, genericInertia_ = false, studio3D_ = false;
   bool preFlag_ = false;
-  bool physicsRead_ = false;  // the wrapper or the effect reads the physics field
+  FieldReads effectReads_;  // the fields the effect's own source reads
+  bool forceStages_ = false;
   Size preFixed_;
   int autoMaterial_ = 0;
   std::string preText_;

@@ -35,9 +35,9 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   // Settings, viewport and render scale.
   const float scope = params_.scope.Value();
   const float edgeSmooth = params_.edgeSmooth.Value();
-  const bool person = scope >= 0.5f;
+  const bool person = scope >= 0.5f, fullFrame = !person;
   MaskSettings mask;
-  mask.maskMode = scope < 0.5f ? 2.f : params_.maskSource.Value();
+  mask.maskMode = fullFrame ? 2.f : params_.maskSource.Value();
   mask.lumaKey = params_.lumaKey.Value();
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
@@ -81,22 +81,37 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
     motion_.StopReveal();
   }
 
-  // Fields stage: mask, motion and physics fields.
+  // Fields stage: the mask, motion and physics fields, each only when
+  // something reads it this frame; an unread field rests.
   StageMark(Stage::Fields);
-  maskField_.Update(Quad(), input, maxU, maxV, mask, amin);
-  if (motionFlag_) motion_.Update(Quad(), input, maxU, maxV, grid, motion, timeStep_);
-  timeStep_ = TimeStep(previousHostTime_, HostTime());
-  previousHostTime_ = HostTime();
-  // Debris throws its pieces with the body velocity: the physics passes run
-  // on its frames too.
   figures_.debrisRow = DebrisRow(params_.material.Value(), autoMaterial_);
   const bool debrisWanted = figures_.debrisRow >= 0 && params_.debris.Value() > 0.001f && !debris_.Failed();
-  if (physicsRead_ || debrisWanted)
+  // Full Frame keys 1 at every place. One smoothed update then leaves the
+  // large blur within 0.115 of 1 everywhere, whatever the field held (a
+  // change over 0.35 is taken at once, a smaller one at least as far as
+  // smoothstep(0.06, 0.35, change) goes), and the emission test wants it
+  // within 0.325 of 0.5: no place can emit.
+  const bool debrisCanEmit = !fullFrame;
+  const StageReaders readers = ReadersThisFrame(debrisWanted, debrisCanEmit);
+  if (readers.mask)
+    maskField_.Update(Quad(), input, maxU, maxV, mask, amin);
+  else
+    maskField_.Pause();
+  if (motionFlag_ && readers.motion)
+    motion_.Update(Quad(), input, maxU, maxV, grid, motion, timeStep_);
+  else if (motionFlag_)
+    motion_.Pause();
+  timeStep_ = TimeStep(previousHostTime_, HostTime());
+  previousHostTime_ = HostTime();
+  if (readers.physics)
     physics_.Update(Quad(), maskField_.Texture(), grid, timeStep_, params_.inertia.Value());
   else
     physics_.Pause();
-  if (physicsRead_ && inertiaPre_ && params_.inertia.Value() > 0.f)
+  if (readers.physics && inertiaPre_ && params_.inertia.Value() > 0.f)
     physics_.LowPass(Quad(), static_cast<float>(viewport[3]) / static_cast<float>(std::max(1, viewport[2])));
+  figures_.maskRan = readers.mask;
+  figures_.motionRan = motionFlag_ && readers.motion;
+  figures_.physicsRan = readers.physics;
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
   // The effect's own work after the fields, then the pre stage. The history
@@ -121,8 +136,9 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
     Blit(*offscreen);
   } else if (figures_.mainTarget == MainTarget::Debris) {
     StageMark(Stage::Debris);
-    RunDebris(viewport);
+    RunDebris(viewport, debrisCanEmit);
   }
+  figures_.debrisSimulated = figures_.mainTarget == MainTarget::Debris && debris_.Simulated();
 
   figures_.viewport = {viewport[2], viewport[3]};
   figures_.scale = scale;
@@ -182,8 +198,24 @@ const ovgl::RenderTarget* FXBase::ChooseMainTarget(Size scaled, double scale, Si
   return target;
 }
 
-void FXBase::RunDebris(const GLint viewport[4]) {
+FXBase::StageReaders FXBase::ReadersThisFrame(bool debrisWanted, bool debrisCanEmit) const {
+  StageReaders readers;
+  const bool all = forceStages_;
+  // Resting debris reads no field.
+  readers.debrisFields = debrisWanted && !debris_.WillRest(debrisCanEmit, !all);
+  // make3DPM lights the body by its velocity and reliefs it by the mask.
+  const bool studio3D = studio3D_ && params_.studio3D.Value() > 0.001f;
+  const bool sway = genericInertia_ && params_.inertia.Value() > 0.f;
+  readers.physics = all || effectReads_.physics || sway || studio3D || readers.debrisFields;
+  readers.mask = all || effectReads_.mask || studio3D || readers.physics;
+  readers.motion = all || effectReads_.motion || readers.debrisFields;
+  return readers;
+}
+
+void FXBase::RunDebris(const GLint viewport[4], bool canEmit) {
   DebrisFrame frame;
+  frame.canEmit = canEmit;
+  frame.mayRest = !forceStages_;
   frame.physicsField = physics_.Texture();
   frame.maskField = maskField_.Texture();
   frame.useMotion = motionFlag_;

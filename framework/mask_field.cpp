@@ -34,6 +34,7 @@ bool MaskField::CreateTargets(Size grid) {
   }
   grid_ = grid;
   fieldWarmUp_ = 2;
+  paused_ = false;
   return true;
 }
 
@@ -111,6 +112,14 @@ void MaskField::Update(const ovgl::FullscreenQuad& quad, GLuint input, float max
   }
   field_.Flip();
   if (fieldWarmUp_ > 0) --fieldWarmUp_;
+  paused_ = false;
+}
+
+void MaskField::Pause() {
+  if (paused_ || !field_.Valid()) return;
+  field_.Clear();
+  fieldWarmUp_ = 2;
+  paused_ = true;
 }
 
 }  // namespace fx

@@ -45,6 +45,10 @@ class MaskField {
   void Update(const ovgl::FullscreenQuad& quad, GLuint input, float maxU, float maxV, const MaskSettings& settings,
               float amin);
 
+  // A frame without the update: the field is cleared once, and the next
+  // update takes the mask unsmoothed, as after CreateTargets.
+  void Pause();
+
   GLuint Texture() const { return field_.Current().ColorTexture(); }
   Size Grid() const { return grid_; }
 
@@ -53,6 +57,7 @@ class MaskField {
   ovgl::RenderTarget workA_, workB_;
   TargetPair field_;
   int fieldWarmUp_ = 2;
+  bool paused_ = false;  // cleared since the last update
   Size grid_;
   TargetPair stabilised_;
   Size stabilisedSize_;

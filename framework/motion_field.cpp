@@ -26,7 +26,15 @@ bool MotionField::CreateTargets(Size grid) {
   if (!motion_.Create(grid, ovgl::TargetFormat::RGBA16F)) return false;
   motion_.Clear();
   motionWarmUp_ = 2;
+  paused_ = true;
   return true;
+}
+
+void MotionField::Pause() {
+  if (paused_ || !motion_.Valid()) return;
+  motion_.Clear();
+  motionWarmUp_ = 2;
+  paused_ = true;
 }
 
 void MotionField::ReleaseTargets() {
@@ -55,6 +63,7 @@ void MotionField::Update(const ovgl::FullscreenQuad& quad, GLuint input, float m
   }
   motion_.Flip();
   if (motionWarmUp_ > 0) --motionWarmUp_;
+  paused_ = false;
 }
 
 void MotionField::Reveal(const ovgl::FullscreenQuad& quad, bool motionOn, GLuint current, GLuint previous,

@@ -28,6 +28,10 @@ class MotionField {
   void Update(const ovgl::FullscreenQuad& quad, GLuint input, float maxU, float maxV, Size grid,
               const MotionSettings& settings, double timeStep);
 
+  // A frame without the motion pass: the history is cleared once and the
+  // next pass starts with its warm-up, as after CreateTargets.
+  void Pause();
+
   // Reveal, right after the stabilise pass. motionOn as the wrapper reads
   // it; current and previous are the last two stabilised frames.
   void Reveal(const ovgl::FullscreenQuad& quad, bool motionOn, GLuint current, GLuint previous, Size size,
@@ -47,6 +51,7 @@ class MotionField {
   bool revealFailed_ = false;  // not retried until Release
   TargetPair motion_, reveal_;
   int motionWarmUp_ = 2, revealWarmUp_ = 2;
+  bool paused_ = false;  // cleared since the last motion pass
   Size revealSize_;
   bool revealWasActive_ = false;
 };

@@ -72,12 +72,6 @@ std::string RenameSafeMathCalls(const std::string& text) {
   return out;
 }
 
-bool ReadsPhysicsField(const std::string& effectSource) {
-  for (const char* reader : {"bodyVel", "inertiaD", "inertiaP", "physField"})
-    if (effectSource.find(reader) != std::string::npos) return true;
-  return false;
-}
-
 bool WantsGenericInertia(const std::string& effectSource) {
   return effectSource.find("bodyVel") == std::string::npos && effectSource.find("inertia") == std::string::npos;
 }

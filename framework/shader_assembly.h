@@ -28,9 +28,6 @@ std::string RenameSafeMathCalls(const std::string& text);
 // True when the source mentions neither "bodyVel" nor "inertia" (anywhere,
 // comments included): the wrapper then sways the whole effect by the spring.
 bool WantsGenericInertia(const std::string& effectSource);
-// True when the effect itself reads the physics field (its library
-// accessors or the sampler); comments that merely mention inertia do not count.
-bool ReadsPhysicsField(const std::string& effectSource);
 
 std::string FrameworkHeader(const AssemblyFlags& flags);
 // The main text handed to the quick-start layer as the fragment shader.

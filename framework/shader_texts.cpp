@@ -32,6 +32,7 @@ FX_EMBEDDED(fx_debris_sim_frag)
 FX_EMBEDDED(fx_debris_atlas_frag)
 FX_EMBEDDED(fx_debris_bin_frag)
 FX_EMBEDDED(fx_debris_draw_frag)
+FX_EMBEDDED(fx_debris_rest_frag)
 
 namespace fx {
 
@@ -61,5 +62,6 @@ const std::string& DebrisSimulationFragmentText() { return fx_debris_sim_frag_te
 const std::string& DebrisAtlasFragmentText() { return fx_debris_atlas_frag_text(); }
 const std::string& DebrisBinFragmentText() { return fx_debris_bin_frag_text(); }
 const std::string& DebrisDrawFragmentText() { return fx_debris_draw_frag_text(); }
+const std::string& DebrisRestFragmentText() { return fx_debris_rest_frag_text(); }
 
 }  // namespace fx

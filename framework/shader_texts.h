@@ -28,5 +28,6 @@ const std::string& DebrisSimulationFragmentText();
 const std::string& DebrisAtlasFragmentText();
 const std::string& DebrisBinFragmentText();
 const std::string& DebrisDrawFragmentText();
+const std::string& DebrisRestFragmentText();
 
 }  // namespace fx

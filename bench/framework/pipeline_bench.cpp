@@ -1,11 +1,13 @@
 // Frame cost of the effect framework on the GL implementation at hand
 // (llvmpipe on CI): a plain quick-start pass-through, the framework's
-// pipeline with its fixed-cost fields, person scope with the stabilise
-// pass, Studio 3D, the main pass at 50% scale, motion reveal on a
-// moving figure, and debris thrown off the moving figure. Prints each frame time and its ratio to the plain
-// pass-through, measured in the same run. The fields always run, so the
-// field stage's share (mask, blurs, smoothing, motion, two physics passes)
-// is printed as the full-frame framework less the plain pass-through.
+// pipeline (its fields rest when nothing reads them), the same with every
+// stage forced on, person scope with the stabilise pass, Studio 3D, the
+// main pass at 50% scale, motion reveal on a moving figure, debris thrown
+// off the moving figure, and Full Frame debris, where no place can emit
+// and debris rests. Prints each frame time and its ratio to the plain
+// pass-through, measured in the same run, and the field stage's share
+// (mask, blurs, smoothing, motion, two physics passes) as the forced
+// framework less the resting one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,6 +25,8 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr const char* kPassThrough = "void main()\n{\n  fragColor = texture(inputTexture, i_uv);\n}\n";
+constexpr const char* kReadsVelocity =
+    "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * vec4(bodyVel(i_uv), 0.0, 0.0);\n}\n";
 
 class PlainEffect : public ffglqs::Effect {
  public:
@@ -33,10 +37,11 @@ class FrameworkEffect : public fx::FXBase {
  public:
   // genericInertia: the source mentions neither bodyVel nor inertia, so the
   // wrapper sways it by the spring (9 physics-field taps per pixel).
-  // readsPhysics: the source names physField, so the physics passes run.
+  // readsPhysics: the source reads the body velocity, so the physics
+  // passes run.
   FrameworkEffect(int scopePreset, bool genericInertia, bool readsPhysics = false) {
-    SetupEffect(std::string(kPassThrough) + (genericInertia ? "" : "// the body's inertia acts elsewhere\n") +
-                    (readsPhysics ? "// reads physField\n" : ""),
+    SetupEffect(std::string(readsPhysics ? kReadsVelocity : kPassThrough) +
+                    (genericInertia ? "" : "// the body's inertia acts elsewhere\n"),
                 true, 6, scopePreset);
   }
   void Set(const std::string& name, float value) {
@@ -142,6 +147,29 @@ void FrameworkFullFrame(benchmark::State& state) {
   FrameworkEffect effect(2, false);
   RunFrames(state, effect, "framework, full frame");
 }
+void FrameworkFullFrameForced(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  effect.ForceEveryStage(true);
+  RunFrames(state, effect, "framework, full frame, every stage forced");
+}
+void FrameworkFullFrameStudio3D(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  effect.Set("Studio_3D", 1.f);
+  RunFrames(state, effect, "framework, full frame, Studio 3D 1");
+}
+void FrameworkFullFrameDebris(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  effect.Set("Material", 9.f);  // "Sparks"
+  effect.Set("Debris", 1.f);
+  RunFrames(state, effect, "framework, full frame, debris Sparks 1", true);
+}
+void FrameworkFullFrameDebrisForced(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  effect.Set("Material", 9.f);
+  effect.Set("Debris", 1.f);
+  effect.ForceEveryStage(true);
+  RunFrames(state, effect, "framework, full frame, debris Sparks 1, forced", true);
+}
 void FrameworkGenericInertia(benchmark::State& state) {
   FrameworkEffect effect(2, true);
   RunFrames(state, effect, "framework, full frame, generic inertia");
@@ -184,6 +212,10 @@ void FrameworkDebris(benchmark::State& state) {
 
 BENCHMARK(PlainPassThrough)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameDebrisForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkPersonStabilised)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -203,21 +235,24 @@ int main(int argc, char** argv) {
   const auto base = millis.find("plain quick-start pass-through");
   if (base == millis.end() || base->second <= 0.0) return 0;
   std::printf("\n%dx%d frame times, ratio to the plain pass-through (same run):\n", kWidth, kHeight);
-  for (const auto& [name, ms] : millis) std::printf("  %-45s %8.2f ms  x%.2f\n", name.c_str(), ms, ms / base->second);
-  const auto full = millis.find("framework, full frame");
-  if (full != millis.end())
-    std::printf("  %-45s %8.2f ms  x%.2f\n", "field stage (full frame less pass-through)", full->second - base->second,
-                (full->second - base->second) / base->second);
-  // Debris brings the physics passes with it when nothing else reads them.
-  const auto moving = millis.find("framework, person scope, moving");
-  const auto physics = millis.find("framework, person scope, moving, physics");
-  const auto debris = millis.find("framework, person scope, moving, debris Sparks 1");
+  for (const auto& [name, ms] : millis) std::printf("  %-50s %8.2f ms  x%.2f\n", name.c_str(), ms, ms / base->second);
   auto share = [&](const char* label, double ms) {
-    std::printf("  %-45s %8.2f ms  x%.2f\n", label, ms, ms / base->second);
+    std::printf("  %-50s %8.2f ms  x%.2f\n", label, ms, ms / base->second);
   };
-  if (moving != millis.end() && debris != millis.end())
-    share("debris with its physics passes", debris->second - moving->second);
-  if (physics != millis.end() && debris != millis.end())
-    share("debris alone (less the physics passes)", debris->second - physics->second);
+  auto difference = [&](const char* label, const char* from, const char* less) {
+    const auto a = millis.find(from), b = millis.find(less);
+    if (a != millis.end() && b != millis.end()) share(label, a->second - b->second);
+  };
+  difference("field stage (forced less resting full frame)", "framework, full frame, every stage forced",
+             "framework, full frame");
+  difference("Studio 3D with its fields (full frame)", "framework, full frame, Studio 3D 1", "framework, full frame");
+  difference("resting debris, nothing to emit", "framework, full frame, debris Sparks 1", "framework, full frame");
+  difference("debris forced, nothing to emit", "framework, full frame, debris Sparks 1, forced",
+             "framework, full frame");
+  // Debris brings the fields with it when nothing else reads them.
+  difference("debris with its fields", "framework, person scope, moving, debris Sparks 1",
+             "framework, person scope, moving");
+  difference("debris alone (less the physics passes)", "framework, person scope, moving, debris Sparks 1",
+             "framework, person scope, moving, physics");
   return 0;
 }

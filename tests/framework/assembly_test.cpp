@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brand/brand_setup.h"
+#include "framework/field_readers.h"
 #include "framework/shader_assembly.h"
 #include "framework/shader_texts.h"
 #include "test_effect.h"
@@ -304,5 +305,30 @@ TEST(ShaderAssembly, PhysicsFieldReadersAreCallsOrTheSampler) {
                {"void main() { vec4 p = texture(physField, uv0); }", true},
                {"void main() { float inertiaLike = 1.0; }", false}};
   for (const auto& c : cases) EXPECT_EQ(fx::ReadsPhysicsField(c.source), c.reads) << c.source;
+}
+}  // namespace
+
+namespace {
+// Each field stage runs only when something reads it, so an effect that
+// reaches a field through library functions, however deep, must count as a
+// reader; comments do not.
+TEST(ShaderAssembly, FieldReadersFollowTheLibrary) {
+  const struct {
+    const char* source;
+    bool mask, motion, physics;
+  } cases[] = {{"void main() { fragColor = srcPM(uv0); } // the mask field, motion, bodyVel", false, false, false},
+               {"void main() { float b = field (uv0).b; }", true, false, false},
+               {"void main() { fragColor = vol3DPM(srcPM(uv0), uv0, 1.0); }", true, false, false},
+               {"void main() { vec2 g = fieldGrad(uv0, 2); }", true, false, false},
+               {"void main() { float m = motionAt(uv0).r; }", false, true, false},
+               {"void main() { vec2 v = bodyVelP(uv0); }", false, false, true},
+               {"void main() { fragColor = make3DPM(srcPM(uv0), uv0, 1.0, 1.0, 1.0); }", true, false, true},
+               {"void main() { float fieldLike = 1.0; }", false, false, false}};
+  for (const auto& c : cases) {
+    const fx::FieldReads reads = fx::FieldsReadBy(c.source);
+    EXPECT_EQ(reads.mask, c.mask) << c.source;
+    EXPECT_EQ(reads.motion, c.motion) << c.source;
+    EXPECT_EQ(reads.physics, c.physics) << c.source;
+  }
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // Debris on a real photo cut out as a keyed oval and panned across the
 // frame: no debris when switched off, pieces thrown off a moving body that
-// later die, none off a still body (drips aside), state that survives a new
+// later die (and with debris off, Studio 3D's key light still following the
+// body), none off a still body (drips aside), state that survives a new
 // output size and a GL release, the fallback when a program does not
 // compile, and the Auto material of the Face plug-in.
 #include <gtest/gtest.h>
@@ -183,14 +184,48 @@ TEST_F(Debris, MovingBodyThrowsSparksThatDie) {
   for (int i = 0; i < 45; ++i) Frame(*effect, host, 1.0 / 30.0);
   EXPECT_EQ(Alive(ReadPieces(effect->DebrisParticles())), 0);
 
-  // Debris off: the physics field nobody else reads goes back to rest.
-  Move(*effect, host, 2);
-  effect->Set("Material", kNone);
-  Move(*effect, host, 1);
-  float largest = 0.f;
-  for (const Rgba& t : testsupport::ReadTexture(effect->PhysicsFieldTexture()).pixels)
-    largest = std::max({largest, std::fabs(t.r), std::fabs(t.g), std::fabs(t.b), std::fabs(t.a)});
-  EXPECT_EQ(largest, 0.f);
+  // Debris off, Studio 3D on: make3DPM swings its key light by the body's
+  // velocity, so the physics passes run without debris. Two effects see
+  // the same frames at the same times, one with the body panning, one with
+  // it held where the pan ends; their last pictures differ by that light
+  // alone (edge smoothing is off, so their mask fields agree but for
+  // rounding).
+  auto largest = [](const fxtest::TestEffect& e) {
+    float most = 0.f;
+    for (const Rgba& t : testsupport::ReadTexture(e.PhysicsFieldTexture()).pixels)
+      most = std::max({most, std::fabs(t.r), std::fabs(t.g), std::fabs(t.b), std::fabs(t.a)});
+    return most;
+  };
+  auto moving = Make(kNone, 1.f), still = Make(kNone, 1.f);
+  for (fxtest::TestEffect* e : {moving.get(), still.get()}) {
+    e->Set("Studio_3D", 1.f);
+    ASSERT_EQ(host.Init(*e), ffglqs::FF_SUCCESS);
+  }
+  std::vector<Rgba> panned, held;
+  constexpr int kPan = 6;
+  for (int i = 0; i < kPan; ++i) {
+    time += 1.0 / 60.0;
+    host.SetPicture(Body(20.f + 1.5f * static_cast<float>(i)));
+    ASSERT_EQ(host.Frame(*moving, time), ffglqs::FF_SUCCESS);
+    panned = host.Read().pixels;
+    host.SetPicture(Body(20.f + 1.5f * static_cast<float>(kPan - 1)));
+    ASSERT_EQ(host.Frame(*still, time), ffglqs::FF_SUCCESS);
+    held = host.Read().pixels;
+  }
+  EXPECT_GT(largest(*moving), 0.05f);
+  // The smoothing's rounding after another history moves a pixel by a few
+  // millionths; the light moves pixels by far more.
+  float largestChange = 0.f;
+  for (size_t p = 0; p < panned.size(); ++p)
+    largestChange = std::max({largestChange, std::fabs(panned[p].r - held[p].r), std::fabs(panned[p].g - held[p].g),
+                              std::fabs(panned[p].b - held[p].b)});
+  EXPECT_GT(largestChange, 0.05f);
+
+  // Studio 3D off as well: the physics field nobody reads goes back to rest.
+  moving->Set("Studio_3D", 0.f);
+  Move(*moving, host, 1);
+  EXPECT_FALSE(moving->LastFrame().physicsRan);
+  EXPECT_EQ(largest(*moving), 0.f);
 }
 
 // The drawing pass visits only the pieces its tile lists; lists that name

@@ -20,8 +20,10 @@ using testsupport::Rgba;
 // A wide strip: field grid 480 x 40, cheap on a software renderer.
 constexpr int kWidth = 96, kHeight = 8;
 
-// Paints the effect magenta so that revealed pixels are easy to tell.
-constexpr const char* kMagenta = "void main()\n{\n  fragColor = vec4(1.0, 0.0, 1.0, 1.0);\n}\n";
+// Paints the effect magenta so that revealed pixels are easy to tell; it
+// names motionAt, so the motion stage runs for it.
+constexpr const char* kMagenta =
+    "void main()\n{\n  fragColor = vec4(1.0, 0.0, 1.0, 1.0) + 0.0 * motionAt(i_uv);\n}\n";
 
 float SmoothStep(float a, float b, float x) {
   const float t = std::clamp((x - a) / (b - a), 0.f, 1.f);

@@ -47,6 +47,9 @@ class PhysicsField : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(testsupport::EnsureContext(&error)) << error;
     config.scopePreset = 0;  // person, keyed by alpha
+    // Reads the body velocity, so the physics passes run at any Inertia.
+    config.source =
+        "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * vec4(bodyVel(i_uv), 0.0, 0.0);\n}\n";
   }
   fxtest::EffectConfig config;
   double time = 0.0;

@@ -43,6 +43,9 @@ Picture ReadFramebuffer(GLuint fbo, int width, int height) {
 
 Picture ReadTexture(GLuint texture) {
   Picture p;
+  // llvmpipe's texture read-back does not wait for a clear still queued
+  // with nothing drawn after it.
+  glFinish();
   glBindTexture(GL_TEXTURE_2D, texture);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &p.width);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &p.height);
