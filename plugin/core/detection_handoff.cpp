@@ -4,15 +4,18 @@
 
 namespace visagrid {
 
-void DetectionHandoff::HandOff(std::vector<uint8_t>&& rgbaBottomUp, int width, int height) {
+std::vector<uint8_t> DetectionHandoff::HandOff(std::vector<uint8_t>&& rgbaBottomUp, int width, int height) {
+  std::vector<uint8_t> previous;
   {
     std::lock_guard<std::mutex> lock(faceLock);
+    previous.swap(pendingPixels);
     pendingPixels = std::move(rgbaBottomUp);
     pendingWidth = width;
     pendingHeight = height;
     framePending = true;
   }
   workerWake.notify_one();
+  return previous;
 }
 
 bool DetectionHandoff::FramePending() {

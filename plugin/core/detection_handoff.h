@@ -18,8 +18,9 @@ namespace visagrid {
 class DetectionHandoff {
  public:
   // Render thread: give a captured frame (RGBA, rows bottom-up) to the worker
-  // and wake it. The previous pending bytes are freed.
-  void HandOff(std::vector<uint8_t>&& rgbaBottomUp, int width, int height);
+  // and wake it. Returns the previous pending bytes (copied out by the worker
+  // or replaced unread), so the capture refills them instead of allocating.
+  std::vector<uint8_t> HandOff(std::vector<uint8_t>&& rgbaBottomUp, int width, int height);
   // True while a handed-off frame has not been published yet.
   bool FramePending();
   // Render thread: when a result newer than *consumedSeq was published, copy
