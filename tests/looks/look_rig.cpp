@@ -80,7 +80,7 @@ class Rig : public LookRig {
       *error = "pre " + stage + ": " + log;
       return false;
     }
-    if (!quad_.Create() || !table_.Create(40, 24, ovgl::TargetFormat::RGBA32F)) {
+    if (!quad_.Create() || !table_.Create(visagrid::kEyeClones, visagrid::kMaxFaces, ovgl::TargetFormat::RGBA32F)) {
       *error = "quad or pre target";
       return false;
     }
@@ -118,7 +118,7 @@ class Rig : public LookRig {
     // Pre pass: the clone layout table, given the main pass's size.
     SetCommon(pre_.Get(), params, w, h, time);
     glBindFramebuffer(GL_FRAMEBUFFER, table_.Fbo());
-    glViewport(0, 0, 40, 24);
+    glViewport(0, 0, visagrid::kEyeClones, visagrid::kMaxFaces);
     quad_.Draw();
 
     // Face uniforms from the real packing and card layout.
@@ -155,7 +155,7 @@ class Rig : public LookRig {
     glUniform2fv(glGetUniformLocation(p, "cardOff"), visagrid::kMaxFaces, u.cardOff.data());
     glUniform1i(glGetUniformLocation(p, "labelTex"), fx::MainUnits::kEffect);
     glUniform1i(glGetUniformLocation(p, "preTex"), fx::MainUnits::kPre);
-    glUniform2f(glGetUniformLocation(p, "preTexel"), 1.0f / 40, 1.0f / 24);
+    glUniform2f(glGetUniformLocation(p, "preTexel"), 1.0f / visagrid::kEyeClones, 1.0f / visagrid::kMaxFaces);
     glActiveTexture(fx::Unit(fx::MainUnits::kEffect));
     glBindTexture(GL_TEXTURE_2D, atlas_.Get());
     glActiveTexture(fx::Unit(fx::MainUnits::kPre));
@@ -187,9 +187,9 @@ class Rig : public LookRig {
   }
 
   std::vector<float> CloneTable() override {
-    std::vector<float> table(40 * 24 * 4);
+    std::vector<float> table(visagrid::kEyeClones * visagrid::kMaxFaces * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, table_.Fbo());
-    glReadPixels(0, 0, 40, 24, GL_RGBA, GL_FLOAT, table.data());
+    glReadPixels(0, 0, visagrid::kEyeClones, visagrid::kMaxFaces, GL_RGBA, GL_FLOAT, table.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return table;
   }

@@ -45,8 +45,9 @@ class LookRig {
   virtual Image Render(const Image& input, const std::vector<visagrid::FaceTrack>& faces,
                        const Params& params, float time = 1.0f, int frames = 40) = 0;
 
-  // The Eye Clone layout table of the last frame: 40 x 24 texels of
-  // (centre x, centre y, magnification, eye selector), row = face slot.
+  // The Eye Clone layout table of the last frame: kEyeClones x kMaxFaces
+  // texels of (centre x, centre y, magnification, eye selector), row = face
+  // slot.
   virtual std::vector<float> CloneTable() = 0;
 };
 
