@@ -4,12 +4,17 @@
 //              into the pixel-pack buffer behind a fence (time of the calls;
 //              the GL work itself is waited for outside the timing);
 //   hand-off:  the fence found signalled, the buffer mapped, its bytes
-//              copied out and handed to the worker (the reported time).
+//              copied out and handed to the worker, then the tracker's
+//              look for new detections, which takes the hand-off's lock
+//              right as the woken worker picks the frame up (the reported
+//              time; capture_ms is the capture step alone, look_max_ms
+//              the longest look for new detections).
 // A real detection worker takes each frame (its copy and BGR conversion run
 // as in the plug-in) with a detector that finds nothing, and each cycle
 // starts once it has published, so every cycle hands off.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -64,7 +69,9 @@ void BM_CaptureHandOff(benchmark::State& state) {
   }
   using Clock = std::chrono::steady_clock;
   int64_t now = 1'000'000'000;
-  double startSeconds = 0;
+  double startSeconds = 0, captureSeconds = 0, lookMaxSeconds = 0;
+  int32_t consumedSeq = 0;
+  std::vector<visagrid::DetectionRecord> detections;
   int64_t cycles = 0;
   auto cycle = [&](bool measured) {
     while (handoff.FramePending()) std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -77,18 +84,25 @@ void BM_CaptureHandOff(benchmark::State& state) {
     const Clock::time_point t2 = Clock::now();
     capture.Step(&handoff, input, kWidth, kHeight, detection, false, now);
     const Clock::time_point t3 = Clock::now();
+    handoff.TakeNewDetections(&consumedSeq, &detections);
+    const Clock::time_point t4 = Clock::now();
     if (capture.ReadbackInFlight()) state.SkipWithError("the capture did not hand off");
     if (measured) {
       startSeconds += std::chrono::duration<double>(t1 - t0).count();
+      captureSeconds += std::chrono::duration<double>(t3 - t2).count();
+      lookMaxSeconds = std::max(lookMaxSeconds, std::chrono::duration<double>(t4 - t3).count());
       ++cycles;
     }
-    return std::chrono::duration<double>(t3 - t2).count();
+    return std::chrono::duration<double>(t4 - t2).count();
   };
   for (int i = 0; i < 3; ++i) cycle(false);  // program, target and buffers made
   for (auto _ : state) state.SetIterationTime(cycle(true));
   const visagrid::CaptureSize size = visagrid::CaptureSizeFor(kWidth, kHeight, detection);
   state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height));
-  state.counters["start_ms"] = cycles ? 1e3 * startSeconds / static_cast<double>(cycles) : 0.0;
+  const double perCycle = cycles ? 1e3 / static_cast<double>(cycles) : 0.0;
+  state.counters["start_ms"] = startSeconds * perCycle;
+  state.counters["capture_ms"] = captureSeconds * perCycle;
+  state.counters["look_max_ms"] = 1e3 * lookMaxSeconds;
   state.counters["MB"] = static_cast<double>(size.width) * size.height * 4 / 1e6;
   worker.Stop();
   capture.Release();
