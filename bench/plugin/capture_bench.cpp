@@ -9,9 +9,11 @@
 //              right as the woken worker picks the frame up (the reported
 //              time; capture_ms is the capture step alone, look_max_ms
 //              the longest look for new detections).
-// A real detection worker takes each frame (its copy and BGR conversion run
-// as in the plug-in) with a detector that finds nothing, and each cycle
-// starts once it has published, so every cycle hands off.
+// A real detection worker takes each frame (its BGR conversion runs as in
+// the plug-in) with a detector that finds nothing, and each cycle starts once
+// it has published, so every cycle hands off. Run it once more with
+// MALLOC_MMAP_THRESHOLD_=131072 to see an allocator that gives large blocks
+// back to the system at every free, as the Windows heap does at these sizes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -51,7 +51,6 @@ void FrameCapture::Release() {
   }
   packBuffer_.Reset();
   packBufferBytes_ = 0;
-  std::vector<uint8_t>().swap(spare_);
 }
 
 void FrameCapture::Step(DetectionHandoff* handoff, const CaptureInput& input, int viewportWidth,
@@ -116,16 +115,17 @@ bool FrameCapture::ReadBackAndHandOff(DetectionHandoff* handoff, GLuint64 timeou
   fence_ = nullptr;
   if (waited == GL_WAIT_FAILED) return false;
   const size_t bytes = static_cast<size_t>(fenceWidth_) * static_cast<size_t>(fenceHeight_) * 4;
+  std::vector<uint8_t> pixels = handoff->TakeSpareBytes();
   ovgl::ScopedBufferBinding keepPackBuffer(GL_PIXEL_PACK_BUFFER);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer_.Get());
   const auto* mapped = static_cast<const uint8_t*>(
       glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT));
   if (!mapped) return false;
   // One copy into capacity the vector already has: no zero fill, and no
-  // allocation once both vectors have grown to this size.
-  spare_.assign(mapped, mapped + bytes);
+  // allocation once the vectors going round have grown to this size.
+  pixels.assign(mapped, mapped + bytes);
   glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-  spare_ = handoff->HandOff(std::move(spare_), fenceWidth_, fenceHeight_);
+  handoff->HandOff(std::move(pixels), fenceWidth_, fenceHeight_);
   return true;
 }
 

@@ -2,15 +2,14 @@
 // to the capture size into an RGBA8 target, reads it back asynchronously
 // into a pixel-pack buffer behind a fence, and on a later frame (fence
 // polled with a zero timeout) hands the bytes to the detection worker.
-// The bytes go from the mapped buffer straight into one of two vectors that
-// take turns with the hand-off, so a capture neither allocates nor clears
-// 8 MB at the largest budget.
+// The bytes go from the mapped buffer straight into a vector the worker is
+// done with, so a capture neither allocates nor clears 8 MB at the largest
+// budget.
 // Render thread only, with the host's context current; faceLock is taken
 // only inside DetectionHandoff, never around GL calls.
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "gl/gl.h"
 #include "gl/objects.h"
@@ -34,8 +33,7 @@ class FrameCapture {
 
   // Compiles the downscale program; false with the driver's log on failure.
   bool Init(std::string* log);
-  // Frees the program, target, quad, fence, pack buffer and spare bytes
-  // (context current).
+  // Frees the program, target, quad, fence and pack buffer (context current).
   void Release();
 
   // The capture step of one frame. `now` is the steady clock in ns.
@@ -54,7 +52,6 @@ class FrameCapture {
   ovgl::RenderTarget target_;
   ovgl::Buffer packBuffer_;
   int64_t packBufferBytes_ = 0;
-  std::vector<uint8_t> spare_;  // the vector the next read-back fills
   GLsync fence_ = nullptr;
   int fenceWidth_ = 0, fenceHeight_ = 0;
   int64_t lastCaptureTime_ = 0;

@@ -143,7 +143,7 @@ TEST(CaptureGl, HandsTheWorkerExactlyTheBytesDrawnAtEveryBudgetAndSize) {
   };
   // Largest, smallest and back, odd edges, a row length that is not a
   // multiple of 8 bytes, and an edge raised to the 64-pixel minimum: the two
-  // vectors that take turns grow, shrink and refill across sizes; the second
+  // vectors that go round grow, shrink and refill across sizes; the second
   // and fourth captures share a vector and a size (368 x 207).
   const Case cases[] = {
       {1920, 1080, 4}, {1921, 1081, 0}, {333, 777, 2}, {2999, 1685, 0},
@@ -152,6 +152,7 @@ TEST(CaptureGl, HandsTheWorkerExactlyTheBytesDrawnAtEveryBudgetAndSize) {
   const int64_t ms = 1'000'000;
   int64_t now = 1000 * ms;
   unsigned seed = 1;
+  std::vector<uint8_t> handed;  // the worker's vector, traded at every pick-up
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.viewportWidth << " x " << c.viewportHeight << " at " << c.detection);
     ovgl::Texture picture = NoisePicture(c.viewportWidth, c.viewportHeight, seed++);
@@ -165,7 +166,6 @@ TEST(CaptureGl, HandsTheWorkerExactlyTheBytesDrawnAtEveryBudgetAndSize) {
     ASSERT_TRUE(handoff.FramePending());
     now += 50 * ms;
 
-    std::vector<uint8_t> handed;
     int width = 0, height = 0;
     ASSERT_TRUE(handoff.WaitForFrame(&handed, &width, &height));
     const CaptureSize size = CaptureSizeFor(c.viewportWidth, c.viewportHeight, c.detection);
