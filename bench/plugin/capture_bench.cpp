@@ -1,8 +1,9 @@
 // What the capture costs the host's render thread at each Detection budget
 // for a 1920 x 1080 picture, in two frames of one capture cycle:
 //   start:     the draw down to the capture size and the read-back queued
-//              into the pixel-pack buffer behind a fence (time of the calls;
-//              the GL work itself is waited for outside the timing);
+//              into the pixel-pack buffer behind a fence (start_ms, the time
+//              of the calls: on llvmpipe they include the driver's own
+//              drawing and copying, which a GPU queues);
 //   hand-off:  the fence found signalled, the buffer mapped, its bytes
 //              copied out and handed to the worker, then the tracker's
 //              look for new detections, which takes the hand-off's lock
