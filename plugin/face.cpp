@@ -8,6 +8,7 @@
 #include "framework/texture_units.h"
 #include "labels/font_catalogue.h"
 #include "platform/platform.h"
+#include "plugin/core/face_limits.h"
 #include "plugin/core/face_uniforms.h"
 #include "plugin/core/sync_mode.h"
 #include "plugin/core/tracker_update.h"
@@ -39,7 +40,7 @@ double SteadySeconds() { return static_cast<double>(platform::SteadyNanoseconds(
 Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect_cnn, FaceSyncMode()) {
   worker_.SetThreadEnd(facedetect_cnn_release_thread);
   SetupBrand("", "", false, 1, 0);
-  EnablePre(40, 24);
+  EnablePre(kEyeClones, kMaxFaces);  // Eye Clone's layout table
   SetupEffect(FaceShaderSource(), true, 6, 2);
 }
 

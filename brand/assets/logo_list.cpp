@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ffgl/host_log.h"
+#include "framework/texture_units.h"
 #include "gl/state.h"
 #include "platform/platform.h"
 
@@ -35,7 +36,7 @@ ovgl::Texture UploadLogoTexture(const LogoImage& image) {
     // Tight rows from our pointer, whatever row length, skips or unpack
     // buffer the host left bound.
     ovgl::ScopedPixelStore plainTransfer(1);
-    glActiveTexture(GL_TEXTURE13);
+    glActiveTexture(fx::Unit(fx::MainUnits::kBrandLogo));
     texture = ovgl::MakeTexture();
     glBindTexture(GL_TEXTURE_2D, texture.Get());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -47,7 +48,7 @@ ovgl::Texture UploadLogoTexture(const LogoImage& image) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
   }
-  glActiveTexture(GL_TEXTURE1);
+  glActiveTexture(fx::Unit(fx::kRestingUnit));
   return texture;
 }
 

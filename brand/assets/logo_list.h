@@ -35,9 +35,10 @@ LogoEntry* AcquireLogo(const std::string& path, int64_t signature);
 // (the entry's context must be current). Null does nothing.
 void ReleaseLogo(LogoEntry* entry);
 
-// Creates the logo texture from a decoded image on texture unit 13: RGBA8,
-// unpack alignment 1 (restored), mipmaps, trilinear minification, linear
-// magnification, clamp to edge; leaves 0 bound there and unit 1 active.
+// Creates the logo texture from a decoded image on the brand logo's unit
+// (fx::MainUnits::kBrandLogo): RGBA8, unpack alignment 1 (restored), mipmaps,
+// trilinear minification, linear magnification, clamp to edge; leaves 0
+// bound there and fx::kRestingUnit active.
 ovgl::Texture UploadLogoTexture(const LogoImage& image);
 
 // Entries in the list now (tests).

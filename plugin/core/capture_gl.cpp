@@ -1,11 +1,11 @@
 #include "plugin/core/capture_gl.h"
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "framework/texture_units.h"
 #include "gl/state.h"
 #include "plugin/core/capture_plan.h"
 
@@ -25,6 +25,9 @@ const char* kDownscaleFragment =
     "in vec2 uv;\n"
     "out vec4 fragColor;\n"
     "void main() { fragColor = texture(inputTexture, uv * maxUV); }\n";
+// The downscale reads the host's input on the unit the main pass reads it on,
+// and leaves that unit active.
+constexpr int kInputUnit = fx::MainUnits::kInput;
 }  // namespace
 
 FrameCapture::~FrameCapture() {
@@ -83,16 +86,16 @@ void FrameCapture::Step(DetectionHandoff* handoff, const CaptureInput& input, in
     glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
     glViewport(0, 0, size.width, size.height);
     glUseProgram(program_.Get());
-    glActiveTexture(GL_TEXTURE0);
+    glActiveTexture(fx::Unit(kInputUnit));
     glBindTexture(GL_TEXTURE_2D, input.texture);
-    glUniform1i(glGetUniformLocation(program_.Get(), "inputTexture"), 0);
+    glUniform1i(glGetUniformLocation(program_.Get(), "inputTexture"), kInputUnit);
     const MaxUV maxUV =
         CaptureMaxUV(input.width, input.height, input.allocatedWidth, input.allocatedHeight);
     glUniform2f(glGetUniformLocation(program_.Get(), "maxUV"), maxUV.u, maxUV.v);
     quad_.Draw();
     glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
+    glActiveTexture(fx::Unit(kInputUnit));
     glUseProgram(0);
   }
   fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -112,13 +115,15 @@ bool FrameCapture::ReadBackAndHandOff(DetectionHandoff* handoff, GLuint64 timeou
   fence_ = nullptr;
   if (waited == GL_WAIT_FAILED) return false;
   const size_t bytes = static_cast<size_t>(fenceWidth_) * static_cast<size_t>(fenceHeight_) * 4;
+  std::vector<uint8_t> pixels = handoff->TakeSpareBytes();
   ovgl::ScopedBufferBinding keepPackBuffer(GL_PIXEL_PACK_BUFFER);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer_.Get());
-  const void* mapped =
-      glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+  const auto* mapped = static_cast<const uint8_t*>(
+      glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT));
   if (!mapped) return false;
-  std::vector<uint8_t> pixels(bytes);
-  std::memcpy(pixels.data(), mapped, bytes);
+  // One copy into capacity the vector already has: no zero fill, and no
+  // allocation once the vectors going round have grown to this size.
+  pixels.assign(mapped, mapped + bytes);
   glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   handoff->HandOff(std::move(pixels), fenceWidth_, fenceHeight_);
   return true;

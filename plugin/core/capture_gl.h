@@ -2,6 +2,9 @@
 // to the capture size into an RGBA8 target, reads it back asynchronously
 // into a pixel-pack buffer behind a fence, and on a later frame (fence
 // polled with a zero timeout) hands the bytes to the detection worker.
+// The bytes go from the mapped buffer straight into a vector the worker is
+// done with, so a capture neither allocates nor clears 8 MB at the largest
+// budget.
 // Render thread only, with the host's context current; faceLock is taken
 // only inside DetectionHandoff, never around GL calls.
 #pragma once
@@ -38,6 +41,8 @@ class FrameCapture {
             int viewportHeight, double detection, bool syncMode, int64_t now);
 
   bool ReadbackInFlight() const { return fence_ != nullptr; }
+  // The framebuffer holding the last capture's down-scaled picture.
+  GLuint TargetFramebuffer() const { return target_.Fbo(); }
 
  private:
   bool ReadBackAndHandOff(DetectionHandoff* handoff, GLuint64 timeoutNs);

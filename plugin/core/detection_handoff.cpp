@@ -4,13 +4,23 @@
 
 namespace visagrid {
 
+std::vector<uint8_t> DetectionHandoff::TakeSpareBytes() {
+  std::vector<uint8_t> spare;
+  std::lock_guard<std::mutex> lock(faceLock);
+  if (!framePending || pendingTaken) spare.swap(pendingPixels);
+  return spare;
+}
+
 void DetectionHandoff::HandOff(std::vector<uint8_t>&& rgbaBottomUp, int width, int height) {
+  std::vector<uint8_t> previous;  // freed after the lock is released
   {
     std::lock_guard<std::mutex> lock(faceLock);
+    previous.swap(pendingPixels);
     pendingPixels = std::move(rgbaBottomUp);
     pendingWidth = width;
     pendingHeight = height;
     framePending = true;
+    pendingTaken = false;
   }
   workerWake.notify_one();
 }
@@ -53,15 +63,23 @@ bool DetectionHandoff::StopRequested() {
 
 bool DetectionHandoff::WaitForFrame(std::vector<uint8_t>* rgba, int* width, int* height) {
   std::unique_lock<std::mutex> lock(faceLock);
-  while (!framePending) {
+  while (!framePending || pendingTaken) {
     if (stopWorker) return false;
     workerWake.wait(lock);
   }
   if (stopWorker) return false;
-  *rgba = pendingPixels;
+  rgba->swap(pendingPixels);
+  pendingTaken = true;
   *width = pendingWidth;
   *height = pendingHeight;
   return true;
+}
+
+void DetectionHandoff::ReturnFrame(std::vector<uint8_t>* rgba) {
+  std::lock_guard<std::mutex> lock(faceLock);
+  if (!pendingTaken) return;
+  rgba->swap(pendingPixels);
+  pendingTaken = false;
 }
 
 void DetectionHandoff::Publish(std::vector<DetectionRecord>&& list) {
@@ -70,6 +88,7 @@ void DetectionHandoff::Publish(std::vector<DetectionRecord>&& list) {
   // Wraps instead of overflowing; the tracker only compares for equality.
   detectionSeq = static_cast<int32_t>(static_cast<uint32_t>(detectionSeq) + 1u);
   framePending = false;
+  pendingTaken = false;
 }
 
 }  // namespace visagrid

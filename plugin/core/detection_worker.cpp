@@ -72,7 +72,10 @@ void DetectionWorker::Run() {
     if (ConvertRgbaBottomUpToBgr(frame, width, height, &bgr)) {
       DetectionLimiter* slot = nullptr;
       if (!syncMode_) {
-        if (!limiter_.Acquire([this] { return handoff_.StopRequested(); })) return;
+        if (!limiter_.Acquire([this] { return handoff_.StopRequested(); })) {
+          handoff_.ReturnFrame(&frame);
+          return;
+        }
         slot = &limiter_;
       }
       int* filled = nullptr;
@@ -84,8 +87,8 @@ void DetectionWorker::Run() {
       }
       faces = ReadDetections(filled, width, height, handoff_.StrictFaces());
     }
+    // frame keeps its bytes: the next pick-up trades them for the new frame's.
     handoff_.Publish(std::move(faces));
-    std::vector<uint8_t>().swap(frame);
   }
 }
 

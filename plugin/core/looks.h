@@ -1,7 +1,8 @@
 // The looks the Style parameter picks from, in menu order: one table for
 // each look's Style value, the name the menu shows and the constant the face
-// shader's dispatch compares with. LooksGlsl emits those constants, and MAXF
-// from the tracker's face limit, so the shader cannot drift from the table.
+// shader's dispatch compares with. LooksGlsl emits those constants, MAXF
+// from the tracker's face limit and EYE_CLONES from Eye Clone's table width,
+// so the shader cannot drift from the C++ side.
 #pragma once
 #include <string>
 #include <vector>
@@ -49,7 +50,8 @@ constexpr Look kDefaultLook = kLookPanels;
 // The Style menu's elements, in order.
 std::vector<std::string> LookNames();
 
-// GLSL text: `const int MAXF` (kMaxFaces) and one `const int LOOK_...` per look.
+// GLSL text: `const int MAXF` (kMaxFaces), `const int EYE_CLONES`
+// (kEyeClones) and one `const int LOOK_...` per look.
 std::string LooksGlsl();
 
 }  // namespace visagrid

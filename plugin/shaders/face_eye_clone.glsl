@@ -1,6 +1,6 @@
 // Eye Clone: grainy black-and-white film, green boxes on the real eyes and
 // numbered, magnified copies of the eyes scattered over the frame. Where the
-// copies go comes from the 40 x 24 layout table of the pre pass.
+// copies go comes from the EYE_CLONES x MAXF layout table of the pre pass.
 
 // Outline of a rectangle of half-size h centred at the origin: a line lw
 // wide on either side of the edge.
@@ -18,7 +18,7 @@ vec4 lookEyeClone(FacePixel f)
 
     const vec3 gc = vec3(0.25, 1.0, 0.35);
     float lw2 = max(Line_Width, 0.5) * px;
-    int nc = clamp(int(Clones + 0.5), 0, 40);
+    int nc = clamp(int(Clones + 0.5), 0, EYE_CLONES);
     vec2 numberCell = vec2(7.0, 10.0) * px * Label_Size;
 
     for (int i = 0; i < faceSlots(); ++i) {
@@ -35,9 +35,9 @@ vec4 lookEyeClone(FacePixel f)
         ol = eyeCloneOutline(P - e2, hc, lw2) * fa;
         res = over(vec4(gc * ol, ol), res);
 
-        for (int k = 0; k < 40; ++k) {
+        for (int k = 0; k < EYE_CLONES; ++k) {
             if (k >= nc) break;
-            vec4 t = preCell((vec2(float(k), float(i)) + 0.5) / vec2(40.0, 24.0));
+            vec4 t = preCell((vec2(float(k), float(i)) + 0.5) / vec2(float(EYE_CLONES), float(MAXF)));
             vec2 bc = t.xy;
             float sc = t.z;
             vec2 bh = hc * sc;

@@ -106,7 +106,7 @@ TEST_F(Worker, HandedOffFrameIsDetectedAndPublishedInPictureCoordinates) {
 }
 
 TEST_F(Worker, FramePendingAtStopIsDetectedFirstByTheNextWorker) {
-  // Both process-wide slots busy: the worker copies the frame and waits.
+  // Both process-wide slots busy: the worker takes the frame and waits.
   DetectionLimiter& limiter = DetectionLimiter::Process();
   ASSERT_TRUE(limiter.Acquire(nullptr));
   ASSERT_TRUE(limiter.Acquire(nullptr));

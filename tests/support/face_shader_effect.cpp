@@ -2,6 +2,7 @@
 
 #include "brand/brand.h"
 #include "framework/fx_base.h"
+#include "plugin/core/face_limits.h"
 #include "plugin/face_parameters.h"
 #include "plugin/face_shader.h"
 
@@ -22,7 +23,7 @@ class FaceShaderEffect::Effect : public brand::Branded<fx::FXBase> {
   explicit Effect(const std::string& source) {
     visagrid::AddFaceParameters(*this);
     SetupBrand("", "", false, 1, 0);
-    EnablePre(40, 24);
+    EnablePre(visagrid::kEyeClones, visagrid::kMaxFaces);
     SetupEffect(source, true, 6, 2);
   }
 

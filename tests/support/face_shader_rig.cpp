@@ -14,7 +14,7 @@ namespace testsupport {
 namespace {
 
 // The Eye Clone layout table: one row per face slot.
-constexpr int kTableWidth = 40, kTableHeight = 24;
+constexpr int kTableWidth = visagrid::kEyeClones, kTableHeight = visagrid::kMaxFaces;
 // The label atlas of the plug-in's layout: 1024 x 1152, 24 rows of 48.
 constexpr int kAtlasWidth = 1024, kAtlasHeight = 1152, kAtlasRow = 48;
 // A label 400 atlas pixels wide in each face's row, as the atlas would report it.

@@ -50,7 +50,7 @@ class FaceShaderRig {
   // One frame, the Eye Clone pre pass first; empty when the rig is not Ok or a
   // parameter is one the plug-in does not have.
   Picture Render(const Picture& input, const Scene& scene);
-  // The Eye Clone layout table of the last frame: 40 x 24 texels of
+  // The Eye Clone layout table of the last frame: kEyeClones x kMaxFaces texels of
   // (centre x, centre y, magnification, eye selector), row = face slot.
   std::vector<float> CloneTable() const;
 
