@@ -51,24 +51,27 @@ ovgl::Texture UploadLogoTexture(const LogoImage& image) {
   return texture;
 }
 
-LogoEntry* AcquireLogo(const std::string& path, int64_t signature) {
+LogoEntry* FindSharedLogo(const std::string& path, int64_t signature) {
   void* const context = platform::CurrentGLContext();
   LogoList& list = List();
-  {
-    std::lock_guard<std::mutex> hold(list.lock);
-    for (auto& entry : list.entries) {
-      if (entry->context == context && entry->path == path && entry->signature == signature && entry->texture &&
-          glIsTexture(entry->texture.Get())) {
-        ++entry->references;
-        return entry.get();
-      }
+  std::lock_guard<std::mutex> hold(list.lock);
+  for (auto& entry : list.entries) {
+    if (entry->context == context && entry->path == path && entry->signature == signature && entry->texture &&
+        glIsTexture(entry->texture.Get())) {
+      ++entry->references;
+      return entry.get();
     }
   }
+  return nullptr;
+}
+
+LogoEntry* AddLogo(const std::string& path, int64_t signature, const LogoImage& image) {
+  if (LogoEntry* shared = FindSharedLogo(path, signature)) return shared;
+  LogoList& list = List();
   auto entry = std::make_unique<LogoEntry>();
-  entry->context = context;
+  entry->context = platform::CurrentGLContext();
   entry->path = path;
   entry->signature = signature;
-  LogoImage image = LoadLogoImage(path, signature);
   const char* why = LogoStatusText(image.status);
   if (*why) {
     bool report = false;
@@ -92,6 +95,11 @@ LogoEntry* AcquireLogo(const std::string& path, int64_t signature) {
   std::lock_guard<std::mutex> hold(list.lock);
   list.entries.push_back(std::move(entry));
   return held;
+}
+
+LogoEntry* AcquireLogo(const std::string& path, int64_t signature) {
+  if (LogoEntry* shared = FindSharedLogo(path, signature)) return shared;
+  return AddLogo(path, signature, LoadLogoImage(path, signature));
 }
 
 void ReleaseLogo(LogoEntry* entry) {
