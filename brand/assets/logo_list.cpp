@@ -40,7 +40,15 @@ ovgl::Texture UploadLogoTexture(const LogoImage& image) {
     glBindTexture(GL_TEXTURE_2D, texture.Get());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.texels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // Levels made on the CPU: the driver's mipmap pass over a 2048-texel
+    // logo costs a software renderer around 100 ms of the frame.
+    const bool ready = !image.levels.empty() || (image.width <= 1 && image.height <= 1);
+    const std::vector<LogoLevel> made =
+        ready ? std::vector<LogoLevel>() : LogoMipLevels(image.texels.data(), image.width, image.height);
+    const std::vector<LogoLevel>& levels = ready ? image.levels : made;
+    for (size_t i = 0; i < levels.size(); ++i)
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), GL_RGBA8, levels[i].width, levels[i].height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, levels[i].texels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

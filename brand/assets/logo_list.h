@@ -43,7 +43,8 @@ LogoEntry* AcquireLogo(const std::string& path, int64_t signature);
 void ReleaseLogo(LogoEntry* entry);
 
 // Creates the logo texture from a decoded image on texture unit 13: RGBA8,
-// unpack alignment 1 (restored), mipmaps, trilinear minification, linear
+// unpack alignment 1 (restored), mipmaps (the image's levels, made here when
+// it has none), trilinear minification, linear
 // magnification, clamp to edge; leaves 0 bound there and unit 1 active.
 ovgl::Texture UploadLogoTexture(const LogoImage& image);
 

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <future>
 #include <thread>
 
 #include "brand/assets/brand_logo.h"
 #include "brand/assets/logo_file.h"
 #include "brand/assets/logo_list.h"
+#include "brand/assets/logo_mipmaps.h"
 #include "brand/assets/logo_request.h"
 #include "crafted_files.h"
 #include "ffgl/host_log.h"
@@ -434,6 +436,44 @@ TEST_F(LogoGl, TheSynchronousTestModeTakesTheLogoInTheFrameThatAsks) {
   EXPECT_FALSE(logo.Waiting());
   EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
   logo.Release();
+}
+
+TEST_F(LogoGl, LevelsMadeOnTheCpuMatchTheDriversMipmapsWithinOneLevel) {
+  // The CPU levels take the place of glGenerateMipmap. Where a side is odd
+  // the driver's sample positions and weights round differently from ours:
+  // each level may differ from the driver's by one 8-bit step.
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{2000, 1333}, {17, 9}, {8, 8}, {1, 5}, {300, 7}, {3, 3}};
+  std::mt19937 random(7);
+  for (const Size& size : sizes) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(size.w) * size.h * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      const uint8_t alpha = static_cast<uint8_t>(random() % 256);
+      rgba[i + 3] = alpha;
+      for (int k = 0; k < 3; ++k) rgba[i + k] = static_cast<uint8_t>(random() % (alpha + 1u));  // premultiplied
+    }
+    GLuint driver = 0;
+    glGenTextures(1, &driver);
+    glBindTexture(GL_TEXTURE_2D, driver);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.w, size.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const std::vector<brand::LogoLevel> levels = brand::LogoMipLevels(rgba.data(), size.w, size.h);
+    for (size_t i = 0; i < levels.size(); ++i) {
+      const Texels expected = ReadBack(driver, static_cast<int>(i + 1));
+      ASSERT_EQ(levels[i].width, expected.width) << size.w << "x" << size.h << " level " << i + 1;
+      ASSERT_EQ(levels[i].height, expected.height) << size.w << "x" << size.h << " level " << i + 1;
+      int worst = 0;
+      for (size_t b = 0; b < expected.rgba.size(); ++b)
+        worst = std::max(worst, std::abs(int{levels[i].texels[b]} - int{expected.rgba[b]}));
+      EXPECT_LE(worst, 1) << size.w << "x" << size.h << " level " << i + 1;
+    }
+    glDeleteTextures(1, &driver);
+  }
 }
 
 }  // namespace
