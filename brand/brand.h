@@ -2,8 +2,8 @@
 // marks the framework as branded (the assembled shader then draws the screen
 // logo and the pipeline calls the brand hooks) and adds the brand
 // parameters. Per frame it asks for the logo look-up (at most every 2 s, on
-// the logo worker), fills the brand text rows and hands the brand kit its
-// textures and uniforms.
+// the logo worker) and the brand text rows (drawn on the label worker) and
+// hands the brand kit its textures and uniforms.
 // Render thread only.
 #pragma once
 #include <algorithm>
@@ -40,9 +40,12 @@ class Branded : public Base {
     AddBrandParameters(*this, args);
   }
 
-  // Synchronous test mode: the logo look-up is waited for in the frame that
-  // asks for it.
-  void WaitForLogoLookUps(bool wait) { logo_.SetWaitForLookUps(wait); }
+  // Synchronous test mode: the logo look-up and the brand rows are waited
+  // for in the frame that asks for them.
+  void WaitForPreparedAssets(bool wait) {
+    logo_.SetWaitForLookUps(wait);
+    brandAtlas_.SetWaitForRows(wait);
+  }
 
   // The brand text lines; effects without brand text return none.
   virtual void GetBrandLines(std::vector<std::string>* lines) {
