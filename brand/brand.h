@@ -1,8 +1,9 @@
 // Branded<Base>: the branding layer between FXBase and an effect. SetupBrand
 // marks the framework as branded (the assembled shader then draws the screen
 // logo and the pipeline calls the brand hooks) and adds the brand
-// parameters. Per frame it looks up the logo (at most every 2 s), fills the
-// brand text rows and hands the brand kit its textures and uniforms.
+// parameters. Per frame it asks for the logo look-up (at most every 2 s, on
+// the logo worker) and the brand text rows (drawn on the label worker) and
+// hands the brand kit its textures and uniforms.
 // Render thread only.
 #pragma once
 #include <algorithm>
@@ -37,6 +38,13 @@ class Branded : public Base {
     textParamName_ = textParamName;
     BrandSetupArgs args{textParamName, defaultText, addFont, defaultPlacement, defaultFontIndex};
     params_ = AddBrandParameters(*this, args);
+  }
+
+  // Synchronous test mode: the logo look-up and the brand rows are waited
+  // for in the frame that asks for them.
+  void WaitForPreparedAssets(bool wait) {
+    logo_.SetWaitForLookUps(wait);
+    brandAtlas_.SetWaitForRows(wait);
   }
 
   // The brand text lines; effects without brand text return none.

@@ -12,6 +12,14 @@ namespace {
 
 constexpr double kCheckEvery = 3.0;
 constexpr double kWriteEvery = 5.0;
+// A line every 5 s per instance: 64 is minutes of a stalled disk.
+constexpr size_t kQueuedLines = 64;
+
+platform::BackgroundQueue& Writer() {
+  // Never destroyed: its thread only runs while a PerfLog holds a use.
+  static platform::BackgroundQueue* writer = new platform::BackgroundQueue(kQueuedLines);
+  return *writer;
+}
 
 // Windows cannot hold an empty variable, so empty counts as not set anywhere.
 bool IsSet(const char* name) {
@@ -106,6 +114,8 @@ GLuint64 Result(GLuint query) {
 
 }  // namespace
 
+uint64_t PerfLogLinesDropped() { return Writer().Dropped(); }
+
 double SteadySeconds() { return static_cast<double>(platform::SteadyNanoseconds()) * 1e-9; }
 
 bool PassTimerOn() { return Timer().on; }
@@ -180,6 +190,7 @@ void PerfLog::BeginFrame() {
     } else if (!active_) {
       StartWindow(now);
       active_ = true;
+      if (!writer_) writer_.emplace(Writer());
     }
   }
   if (!active_) return;
@@ -229,7 +240,7 @@ void PerfLog::EndFrame(int width, int height, double scale) {
                   gpuSamples_ > 0 ? gpuTotal_ / gpuSamples_ : -1.0, gpuMax_, cpuTotal_ / (frames_ > 0 ? frames_ : 1),
                   cpuMax_);
   // A file that cannot be opened loses the line; the window restarts anyway.
-  platform::AppendFile(folder_ + "perf.log", line);
+  Writer().Post([path = folder_ + "perf.log", line] { platform::AppendFile(path, line); });
   StartWindow(now);
 }
 

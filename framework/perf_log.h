@@ -7,13 +7,19 @@
 //  - the pass timer: FX_PASS_TIMES, read once, writes the GPU time of each
 //    pipeline stage, averaged over 30 frames, to the standard error stream.
 // GPU results are read only once they are available, so neither ever makes
-// the render wait for the GPU. Render thread only.
+// the render wait for the GPU, and the log's lines are written by a
+// background writer (a bounded queue: lines are dropped, and counted, when
+// it is full), so a slow disk or a perf.log FIFO nobody reads never makes it
+// wait for a file. Render thread only, but for the writer.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "gl/objects.h"
+#include "platform/background_queue.h"
 
 namespace fx {
 
@@ -34,6 +40,9 @@ void PassTimerEndFrame();
 // One line of the log, without the date: everything after "%s  ".
 std::string PerfLogLine(const std::string& pluginName, int width, int height, double scale, double fps,
                         double gpuAverage, double gpuMax, double cpuAverage, double cpuMax);
+
+// Lines the writer's full queue refused, for the whole process.
+uint64_t PerfLogLinesDropped();
 
 class PerfLog {
  public:
@@ -66,6 +75,9 @@ class PerfLog {
   double cpuTotal_ = 0.0, cpuMax_ = 0.0, gpuTotal_ = 0.0, gpuMax_ = 0.0;
   int frames_ = 0, gpuSamples_ = 0;
   std::string folder_;
+  // Held from the first active frame to the end of the instance, so the
+  // writer's last line is written before the instance goes.
+  std::optional<platform::BackgroundQueue::Use> writer_;
 };
 
 }  // namespace fx

@@ -2,7 +2,7 @@
 #include "labels/label_atlas.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 #include "gl/gl.h"
 #include "gl/state.h"
@@ -16,7 +16,19 @@ std::string LabelAtlas::RowKey(const FontEntry& entry, const std::string& text) 
   return key;
 }
 
+LabelAtlas::~LabelAtlas() {
+  for (auto& job : pending_)
+    if (job) job->Cancel();
+}
+
+bool LabelAtlas::Waiting() const {
+  for (const auto& job : pending_)
+    if (job) return true;
+  return false;
+}
+
 void LabelAtlas::Create(int width, int rowHeight, int rows) {
+  uploadsLeft_ = kRowUploadsPerFrame;
   if (texture_ != 0 && width == width_ && rowHeight == rowHeight_ && rows == rows_) return;
   Release();
   width_ = width;
@@ -24,6 +36,7 @@ void LabelAtlas::Create(int width, int rowHeight, int rows) {
   rows_ = rows;
   rowKeys_.assign(static_cast<size_t>(std::max(rows, 0)), std::string());
   rowWidths_.assign(static_cast<size_t>(std::max(rows, 0)), 0.0f);
+  pending_.assign(static_cast<size_t>(std::max(rows, 0)), nullptr);
   if (width <= 0 || rowHeight <= 0 || rows <= 0) return;
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
@@ -50,6 +63,9 @@ void LabelAtlas::Release() {
   texture_ = 0;
   rowKeys_.clear();
   rowWidths_.clear();
+  for (auto& job : pending_)
+    if (job) job->Cancel();
+  pending_.clear();
 }
 
 void LabelAtlas::Squeeze(LabelBitmap* bitmap, int A) {
@@ -82,43 +98,40 @@ void LabelAtlas::Squeeze(LabelBitmap* bitmap, int A) {
 
 float LabelAtlas::SetRow(int row, const FontEntry& entry, const std::string& text) {
   if (row < 0 || row >= rows_ || static_cast<size_t>(row) >= rowKeys_.size()) return 0.0f;
+  const size_t r = static_cast<size_t>(row);
   std::string key = RowKey(entry, text);
-  if (key == rowKeys_[static_cast<size_t>(row)]) return rowWidths_[static_cast<size_t>(row)];
-
-  const int A = width_;
-  rowImage_.assign(static_cast<size_t>(A) * static_cast<size_t>(rowHeight_), 0);
-  float w = 0.0f;
-  LabelBitmap bitmap;
-  bool drawn = false;
-  if (entry.data || !entry.path.empty()) {
-    if (!text.empty()) drawn = RenderTrueTypeLabel(entry, text, static_cast<int>(static_cast<float>(rowHeight_) * 0.82f), &bitmap);
-  } else if (!text.empty()) {
-    RenderPixelLabel(text, rowHeight_, &bitmap);
-    drawn = true;
+  std::shared_ptr<LabelRowJob>& job = pending_[r];
+  if (job && job->Key() != key) {  // superseded, finished or not
+    job->Cancel();
+    job.reset();
   }
-  if (drawn && bitmap.width > 0 && bitmap.height > 0) {
-    if (bitmap.width > A) Squeeze(&bitmap, A);
-    const int lines = std::min(rowHeight_, bitmap.height);
-    const int bytes = std::min(A, bitmap.width);
-    for (int y = 0; y < lines; ++y) {
-      std::memcpy(rowImage_.data() + static_cast<size_t>(y) * static_cast<size_t>(A),
-                  bitmap.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.width),
-                  static_cast<size_t>(bytes));
+  if (!job && key != rowKeys_[r]) {
+    auto made = std::make_shared<LabelRowJob>(std::move(key), entry, text, width_, rowHeight_);
+    // A full queue: the row is asked for again next frame.
+    if (LabelWorker().Post([made] { made->Run(); })) {
+      job = std::move(made);
+      if (waitForRows_) job->WaitDone();
     }
-    w = static_cast<float>(bytes);
   }
-  if (texture_ != 0) {
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    ovgl::ScopedPixelStore plainTransfer(1);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row * rowHeight_, A, rowHeight_, GL_RED, GL_UNSIGNED_BYTE, rowImage_.data());
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    ++uploads_;
+  if (job && job->Done() && (uploadsLeft_ > 0 || waitForRows_)) {
+    UploadRow(row, job->Image());
+    --uploadsLeft_;
+    rowKeys_[r] = job->Key();
+    rowWidths_[r] = job->Width();
+    job.reset();
   }
-  rowKeys_[static_cast<size_t>(row)] = std::move(key);
-  rowWidths_[static_cast<size_t>(row)] = w;
-  return w;
+  return rowWidths_[r];
+}
+
+void LabelAtlas::UploadRow(int row, const std::vector<uint8_t>& image) {
+  if (texture_ == 0) return;
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  ovgl::ScopedPixelStore plainTransfer(1);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row * rowHeight_, width_, rowHeight_, GL_RED, GL_UNSIGNED_BYTE, image.data());
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  ++uploads_;
 }
 
 }  // namespace labels

@@ -7,6 +7,10 @@
 
 #if !defined(_WIN32)
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace platform {
@@ -76,6 +80,13 @@ bool SeekFile(std::FILE* file, int64_t offset, int origin) { return _fseeki64(fi
 
 int64_t TellFile(std::FILE* file) { return _ftelli64(file); }
 
+bool AppendFile(const std::string& utf8Path, const std::string& text) {
+  std::FILE* f = OpenFile(utf8Path, "ab");
+  if (!f) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
 #else
 
 FileStatus StatPath(const std::string& utf8Path) {
@@ -128,6 +139,25 @@ bool SeekFile(std::FILE* file, int64_t offset, int origin) {
 
 int64_t TellFile(std::FILE* file) { return static_cast<int64_t>(ftello(file)); }
 
+bool AppendFile(const std::string& utf8Path, const std::string& text) {
+  // Never waits for a reader: a FIFO nobody reads fails the open at once
+  // (ENXIO), and one whose pipe is full refuses the rest of the text.
+  const int fd = ::open(utf8Path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (done < text.size()) {
+    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
 #endif
 
 bool ReadFile(const std::string& utf8Path, int64_t maxBytes, std::vector<uint8_t>* bytes) {
@@ -144,13 +174,6 @@ bool ReadFile(const std::string& utf8Path, int64_t maxBytes, std::vector<uint8_t
     return false;
   }
   return true;
-}
-
-bool AppendFile(const std::string& utf8Path, const std::string& text) {
-  std::FILE* f = OpenFile(utf8Path, "ab");
-  if (!f) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
 }
 
 int64_t FileLength(std::FILE* file) { return SeekFile(file, 0, SEEK_END) ? TellFile(file) : -1; }

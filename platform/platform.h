@@ -55,7 +55,9 @@ bool IsRegularFile(const std::string& path);
 // Reads at most maxBytes of a UTF-8 path; false when it cannot be opened,
 // is larger than maxBytes, or a read fails.
 bool ReadFile(const std::string& utf8Path, int64_t maxBytes, std::vector<uint8_t>* bytes);
-// Appends text to a UTF-8 path, creating it; false on failure.
+// Appends text to a UTF-8 path, creating it; false on failure. POSIX opens
+// it non-blocking, so a FIFO without a reader (or a full one) fails rather
+// than waits; Windows has no FIFOs among files.
 bool AppendFile(const std::string& utf8Path, const std::string& text);
 // Creates one folder level; true if it exists afterwards.
 bool MakeFolder(const std::string& utf8Path);

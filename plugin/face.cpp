@@ -40,6 +40,8 @@ double SteadySeconds() { return static_cast<double>(platform::SteadyNanoseconds(
 Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect_cnn, FaceSyncMode()) {
   worker_.SetThreadEnd(facedetect_cnn_release_thread);
   SetupBrand("", "", false, 1, 0);
+  WaitForPreparedAssets(FaceSyncMode());
+  labelAtlas_.SetWaitForRows(FaceSyncMode());
   EnablePre(kEyeClones, kMaxFaces);  // Eye Clone's layout table
   SetupEffect(FaceShaderSource(), true, 6, 2);
 }

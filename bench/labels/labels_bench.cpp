@@ -73,6 +73,7 @@ void SetRowBench(benchmark::State& state, bool cold) {
   }
   const labels::FontEntry entry = labels::FixedFontEntries()[labels::kLabelDefaultEntry];
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);  // the drawing itself, which live use pays on the label worker
   atlas.Create(1024, 48, 24);
   uint64_t n = 0;
   for (int i = 0; i < 200; ++i) atlas.SetRow(0, entry, Label(n++));  // warm every glyph and bucket

@@ -1,11 +1,17 @@
 // One effect instance's hold on the logo: which Logo value and file it last
-// looked at, when to look again, and the shared entry it shows. RefreshLogo
-// runs once per frame on the instance's GL thread.
+// looked at, when to look again, the look-up in flight on the logo worker
+// and the shared entry it shows. RefreshLogo runs once per frame on the
+// instance's GL thread and never waits for a file: the stat, read and decode
+// happen on the worker, and until their result is picked up (and uploaded)
+// the previous logo, or none, keeps drawing. A newer Logo value supersedes
+// the look-up in flight, whose result is then dropped.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "brand/assets/logo_list.h"
+#include "brand/assets/logo_request.h"
 
 namespace brand {
 
@@ -18,18 +24,28 @@ class BrandLogo {
   BrandLogo(const BrandLogo&) = delete;
   BrandLogo& operator=(const BrandLogo&) = delete;
   // GL objects are freed only by Release() on the GL thread; an instance
-  // destroyed without it leaves its reference in the shared list.
-  ~BrandLogo() = default;
+  // destroyed without it leaves its reference in the shared list. The last
+  // instance to go joins the logo worker, after the look-up it runs.
+  ~BrandLogo();
 
   // logoValue: the Logo parameter's text as the host gave it; nowSeconds: a
-  // monotonic clock. Looks up the file when the cleaned value changed, when
-  // nothing is held, or every kLogoCheckInterval; swaps the held entry when
-  // the path or the file signature differs.
+  // monotonic clock. When the cleaned value changed, drops the look-up in
+  // flight and asks for a new one. Otherwise takes a finished look-up
+  // (swapping the held entry when the path or the file signature differs),
+  // then asks for a new one when nothing is held or every
+  // kLogoCheckInterval, if none is in flight.
   void RefreshLogo(const std::string& logoValue, double nowSeconds);
 
-  // Releases the held entry and forgets the look-up, so the next refresh
-  // looks again at once.
+  // Releases the held entry and forgets the look-up (the one in flight is
+  // dropped), so the next refresh looks again at once.
   void Release();
+
+  // Synchronous test mode: each look-up asked for is waited for and taken
+  // in the same frame, so renders do not depend on the worker's speed.
+  void SetWaitForLookUps(bool wait) { waitForLookUps_ = wait; }
+
+  // A look-up is with the worker.
+  bool Waiting() const { return pending_ != nullptr; }
 
   bool Loaded() const { return loaded_; }
   float Aspect() const { return aspect_; }
@@ -40,6 +56,11 @@ class BrandLogo {
   int64_t LoadedSignature() const { return loadedSignature_; }
 
  private:
+  void TakeFinishedLookUp();
+
+  platform::BackgroundQueue::Use worker_{LogoWorker()};
+  std::shared_ptr<LogoRequest> pending_;
+  bool waitForLookUps_ = false;
   LogoEntry* held_ = nullptr;
   bool loaded_ = false;
   float aspect_ = 1.0f;

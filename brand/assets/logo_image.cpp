@@ -136,7 +136,9 @@ LogoImage LoadLogoImage(const std::string& utf8Path, int64_t signature) {
   if (signature == 0 || utf8Path.empty()) return Fallback(LogoStatus::NoFile);
   std::vector<uint8_t> bytes;
   if (!ReadLogoFile(utf8Path, &bytes)) return Fallback(LogoStatus::Unreadable);
-  return DecodeLogo(bytes.data(), bytes.size());
+  LogoImage image = DecodeLogo(bytes.data(), bytes.size());
+  image.levels = LogoMipLevels(image.texels.data(), image.width, image.height);
+  return image;
 }
 
 }  // namespace brand

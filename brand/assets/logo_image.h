@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "brand/assets/logo_mipmaps.h"
+
 namespace brand {
 
 inline constexpr int kMaxLogoTexels = 2048;        // per side of the uploaded texture
@@ -36,6 +38,7 @@ struct LogoImage {
   int height = 1;
   float aspect = 1.0f;  // source width / height, before the shrink
   std::vector<uint8_t> texels = std::vector<uint8_t>(4, 0);  // premultiplied RGBA, first row = top
+  std::vector<LogoLevel> levels;  // the smaller texture levels, when already made (LoadLogoImage)
 };
 
 // The smallest k >= 1 with trunc(w / k) <= 2048 and trunc(h / k) <= 2048.
@@ -54,7 +57,8 @@ std::vector<uint8_t> ShrinkPremultiply(const uint8_t* rgba, int width, int heigh
 // decoder holds at once.
 LogoImage DecodeLogo(const uint8_t* data, size_t size, size_t maxDecodeMemory = kLogoDecodeMemory);
 
-// Reads and decodes the file at path; signature 0 means there is no file.
+// Reads and decodes the file at path, and makes the smaller texture levels;
+// signature 0 means there is no file.
 LogoImage LoadLogoImage(const std::string& utf8Path, int64_t signature);
 
 }  // namespace brand

@@ -41,7 +41,15 @@ ovgl::Texture UploadLogoTexture(const LogoImage& image) {
     glBindTexture(GL_TEXTURE_2D, texture.Get());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.texels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // Levels made on the CPU: the driver's mipmap pass over a 2048-texel
+    // logo costs a software renderer around 100 ms of the frame.
+    const bool ready = !image.levels.empty() || (image.width <= 1 && image.height <= 1);
+    const std::vector<LogoLevel> made =
+        ready ? std::vector<LogoLevel>() : LogoMipLevels(image.texels.data(), image.width, image.height);
+    const std::vector<LogoLevel>& levels = ready ? image.levels : made;
+    for (size_t i = 0; i < levels.size(); ++i)
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), GL_RGBA8, levels[i].width, levels[i].height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, levels[i].texels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -52,24 +60,27 @@ ovgl::Texture UploadLogoTexture(const LogoImage& image) {
   return texture;
 }
 
-LogoEntry* AcquireLogo(const std::string& path, int64_t signature) {
+LogoEntry* FindSharedLogo(const std::string& path, int64_t signature) {
   void* const context = platform::CurrentGLContext();
   LogoList& list = List();
-  {
-    std::lock_guard<std::mutex> hold(list.lock);
-    for (auto& entry : list.entries) {
-      if (entry->context == context && entry->path == path && entry->signature == signature && entry->texture &&
-          glIsTexture(entry->texture.Get())) {
-        ++entry->references;
-        return entry.get();
-      }
+  std::lock_guard<std::mutex> hold(list.lock);
+  for (auto& entry : list.entries) {
+    if (entry->context == context && entry->path == path && entry->signature == signature && entry->texture &&
+        glIsTexture(entry->texture.Get())) {
+      ++entry->references;
+      return entry.get();
     }
   }
+  return nullptr;
+}
+
+LogoEntry* AddLogo(const std::string& path, int64_t signature, const LogoImage& image) {
+  if (LogoEntry* shared = FindSharedLogo(path, signature)) return shared;
+  LogoList& list = List();
   auto entry = std::make_unique<LogoEntry>();
-  entry->context = context;
+  entry->context = platform::CurrentGLContext();
   entry->path = path;
   entry->signature = signature;
-  LogoImage image = LoadLogoImage(path, signature);
   const char* why = LogoStatusText(image.status);
   if (*why) {
     bool report = false;
@@ -93,6 +104,11 @@ LogoEntry* AcquireLogo(const std::string& path, int64_t signature) {
   std::lock_guard<std::mutex> hold(list.lock);
   list.entries.push_back(std::move(entry));
   return held;
+}
+
+LogoEntry* AcquireLogo(const std::string& path, int64_t signature) {
+  if (LogoEntry* shared = FindSharedLogo(path, signature)) return shared;
+  return AddLogo(path, signature, LoadLogoImage(path, signature));
 }
 
 void ReleaseLogo(LogoEntry* entry) {

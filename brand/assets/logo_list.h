@@ -25,10 +25,17 @@ struct LogoEntry {
   int32_t references = 1;
 };
 
-// Returns an entry of the current context for path and signature with one
-// more reference, making (reading, decoding, uploading) a new one when none
-// is shared yet. Never null. A file that is there but refused is reported in
+// The entry of the current context for path and signature with one more
+// reference, or null when none is shared yet.
+LogoEntry* FindSharedLogo(const std::string& path, int64_t signature);
+
+// The shared entry when there is one, else a new entry of the current
+// context made from image (already read and decoded, maybe on a worker) with
+// one reference. Never null. A file that is there but refused is reported in
 // the host log once per path and signature, with the reason.
+LogoEntry* AddLogo(const std::string& path, int64_t signature, const LogoImage& image);
+
+// FindSharedLogo, else AddLogo of the file read and decoded here and now.
 LogoEntry* AcquireLogo(const std::string& path, int64_t signature);
 
 // Drops one reference; the last one removes the entry and deletes its texture
@@ -36,9 +43,10 @@ LogoEntry* AcquireLogo(const std::string& path, int64_t signature);
 void ReleaseLogo(LogoEntry* entry);
 
 // Creates the logo texture from a decoded image on the brand logo's unit
-// (fx::MainUnits::kBrandLogo): RGBA8, unpack alignment 1 (restored), mipmaps,
-// trilinear minification, linear magnification, clamp to edge; leaves 0
-// bound there and fx::kRestingUnit active.
+// (fx::MainUnits::kBrandLogo): RGBA8, unpack alignment 1 (restored), mipmaps
+// (the image's levels, made here when it has none), trilinear minification,
+// linear magnification, clamp to edge; leaves 0 bound there and
+// fx::kRestingUnit active.
 ovgl::Texture UploadLogoTexture(const LogoImage& image);
 
 // Entries in the list now (tests).

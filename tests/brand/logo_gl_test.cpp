@@ -1,15 +1,23 @@
 // The logo in a real GL 4.1 core context: textures read back after the
-// shrink and premultiply, the shared per-context list, and an instance's
+// shrink and premultiply, the shared per-context list, an instance's
 // look-up following the per-user folders, a replaced file and a deleted one
-// on a test clock.
+// on a test clock, and with the logo worker held back by the test: frames
+// that never wait for it, a logo arriving frames later and stale look-ups
+// dropped.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <future>
+#include <thread>
 
 #include "brand/assets/brand_logo.h"
 #include "brand/assets/logo_file.h"
 #include "brand/assets/logo_list.h"
+#include "brand/assets/logo_mipmaps.h"
+#include "brand/assets/logo_request.h"
 #include "crafted_files.h"
 #include "ffgl/host_log.h"
 #include "gl/state.h"
@@ -66,6 +74,47 @@ std::vector<uint8_t> FirstTexel(GLuint texture) {
 }
 
 const std::vector<uint8_t> kRed = {255, 0, 0, 255}, kBlue = {0, 0, 255, 255}, kNone = {0, 0, 0, 0};
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// One frame's refresh, then frames at the same clock until the look-up it
+// asked for has come back from the worker.
+void Refresh(brand::BrandLogo& logo, const std::string& value, double now) {
+  logo.RefreshLogo(value, now);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (logo.Waiting() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    logo.RefreshLogo(value, now);
+  }
+}
+
+// Keeps the logo worker busy until the test opens it (or, if the test itself
+// got stuck, until the patience runs out, which fails the test).
+class WorkerHeld {
+ public:
+  WorkerHeld() {
+    posted_ = brand::LogoWorker().Post([this] {
+      entered_.set_value();
+      timedOut_ = open_.get_future().wait_for(kPatience) != std::future_status::ready;
+    });
+    if (posted_) entered_.get_future().wait();
+  }
+  ~WorkerHeld() { Open(); }
+  bool Holding() const { return posted_; }
+  void Open() {
+    if (opened_) return;
+    opened_ = true;
+    if (posted_) open_.set_value();
+    // The worker has passed the hold once a job behind it ran.
+    std::promise<void> behind;
+    if (brand::LogoWorker().Post([&behind] { behind.set_value(); })) behind.get_future().wait();
+  }
+  bool TimedOut() const { return timedOut_; }
+
+ private:
+  bool posted_ = false, opened_ = false, timedOut_ = false;
+  std::promise<void> entered_, open_;
+};
 
 class LogoGl : public ::testing::Test {
  protected:
@@ -171,7 +220,7 @@ TEST_F(LogoGl, BadFilesGiveOneTransparentTexelAndOneLogLine) {
     // A second instance meeting the same file adds no log line.
     for (int instance = 0; instance < 2; ++instance) {
       brand::BrandLogo logo;
-      logo.RefreshLogo(c.path, 1.0);
+      Refresh(logo, c.path, 1.0);
       ASSERT_NE(logo.Held(), nullptr);
       EXPECT_EQ(logo.Held()->status, c.status) << c.path;
       EXPECT_FALSE(logo.Loaded());
@@ -192,8 +241,8 @@ TEST_F(LogoGl, BadFilesGiveOneTransparentTexelAndOneLogLine) {
 TEST_F(LogoGl, InstancesInOneContextShareOneTexture) {
   const std::string path = WriteLogo(files_.Root() / "shared.png", brandtest::SolidPng(8, 8, 255, 0, 0, 255));
   brand::BrandLogo first, second;
-  first.RefreshLogo(path, 10.0);
-  second.RefreshLogo("\"" + path + "\"\n", 10.0);
+  Refresh(first, path, 10.0);
+  Refresh(second, "\"" + path + "\"\n", 10.0);
   ASSERT_TRUE(first.Loaded());
   EXPECT_EQ(first.Texture(), second.Texture());
   EXPECT_EQ(first.Held()->references, 2);
@@ -211,7 +260,7 @@ TEST_F(LogoGl, InstancesInOneContextShareOneTexture) {
     other_ = hostgl::Context::Create(&error).release();
     ASSERT_NE(other_, nullptr) << error;
     brand::BrandLogo elsewhere;
-    elsewhere.RefreshLogo(path, 10.0);
+    Refresh(elsewhere, path, 10.0);
     EXPECT_EQ(brand::LogoListSize(), 2u);
     EXPECT_EQ(elsewhere.Held()->references, 1);
     elsewhere.Release();
@@ -233,7 +282,7 @@ TEST_F(LogoGl, FirstPerUserFolderWinsAndItsLogoPngBeforeLogoPng) {
   const std::string expected = WriteLogo(first / "logo.png", brandtest::SolidPng(8, 8, 255, 0, 0, 255));
   WriteLogo(Folders().PublicBrand() / "logo.png", brandtest::SolidPng(8, 8, 0, 0, 255, 255));
   brand::BrandLogo logo;
-  logo.RefreshLogo("", 5.0);
+  Refresh(logo, "", 5.0);
   EXPECT_EQ(fs::path(logo.LoadedPath()), fs::path(expected));
   ASSERT_TRUE(logo.Loaded());
   EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
@@ -245,7 +294,7 @@ TEST_F(LogoGl, ReplacedFileReloadsWithinTwoSecondsAndADeletedOneVanishes) {
   WriteLogo(file, brandtest::PaddedPng(8, 8, 255, 0, 0, 255, 200));
   brandtest::SetModifiedSeconds(file, 1700000000);
   brand::BrandLogo logo;
-  logo.RefreshLogo("", 100.0);
+  Refresh(logo, "", 100.0);
   ASSERT_TRUE(logo.Loaded());
   EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
 
@@ -254,25 +303,25 @@ TEST_F(LogoGl, ReplacedFileReloadsWithinTwoSecondsAndADeletedOneVanishes) {
   ASSERT_EQ(blue.size(), static_cast<size_t>(fs::file_size(file)));
   WriteLogo(file, blue);
   brandtest::SetModifiedSeconds(file, 1700000003);
-  logo.RefreshLogo("", 101.99);
+  Refresh(logo, "", 101.99);
   EXPECT_EQ(FirstTexel(logo.Texture()), kRed) << "looked again before the 2 s were up";
-  logo.RefreshLogo("", 102.0);
+  Refresh(logo, "", 102.0);
   EXPECT_EQ(FirstTexel(logo.Texture()), kBlue);
   EXPECT_EQ(logo.LoadedSignature(), brand::LogoSignature(Utf8(file)));
 
   fs::remove(file);
-  logo.RefreshLogo("", 103.0);
+  Refresh(logo, "", 103.0);
   EXPECT_TRUE(logo.Loaded());
-  logo.RefreshLogo("", 104.0);
+  Refresh(logo, "", 104.0);
   EXPECT_FALSE(logo.Loaded());
   EXPECT_EQ(logo.LoadedPath(), "");
   EXPECT_EQ(FirstTexel(logo.Texture()), kNone);
 
   // A logo dropped into a later folder shows up at the next look-up.
   WriteLogo(Folders().ProfileBrand() / "logo.jpeg", blue);  // a PNG under a .jpeg name decodes all the same
-  logo.RefreshLogo("", 105.0);
+  Refresh(logo, "", 105.0);
   EXPECT_FALSE(logo.Loaded());
-  logo.RefreshLogo("", 106.0);
+  Refresh(logo, "", 106.0);
   EXPECT_TRUE(logo.Loaded());
   logo.Release();
 }
@@ -281,10 +330,10 @@ TEST_F(LogoGl, AChangedLogoValueIsLookedUpAtOnce) {
   const std::string red = WriteLogo(files_.Root() / "a b" / "red.png", brandtest::SolidPng(8, 8, 255, 0, 0, 255));
   const std::string blue = WriteLogo(files_.Root() / "blue.png", brandtest::SolidPng(4, 8, 0, 0, 255, 255));
   brand::BrandLogo logo;
-  logo.RefreshLogo("\"file://" + red + "\"\n", 50.0);
+  Refresh(logo, "\"file://" + red + "\"\n", 50.0);
   EXPECT_EQ(logo.LoadedPath(), red);
   EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
-  logo.RefreshLogo(blue, 50.1);
+  Refresh(logo, blue, 50.1);
   EXPECT_EQ(logo.LoadedPath(), blue);
   EXPECT_FLOAT_EQ(logo.Aspect(), 0.5f);
   EXPECT_EQ(logo.TextureHeight(), 8);
@@ -293,9 +342,138 @@ TEST_F(LogoGl, AChangedLogoValueIsLookedUpAtOnce) {
   // After a release the next refresh looks up at once, whatever the clock says.
   logo.Release();
   EXPECT_FALSE(logo.Loaded());
-  logo.RefreshLogo(blue, 50.2);
+  Refresh(logo, blue, 50.2);
   EXPECT_TRUE(logo.Loaded());
   logo.Release();
+}
+
+TEST_F(LogoGl, NoFrameWaitsForAHeldWorkerAndTheLogoArrivesFramesLater) {
+  const fs::path file = files_.Root() / "late.png";
+  const std::string path = WriteLogo(file, brandtest::PaddedPng(8, 8, 255, 0, 0, 255, 200));
+  brandtest::SetModifiedSeconds(file, 1700000000);
+  brand::BrandLogo logo;
+  {
+    WorkerHeld held;
+    ASSERT_TRUE(held.Holding());
+    for (int frame = 0; frame < 5; ++frame) {
+      logo.RefreshLogo(path, 1.0 + frame / 60.0);
+      EXPECT_TRUE(logo.Waiting());
+      EXPECT_FALSE(logo.Loaded());
+      EXPECT_EQ(logo.Texture(), 0u);  // nothing yet: no logo is drawn
+    }
+    held.Open();
+    EXPECT_FALSE(held.TimedOut());
+  }
+  int frames = 0;
+  for (; !logo.Loaded() && frames < 100; ++frames) logo.RefreshLogo(path, 1.1);
+  EXPECT_EQ(frames, 1) << "the finished look-up is taken at the next frame";
+  EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
+
+  // Saved again: the old logo keeps drawing until the new one is decoded.
+  const std::vector<uint8_t> blue = brandtest::PaddedPng(8, 8, 0, 0, 255, 255, 200);
+  WriteLogo(file, blue);
+  brandtest::SetModifiedSeconds(file, 1700000003);
+  {
+    WorkerHeld held;
+    for (int frame = 0; frame < 5; ++frame) {
+      logo.RefreshLogo(path, 3.5 + frame / 60.0);
+      EXPECT_TRUE(logo.Waiting());
+      EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
+    }
+  }
+  logo.RefreshLogo(path, 3.6);
+  EXPECT_FALSE(logo.Waiting());
+  EXPECT_EQ(FirstTexel(logo.Texture()), kBlue);
+  logo.Release();
+}
+
+TEST_F(LogoGl, ALookUpForAnOlderValueIsDroppedQueuedOrFinished) {
+  const std::string red = WriteLogo(files_.Root() / "red.png", brandtest::SolidPng(8, 8, 255, 0, 0, 255));
+  const std::string blue = WriteLogo(files_.Root() / "blue.png", brandtest::SolidPng(8, 8, 0, 0, 255, 255));
+  for (const bool finishedFirst : {false, true}) {
+    brand::BrandLogo logo;
+    {
+      WorkerHeld held;
+      logo.RefreshLogo(red, 1.0);
+      ASSERT_TRUE(logo.Waiting());
+      if (finishedFirst) held.Open();  // the red look-up is done, not yet taken
+      logo.RefreshLogo(blue, 1.02);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!logo.Loaded() && std::chrono::steady_clock::now() < deadline) {
+      logo.RefreshLogo(blue, 1.04);
+      EXPECT_NE(FirstTexel(logo.Texture()), kRed) << finishedFirst;
+    }
+    EXPECT_EQ(logo.LoadedPath(), blue);
+    EXPECT_EQ(FirstTexel(logo.Texture()), kBlue);
+    EXPECT_EQ(brand::LogoListSize(), 1u);
+    logo.Release();
+  }
+}
+
+TEST_F(LogoGl, AReleaseDropsTheLookUpInFlight) {
+  const std::string red = WriteLogo(files_.Root() / "red.png", brandtest::SolidPng(8, 8, 255, 0, 0, 255));
+  brand::BrandLogo logo;
+  {
+    WorkerHeld held;
+    logo.RefreshLogo(red, 1.0);
+    logo.Release();
+    EXPECT_FALSE(logo.Waiting());
+  }
+  EXPECT_EQ(logo.Held(), nullptr);
+  EXPECT_EQ(brand::LogoListSize(), 0u);
+  // The next frame asks again at once.
+  Refresh(logo, red, 1.01);
+  EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
+  logo.Release();
+}
+
+TEST_F(LogoGl, TheSynchronousTestModeTakesTheLogoInTheFrameThatAsks) {
+  const std::string red = WriteLogo(files_.Root() / "red.png", brandtest::SolidPng(8, 8, 255, 0, 0, 255));
+  brand::BrandLogo logo;
+  logo.SetWaitForLookUps(true);
+  logo.RefreshLogo(red, 1.0);
+  EXPECT_FALSE(logo.Waiting());
+  EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
+  logo.Release();
+}
+
+TEST_F(LogoGl, LevelsMadeOnTheCpuMatchTheDriversMipmapsWithinOneLevel) {
+  // The CPU levels take the place of glGenerateMipmap. Where a side is odd
+  // the driver's sample positions and weights round differently from ours:
+  // each level may differ from the driver's by one 8-bit step.
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{2000, 1333}, {17, 9}, {8, 8}, {1, 5}, {300, 7}, {3, 3}};
+  std::mt19937 random(7);
+  for (const Size& size : sizes) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(size.w) * size.h * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      const uint8_t alpha = static_cast<uint8_t>(random() % 256);
+      rgba[i + 3] = alpha;
+      for (int k = 0; k < 3; ++k) rgba[i + k] = static_cast<uint8_t>(random() % (alpha + 1u));  // premultiplied
+    }
+    GLuint driver = 0;
+    glGenTextures(1, &driver);
+    glBindTexture(GL_TEXTURE_2D, driver);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.w, size.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const std::vector<brand::LogoLevel> levels = brand::LogoMipLevels(rgba.data(), size.w, size.h);
+    for (size_t i = 0; i < levels.size(); ++i) {
+      const Texels expected = ReadBack(driver, static_cast<int>(i + 1));
+      ASSERT_EQ(levels[i].width, expected.width) << size.w << "x" << size.h << " level " << i + 1;
+      ASSERT_EQ(levels[i].height, expected.height) << size.w << "x" << size.h << " level " << i + 1;
+      int worst = 0;
+      for (size_t b = 0; b < expected.rgba.size(); ++b)
+        worst = std::max(worst, std::abs(int{levels[i].texels[b]} - int{expected.rgba[b]}));
+      EXPECT_LE(worst, 1) << size.w << "x" << size.h << " level " << i + 1;
+    }
+    glDeleteTextures(1, &driver);
+  }
 }
 
 }  // namespace

@@ -1,16 +1,28 @@
 // The performance log and the pass timer, on real frames in a real GL
 // context: the exact line format (read back from the file) with and without
 // a completed GPU sample, the switch by FX_PERF and by a perf_on marker in
-// the second per-user folder, followed within 3 s of a test clock, and the
-// pass timer's line on the standard error stream.
+// the second per-user folder, followed within 3 s of a test clock, a
+// perf.log FIFO nobody reads that neither stops the frames nor the release,
+// and the pass timer's line on the standard error stream. Lines are written
+// by a background writer: a test reads them once the instance is gone (its
+// release waits for the writer) or waits for them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "effect_host.h"
 #include "shared_context.h"
@@ -60,6 +72,17 @@ std::vector<std::string> Lines(const std::string& folder) {
   return lines;
 }
 
+// Lines from the writer while the instance still lives: waits for count.
+std::vector<std::string> WaitForLines(const std::string& folder, size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<std::string> lines = Lines(folder);
+  while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    lines = Lines(folder);
+  }
+  return lines;
+}
+
 void RemoveLog(const std::string& folder) {
   std::error_code ignored;
   fs::remove(fs::u8path(folder + "perf.log"), ignored);
@@ -99,12 +122,14 @@ const std::regex kLine(
 
 TEST_F(PerfLog, FxPerfWritesTheExactLineInTheFirstFolder) {
   platform::SetEnv("FX_PERF", "1");
-  fxtest::TestEffect effect(fxtest::EffectConfig{});
-  testsupport::EffectHost host(kWidth, kHeight, Gradient);
-  ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
-  // 5.1 s per frame: the first window closes within its first frame, before
-  // any GPU pair could be read; the next ones read the frame before theirs.
-  Frames(effect, host, 3, 5.1);
+  {
+    fxtest::TestEffect effect(fxtest::EffectConfig{});
+    testsupport::EffectHost host(kWidth, kHeight, Gradient);
+    ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+    // 5.1 s per frame: the first window closes within its first frame, before
+    // any GPU pair could be read; the next ones read the frame before theirs.
+    Frames(effect, host, 3, 5.1);
+  }  // the release waits for the writer
   const std::vector<std::string> lines = Lines(TheFolders().list[0]);
   ASSERT_EQ(lines.size(), 3u);
   for (const auto& line : lines) {
@@ -115,34 +140,82 @@ TEST_F(PerfLog, FxPerfWritesTheExactLineInTheFirstFolder) {
   EXPECT_NE(lines[0].find("gpu  -1.00 ms (max   0.00)"), std::string::npos) << lines[0];
   EXPECT_EQ(lines[1].find("gpu  -1.00"), std::string::npos) << lines[1];
   EXPECT_TRUE(Lines(TheFolders().list[1]).empty());
+  EXPECT_EQ(fx::PerfLogLinesDropped(), 0u);
 }
+
+#if !defined(_WIN32)
+// Opens the FIFO for reading when the test has not finished in time, which
+// lets a writer stuck in open or write go on: the test then fails instead of
+// hanging.
+class FifoWatchdog {
+ public:
+  explicit FifoWatchdog(std::string path) : path_(std::move(path)) {
+    thread_ = std::thread([this] {
+      if (done_.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready) return;
+      fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+      rescued_ = true;
+    });
+  }
+  // True when it had to step in.
+  bool Finish() {
+    done_.set_value();
+    thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+    return rescued_;
+  }
+
+ private:
+  std::string path_;
+  std::promise<void> done_;
+  std::thread thread_;
+  int fd_ = -1;
+  bool rescued_ = false;
+};
+
+TEST_F(PerfLog, AFifoNobodyReadsNeitherStopsTheFramesNorTheRelease) {
+  const std::string fifo = TheFolders().list[0] + "perf.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  platform::SetEnv("FX_PERF", "1");
+  FifoWatchdog watchdog(fifo);
+  {
+    fxtest::TestEffect effect(fxtest::EffectConfig{});
+    testsupport::EffectHost host(kWidth, kHeight, Gradient);
+    ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+    Frames(effect, host, 20, 5.1);  // a line due every frame
+    EXPECT_TRUE(effect.Performance().Active());
+  }
+  EXPECT_FALSE(watchdog.Finish()) << "a frame or the release waited for the FIFO's reader";
+}
+#endif
 
 TEST_F(PerfLog, MarkerInTheSecondFolderSwitchesLinesOnAndOffWithinThreeSeconds) {
   platform::SetEnv("FX_PERF", "");
-  fxtest::TestEffect effect(fxtest::EffectConfig{});
-  effect.Set("Render_Scale", 3.f);  // 50%
-  testsupport::EffectHost host(kWidth, kHeight, Gradient);
-  ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
-  Frames(effect, host, 8, 1.0);
-  EXPECT_FALSE(effect.Performance().Active());
-
   const std::string second = TheFolders().list[1];
-  std::ofstream(fs::u8path(second + "perf_on")).put('\n');
-  Frames(effect, host, 3, 1.0);
-  EXPECT_TRUE(effect.Performance().Active());
-  EXPECT_EQ(effect.Performance().Folder(), second);
-  Frames(effect, host, 6, 1.0);
-  std::vector<std::string> lines = Lines(second);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(lines[0], kLine)) << lines[0];
-  EXPECT_NE(lines[0].find("scale  50%"), std::string::npos) << lines[0];
-  EXPECT_TRUE(Lines(TheFolders().list[0]).empty());
+  {
+    fxtest::TestEffect effect(fxtest::EffectConfig{});
+    effect.Set("Render_Scale", 3.f);  // 50%
+    testsupport::EffectHost host(kWidth, kHeight, Gradient);
+    ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+    Frames(effect, host, 8, 1.0);
+    EXPECT_FALSE(effect.Performance().Active());
 
-  fs::remove(fs::u8path(second + "perf_on"));
-  Frames(effect, host, 3, 1.0);
-  EXPECT_FALSE(effect.Performance().Active());
-  Frames(effect, host, 12, 1.0);
+    std::ofstream(fs::u8path(second + "perf_on")).put('\n');
+    Frames(effect, host, 3, 1.0);
+    EXPECT_TRUE(effect.Performance().Active());
+    EXPECT_EQ(effect.Performance().Folder(), second);
+    Frames(effect, host, 6, 1.0);
+    std::vector<std::string> lines = WaitForLines(second, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], kLine)) << lines[0];
+    EXPECT_NE(lines[0].find("scale  50%"), std::string::npos) << lines[0];
+
+    fs::remove(fs::u8path(second + "perf_on"));
+    Frames(effect, host, 3, 1.0);
+    EXPECT_FALSE(effect.Performance().Active());
+    Frames(effect, host, 12, 1.0);
+  }
   EXPECT_EQ(Lines(second).size(), 1u);
+  EXPECT_TRUE(Lines(TheFolders().list[0]).empty());
 }
 
 TEST_F(PerfLog, PassTimerWritesStageAveragesEveryThirtyFrames) {

@@ -1,9 +1,16 @@
 // LabelAtlas in a real GL 4.1 core context: row keys, redraws,
 // squeeze, whole-row uploads with 1-byte alignment, restored bindings and
-// release. Every check reads the texture back.
+// release, in the synchronous mode that draws a row in the call asking for
+// it; then, with the label worker held back by the test, rows that arrive
+// frames later without a frame waiting, keep their old text until then,
+// drop stale drawings and upload at most a few rows a frame. Every check
+// reads the texture back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "gl/gl.h"
 #include "labels/font_catalogue.h"
@@ -14,6 +21,12 @@
 namespace {
 
 class Atlas : public testsupport::GlTest {
+ public:
+  static const labels::FontEntry& EntryAt(size_t i) { return Entry(i); }
+  static std::vector<uint8_t> ExpectedRow(const labels::LabelAtlas& atlas, const labels::LabelBitmap& b) {
+    return Expected(atlas, b);
+  }
+
  protected:
   static const labels::FontEntry& Entry(size_t i) {
     static const labels::FontCatalogue c = labels::FixedFontEntries();
@@ -51,6 +64,7 @@ class Atlas : public testsupport::GlTest {
 
 TEST_F(Atlas, CreateMakesAZeroFilledR8Texture) {
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
   atlas.Create(1024, 48, 24);
   ASSERT_NE(atlas.Texture(), 0u);
   GLint previous = 0, w = 0, h = 0, format = 0;
@@ -74,6 +88,7 @@ TEST_F(Atlas, CreateMakesAZeroFilledR8Texture) {
 
 TEST_F(Atlas, SameRowTwiceUploadsNothingTheSecondTime) {
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
   atlas.Create(1024, 48, 24);
   const labels::FontEntry& mono = Entry(labels::kLabelDefaultEntry);
   float w = atlas.SetRow(3, mono, "BD26 87");
@@ -96,6 +111,7 @@ TEST_F(Atlas, SameRowTwiceUploadsNothingTheSecondTime) {
 
 TEST_F(Atlas, AFontChangeRedrawsTheRow) {
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
   atlas.Create(1024, 48, 24);
   atlas.SetRow(0, Entry(6), "Ann");
   std::vector<uint8_t> before = Row(atlas, 0);
@@ -111,6 +127,7 @@ TEST_F(Atlas, AFontChangeRedrawsTheRow) {
 
 TEST_F(Atlas, EmptyTextGivesWidthZeroAndABlankRow) {
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
   atlas.Create(1024, 48, 24);
   EXPECT_GT(atlas.SetRow(5, Entry(6), "A long name that leaves traces"), 300.0f);
   EXPECT_EQ(atlas.SetRow(5, Entry(6), ""), 0.0f);
@@ -124,6 +141,7 @@ TEST_F(Atlas, EmptyTextGivesWidthZeroAndABlankRow) {
 
 TEST_F(Atlas, ShorterTextLeavesNoTraceOfALongerOne) {
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
   atlas.Create(1024, 48, 24);
   atlas.SetRow(1, Entry(3), "WWWWWWWWWWWW");
   float w = atlas.SetRow(1, Entry(3), "I");
@@ -135,6 +153,7 @@ TEST_F(Atlas, ShorterTextLeavesNoTraceOfALongerOne) {
 
 TEST_F(Atlas, WideTextIsSqueezedToExactly1024AndCentred) {
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
   atlas.Create(1024, 48, 24);
   const std::string text = "SURVEILLANCE SUBJECT 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   labels::LabelBitmap b;
@@ -182,6 +201,7 @@ TEST_F(Atlas, SqueezeAveragesTheCoveredTexels) {
 
 TEST_F(Atlas, FallbackGlyphReachesTheTexture) {
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
   atlas.Create(1024, 48, 24);
   const labels::FontEntry& bebas = Entry(3);
   atlas.SetRow(0, bebas, "\xE1\xBB\x87");
@@ -195,6 +215,7 @@ TEST_F(Atlas, FallbackGlyphReachesTheTexture) {
 
 TEST_F(Atlas, PixelFaceAndBrandSize) {
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
   atlas.Create(2048, 64, 16);
   float w = atlas.SetRow(15, Entry(0), "OSTREL");
   EXPECT_EQ(w, float(6 * (6 * 6 + 1)));
@@ -211,6 +232,7 @@ TEST_F(Atlas, PixelFaceAndBrandSize) {
 
 TEST_F(Atlas, UnusableFaceGivesABlankRowThatIsNotRetried) {
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
   atlas.Create(1024, 48, 24);
   labels::FontEntry missing;
   missing.name = "Missing";
@@ -229,6 +251,7 @@ TEST_F(Atlas, BindingsAndAlignmentAreRestored) {
   glBindTexture(GL_TEXTURE_2D, other);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
   atlas.Create(1024, 48, 24);
   atlas.SetRow(0, Entry(6), "X:50 Y:75");
   GLint bound = 0, alignment = 0, unit = 0;
@@ -248,6 +271,7 @@ TEST_F(Atlas, BindingsAndAlignmentAreRestored) {
 
 TEST_F(Atlas, AfterReleaseTheNextFrameRedrawsEveryRow) {
   labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
   const char* texts[] = {"BD26 87", "5B5D 64", "X:50 Y:75"};
   for (int frame = 0; frame < 2; ++frame) {
     atlas.Create(1024, 48, 24);
@@ -269,6 +293,113 @@ TEST_F(Atlas, AfterReleaseTheNextFrameRedrawsEveryRow) {
   atlas.Create(2048, 64, 16);
   EXPECT_EQ(atlas.SetRow(0, Entry(6), texts[0]) > 0.0f, true);
   EXPECT_EQ(atlas.Uploads(), 7u);
+  atlas.Release();
+}
+
+// Keeps the label worker busy until the test opens it (or the patience runs
+// out, which the test reports).
+class WorkerHeld {
+ public:
+  WorkerHeld() {
+    posted_ = labels::LabelWorker().Post([this] {
+      entered_.set_value();
+      timedOut_ = open_.get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+    });
+    if (posted_) entered_.get_future().wait();
+  }
+  ~WorkerHeld() { Open(); }
+  bool Holding() const { return posted_; }
+  // Lets the worker go and waits until every job queued so far has run.
+  void Open() {
+    if (opened_) return;
+    opened_ = true;
+    if (posted_) open_.set_value();
+    std::promise<void> behind;
+    if (labels::LabelWorker().Post([&behind] { behind.set_value(); })) behind.get_future().wait();
+  }
+  bool TimedOut() const { return timedOut_; }
+
+ private:
+  bool posted_ = false, opened_ = false, timedOut_ = false;
+  std::promise<void> entered_, open_;
+};
+
+std::vector<uint8_t> Drawn(const labels::LabelAtlas& atlas, const char* text) {
+  labels::LabelBitmap b;
+  labels::RenderTrueTypeLabel(Atlas::EntryAt(6), text, 39, &b);
+  return Atlas::ExpectedRow(atlas, b);
+}
+
+TEST_F(Atlas, RowsArriveFramesLaterAndKeepTheirOldTextWhileTheWorkerIsHeld) {
+  labels::LabelAtlas atlas;
+  const std::vector<uint8_t> blank(1024 * 48, 0);
+  {
+    WorkerHeld held;
+    ASSERT_TRUE(held.Holding());
+    for (int frame = 0; frame < 4; ++frame) {
+      atlas.Create(1024, 48, 24);
+      EXPECT_EQ(atlas.SetRow(0, Entry(6), "Ann"), 0.0f);  // a new row stays empty
+    }
+    EXPECT_EQ(Row(atlas, 0), blank);
+    held.Open();
+    EXPECT_FALSE(held.TimedOut());
+  }
+  atlas.Create(1024, 48, 24);
+  const float ann = atlas.SetRow(0, Entry(6), "Ann");
+  EXPECT_GT(ann, 0.0f) << "the drawn row is taken at the next frame";
+  EXPECT_EQ(Row(atlas, 0), Drawn(atlas, "Ann"));
+  {
+    WorkerHeld held;
+    for (int frame = 0; frame < 4; ++frame) {
+      atlas.Create(1024, 48, 24);
+      EXPECT_EQ(atlas.SetRow(0, Entry(6), "Roberta"), ann);  // the old text stays
+    }
+    EXPECT_EQ(Row(atlas, 0), Drawn(atlas, "Ann"));
+  }
+  atlas.Create(1024, 48, 24);
+  EXPECT_NE(atlas.SetRow(0, Entry(6), "Roberta"), ann);
+  EXPECT_EQ(Row(atlas, 0), Drawn(atlas, "Roberta"));
+  EXPECT_EQ(atlas.Uploads(), 2u);
+  atlas.Release();
+}
+
+TEST_F(Atlas, ADrawingForAnOlderTextIsDroppedQueuedOrFinished) {
+  for (const bool finishedFirst : {false, true}) {
+    labels::LabelAtlas atlas;
+    {
+      WorkerHeld held;
+      atlas.Create(1024, 48, 24);
+      atlas.SetRow(2, Entry(6), "Ann");
+      if (finishedFirst) held.Open();  // drawn, not yet taken
+      atlas.Create(1024, 48, 24);
+      atlas.SetRow(2, Entry(6), "Bob");
+    }
+    for (int frame = 0; frame < 1000 && atlas.Waiting(); ++frame) {
+      atlas.Create(1024, 48, 24);
+      atlas.SetRow(2, Entry(6), "Bob");
+      if (atlas.Waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Row(atlas, 2), Drawn(atlas, "Bob")) << finishedFirst;
+    EXPECT_EQ(atlas.Uploads(), 1u) << "Ann was uploaded; finished first: " << finishedFirst;
+    atlas.Release();
+  }
+}
+
+TEST_F(Atlas, AtMostSixFinishedRowsAreUploadedAFrame) {
+  labels::LabelAtlas atlas;
+  const std::string names[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L",
+                               "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X"};
+  {
+    WorkerHeld held;
+    atlas.Create(1024, 48, 24);
+    for (int r = 0; r < 24; ++r) atlas.SetRow(r, Entry(6), names[r]);
+  }  // every row drawn
+  for (uint64_t frame = 1; frame <= 4; ++frame) {
+    atlas.Create(1024, 48, 24);
+    for (int r = 0; r < 24; ++r) atlas.SetRow(r, Entry(6), names[r]);
+    EXPECT_EQ(atlas.Uploads(), frame * labels::kRowUploadsPerFrame);
+  }
+  EXPECT_FALSE(atlas.Waiting());
   atlas.Release();
 }
 

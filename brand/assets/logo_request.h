@@ -1,0 +1,60 @@
+// One look-up of the logo, done on the logo worker so that no frame waits
+// for a file: the search of the per-user folders (for an empty Logo value),
+// the stat that gives the file's signature and, when that differs from what
+// the instance shows, the read and decode. The render thread posts it and
+// polls Done each frame; the GL upload stays on the render thread.
+//
+// Threads: Run on the logo worker; everything else on the render thread.
+// Done (an acquire of the worker's release) makes Result safe to read.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "brand/assets/logo_image.h"
+#include "platform/background_queue.h"
+
+namespace brand {
+
+struct LogoLookup {
+  std::string path;       // "" when no file was found
+  int64_t signature = 0;  // LogoSignature of path
+  bool changed = false;   // nothing shown, or path or signature differ; image is the new picture
+  LogoImage image;
+};
+
+class LogoRequest {
+ public:
+  // value: the cleaned Logo value; shown: the instance holds an entry, for
+  // shownPath and shownSignature.
+  LogoRequest(std::string value, bool shown, std::string shownPath, int64_t shownSignature);
+
+  void Run();
+  // A cancelled request that has not started skips its work.
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool Done() const { return done_.load(std::memory_order_acquire); }
+  // Test mode only: blocks until Run has finished.
+  void WaitDone();
+  LogoLookup& Result() { return result_; }
+
+ private:
+  const std::string value_;
+  const bool shown_;
+  const std::string shownPath_;
+  const int64_t shownSignature_;
+  std::atomic<bool> cancelled_{false}, done_{false};
+  std::mutex doneLock_;
+  std::condition_variable doneSignal_;
+  LogoLookup result_;
+};
+
+// The process's logo worker (an instance holds a use of it).
+platform::BackgroundQueue& LogoWorker();
+
+// Queues the request on the logo worker; false when its queue is full.
+bool PostLogoRequest(const std::shared_ptr<LogoRequest>& request);
+
+}  // namespace brand

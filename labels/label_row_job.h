@@ -1,0 +1,56 @@
+// One atlas row drawn beside the render thread: the face loaded and checked,
+// the text laid out and rasterised, squeezed to the atlas width and placed
+// in a zeroed width x rowHeight image. Posted to the label worker by
+// LabelAtlas; the upload stays on the render thread.
+//
+// Threads: Run on the label worker; everything else on the render thread.
+// Done (an acquire of the worker's release) makes Image and Width safe.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "labels/font_catalogue.h"
+#include "platform/background_queue.h"
+
+namespace labels {
+
+class LabelRowJob {
+ public:
+  LabelRowJob(std::string key, FontEntry entry, std::string text, int width, int rowHeight);
+
+  void Run();
+  // A cancelled job that has not started skips its work.
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool Done() const { return done_.load(std::memory_order_acquire); }
+  // Test mode only: blocks until Run has finished.
+  void WaitDone();
+
+  const std::string& Key() const { return key_; }
+  const std::vector<uint8_t>& Image() const { return image_; }
+  float Width() const { return width_; }
+
+ private:
+  const std::string key_;
+  const FontEntry entry_;
+  const std::string text_;
+  const int atlasWidth_, rowHeight_;
+  std::atomic<bool> cancelled_{false}, done_{false};
+  std::mutex doneLock_;
+  std::condition_variable doneSignal_;
+  std::vector<uint8_t> image_;
+  float width_ = 0.0f;
+};
+
+// The process's label worker (each atlas holds a use of it).
+platform::BackgroundQueue& LabelWorker();
+
+// Draws the row image now, on the calling thread: what Run does.
+float DrawLabelRow(const FontEntry& entry, const std::string& text, int atlasWidth, int rowHeight,
+                   std::vector<uint8_t>* image);
+
+}  // namespace labels
