@@ -28,7 +28,7 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int a
   physicsRead_ = genericInertia_ || ReadsPhysicsField(fragmentSource);
   studio3D_ = studio3D;
   autoMaterial_ = std::clamp(autoMaterial, 0, 9);
-  if (studio3D) AddRangeParam("Studio_3D", 0.f, 1.f, 0.f);
+  if (studio3D) studio3DParam_ = AddRangeParam("Studio_3D", 0.f, 1.f, 0.f);
   params_.debris = AddRangeParam("Debris", 0.f, 1.f, 0.35f);
   params_.collide = AddRangeParam("Collide", 0.f, 1.f, 1.f);
   params_.ground = AddRangeParam("Ground", 0.f, 1.f, 1.f);
@@ -56,7 +56,23 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int a
   flags.motionReveal = motionFlag_;
   flags.brand = brandFlag_;
   SetFragmentShader(AssembleMainText(fragmentSource, flags));
+  effectSource_ = fragmentSource;
   if (preFlag_) preText_ = AssemblePreText(fragmentSource);
+}
+
+int FXBase::AddSpecialisedMain(const std::string& defines) {
+  AssemblyFlags flags;
+  flags.genericInertia = genericInertia_;
+  flags.brand = brandFlag_;
+  return static_cast<int>(AddMainVariant(AssembleMainText(defines + effectSource_, flags)));
+}
+
+// The wrapper's own conditions for Studio 3D and motion reveal: where
+// either would draw, only the general program has it.
+int FXBase::ChooseMainVariant() const {
+  if (studio3D_ && studio3DParam_.Value() > 0.001f) return -1;
+  if (motionFlag_ && params_.motionMode.Value() > 0.5f && params_.motion.Value() > 0.001f) return -1;
+  return EffectMainVariant();
 }
 
 ffglqs::FFResult FXBase::Init() {

@@ -2,6 +2,7 @@
 #include "plugin/face.h"
 
 #include <cmath>
+#include <string>
 
 #include "detector/facedetect.h"
 #include "ffgl/host_log.h"
@@ -9,6 +10,7 @@
 #include "labels/font_catalogue.h"
 #include "platform/platform.h"
 #include "plugin/core/face_uniforms.h"
+#include "plugin/core/looks.h"
 #include "plugin/core/sync_mode.h"
 #include "plugin/core/tracker_update.h"
 #include "plugin/face_shader.h"
@@ -41,6 +43,14 @@ Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect
   SetupBrand("", "", false, 1, 0);
   EnablePre(40, 24);
   SetupEffect(FaceShaderSource(), true, 6, 2);
+  // One program per Style value with the look fixed, all compiled at GL
+  // initialisation so that a Style change never waits for a compile.
+  for (int look = 0; look < kLookCount; ++look) AddSpecialisedMain("#define FX_LOOK " + std::to_string(look) + "\n");
+}
+
+int Face::EffectMainVariant() const {
+  const int look = static_cast<int>(params_.style.Value() + 0.5f);
+  return look >= 0 && look < kLookCount ? look : -1;
 }
 
 Face::~Face() { worker_.Stop(); }

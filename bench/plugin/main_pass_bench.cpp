@@ -1,0 +1,155 @@
+// What each piece of the face effect's general main pass costs with no face in the
+// picture, at 1280 x 720 and every parameter at its default: the shipped
+// program against copies with one piece cut out (the framework's tail, the
+// safe maths, the preamble, the looks, the face loop), each drawn in turn in
+// one run and printed as a ratio to a pass-through drawn the same way.
+// Cut programs draw wrong pictures on purpose: they only say where the time goes.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/shader_assembly.h"
+#include "gl/objects.h"
+#include "plugin/core/looks.h"
+#include "plugin/face.h"
+#include "tools/glcontext/gl_context.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+struct Variant {
+  const char* name;
+  std::string text;
+  ovgl::ProgramName program;
+  std::vector<double> ms;
+};
+
+std::string Cut(std::string text, const std::string& from, const std::string& to) {
+  const std::string out = fx::ReplaceFirst(text, from, to);
+  if (out == text) std::fprintf(stderr, "cut not applied: %s\n", from.c_str());
+  return out;
+}
+
+// The built-ins back in place of the guarded calls, after the guard block.
+std::string PlainMaths(const std::string& text) {
+  const std::string marker = "// ======================================================= OstrelFX common";
+  const size_t at = text.find(marker);
+  if (at == std::string::npos) return text;
+  std::string tail = text.substr(at);
+  for (const char* name : {"Smoothstep", "Normalize", "Sqrt", "Pow", "Atan", "Log2", "Log"})
+    tail = fx::ReplaceAll(tail, std::string("fx") + name + "(",
+                          std::string(1, static_cast<char>(name[0] - 'A' + 'a')) + (name + 1) + "(");
+  return text.substr(0, at) + tail;
+}
+
+const char* kDispatch =
+    "    if (style == LOOK_FACE_CARD) res = lookCard(f);\n"
+    "    else if (style == LOOK_MEASURE) res = lookMeasure(f);\n"
+    "    else if (style == LOOK_MESH) res = lookMesh(f);\n"
+    "    else if (style == LOOK_PANELS) res = lookPanels(f);\n"
+    "    else if (style == LOOK_FEATURE_HACK) res = lookFeatureHack(f);\n"
+    "    else if (style == LOOK_FLOWER_VEIL) res = lookFlowerVeil(f);\n"
+    "    else if (style == LOOK_EYE_BAND) res = lookEyeBand(f);\n"
+    "    else if (style == LOOK_CIRCUIT) res = lookCircuit(f);\n"
+    "    else if (style == LOOK_EYE_CLONE) res = lookEyeClone(f);\n"
+    "    else res = lookBox(f);\n";
+
+}  // namespace
+
+int main() {
+  std::string error;
+  auto context = hostgl::Context::Create(&error);
+  if (!context) {
+    std::fprintf(stderr, "no GL context: %s\n", error.c_str());
+    return 1;
+  }
+  ovgl::Load();
+  visagrid::Face face;
+  const ffgl::Viewport viewport{0, 0, kWidth, kHeight};
+  if (face.InitGL(viewport) != ffglqs::FF_SUCCESS) {
+    std::fprintf(stderr, "GL initialisation failed\n");
+    return 1;
+  }
+  const std::string decl = face.StandardDeclarations();
+  const std::string full = face.FragmentShaderText();
+  const std::string noTail = Cut(Cut(Cut(full, "#define FX_MAKE_3D 1", "#define FX_MAKE_3D 0"),
+                                     "#define FX_MOTION_REVEAL 1", "#define FX_MOTION_REVEAL 0"),
+                                 "#define FX_BRAND 1", "#define FX_BRAND 0");
+  std::vector<Variant> variants;
+  auto add = [&](const char* name, std::string text) { variants.push_back({name, std::move(text), {}, {}}); };
+  add("pass-through", decl + "void main() { fragColor = texture(inputTexture, i_uv); }\n");
+  add("general program (all looks)", full);
+  add("- Studio 3D tail", Cut(full, "#define FX_MAKE_3D 1", "#define FX_MAKE_3D 0"));
+  add("- motion reveal tail", Cut(full, "#define FX_MOTION_REVEAL 1", "#define FX_MOTION_REVEAL 0"));
+  add("- screen logo tail", Cut(full, "#define FX_BRAND 1", "#define FX_BRAND 0"));
+  add("- whole tail", noTail);
+  add("- whole tail, plain maths", PlainMaths(noTail));
+  add("- tail, box look only", Cut(noTail, kDispatch, "    res = lookBox(f);\n"));
+  add("- tail, box look, no face loop",
+      Cut(Cut(noTail, kDispatch, "    res = lookBox(f);\n"), "return min(faceCount, MAXF);", "return 0;"));
+  add("- tail, preamble only", Cut(noTail, kDispatch, "    res = f.s;\n"));
+  add("- tail, source only",
+      Cut(noTail, "    FacePixel f = facePreamble();\n", "    FacePixel f; f.s = srcPM(i_uv / maxUV);\n"));
+  add("- tail, every look but Eye Clone",
+      Cut(noTail, "    else if (style == LOOK_EYE_CLONE) res = lookEyeClone(f);\n", ""));
+  // What the effect draws with: the program with the default look fixed.
+  add("specialised (default look)", face.MainVariantText(static_cast<size_t>(visagrid::kDefaultLook)));
+
+  for (Variant& v : variants) {
+    std::string log, stage;
+    const auto t0 = std::chrono::steady_clock::now();
+    v.program = ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(), v.name == variants[0].name ? v.text : decl + v.text,
+                                  &log, &stage);
+    const double compileMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!v.program) {
+      std::fprintf(stderr, "%s: %s failed: %s\n", v.name, stage.c_str(), log.c_str());
+      return 1;
+    }
+    std::printf("compiled %-36s %8.1f ms\n", v.name, compileMs);
+  }
+
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7) & 255);
+  ovgl::Texture input = ovgl::MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, input.Get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  ovgl::RenderTarget target;
+  target.Create(kWidth, kHeight, ovgl::TargetFormat::RGBA8);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
+  glViewport(0, 0, kWidth, kHeight);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, input.Get());
+
+  const int rounds = 15;
+  for (int r = 0; r < rounds + 2; ++r)
+    for (Variant& v : variants) {
+      const GLuint p = v.program.Get();
+      glUseProgram(p);
+      face.SendStandardUniforms(p);
+      face.SendParamUniforms(p);
+      glUniform2f(glGetUniformLocation(p, "maxUV"), 1.f, 1.f);
+      glUniform2f(glGetUniformLocation(p, "resolution"), kWidth, kHeight);
+      glUniform2f(glGetUniformLocation(p, "fieldTexel"), 1.f / 320.f, 1.f / 180.f);
+      glFinish();
+      const auto t0 = std::chrono::steady_clock::now();
+      face.Quad().Draw();
+      glFinish();
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (r >= 2) v.ms.push_back(ms);
+    }
+  auto median = [](std::vector<double> x) {
+    std::sort(x.begin(), x.end());
+    return x[x.size() / 2];
+  };
+  const double pass = median(variants[0].ms);
+  std::printf("\nmain pass at %d x %d, no face, default parameters (median of %d draws)\n", kWidth, kHeight, rounds);
+  for (Variant& v : variants) std::printf("%-36s %8.2f ms %7.2f x pass-through\n", v.name, median(v.ms), median(v.ms) / pass);
+  face.DeInitGL();
+  return 0;
+}
