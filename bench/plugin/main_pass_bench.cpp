@@ -70,10 +70,14 @@ int main() {
   ovgl::Load();
   visagrid::Face face;
   const ffgl::Viewport viewport{0, 0, kWidth, kHeight};
+  const auto init0 = std::chrono::steady_clock::now();
   if (face.InitGL(viewport) != ffglqs::FF_SUCCESS) {
     std::fprintf(stderr, "GL initialisation failed\n");
     return 1;
   }
+  // The general program and one per Style (MESA_SHADER_CACHE_DISABLE=true for a cold cache).
+  std::printf("GL initialisation with %zu specialised programs: %.0f ms\n", face.MainVariantCount(),
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - init0).count());
   const std::string decl = face.StandardDeclarations();
   const std::string full = face.FragmentShaderText();
   const std::string noTail = Cut(Cut(Cut(full, "#define FX_MAKE_3D 1", "#define FX_MAKE_3D 0"),
