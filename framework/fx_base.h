@@ -78,6 +78,9 @@ class FXBase : public ffglqs::Effect {
   int AddSpecialisedMain(const std::string& defines);
   // The specialised main program this frame's parameters allow, or -1.
   virtual int EffectMainVariant() const { return -1; }
+  // Whether this frame's main pass reads the pre table; the pre pass rests
+  // otherwise and runs again, before the main pass, on the first frame that does.
+  virtual bool PreRead() const { return true; }
   // Before SetupEffect: the effect defines vec4 fxPre(vec2 uv), evaluated
   // once per frame into a small target (fixed size when fixedWidth > 0).
   void EnablePre(int fixedWidth, int fixedHeight);

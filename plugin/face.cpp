@@ -48,6 +48,9 @@ Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect
   for (int look = 0; look < kLookCount; ++look) AddSpecialisedMain("#define FX_LOOK " + std::to_string(look) + "\n");
 }
 
+// Only Eye Clone reads the layout table the pre pass writes.
+bool Face::PreRead() const { return static_cast<int>(params_.style.Value() + 0.5f) == kLookEyeClone; }
+
 int Face::EffectMainVariant() const {
   const int look = static_cast<int>(params_.style.Value() + 0.5f);
   return look >= 0 && look < kLookCount ? look : -1;

@@ -32,6 +32,7 @@ class Face : public brand::Branded<fx::FXBase> {
   void ReleaseGL() override;
   void SetEffectUniforms() override;
   int EffectMainVariant() const override;
+  bool PreRead() const override;
   void AfterEffectDraw() override;
   void GetBrandLines(std::vector<std::string>* lines) override { lines->clear(); }
 

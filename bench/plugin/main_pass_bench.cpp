@@ -101,7 +101,12 @@ int main() {
   add("- tail, every look but Eye Clone",
       Cut(noTail, "    else if (style == LOOK_EYE_CLONE) res = lookEyeClone(f);\n", ""));
   // What the effect draws with: the program with the default look fixed.
-  add("specialised (default look)", face.MainVariantText(static_cast<size_t>(visagrid::kDefaultLook)));
+  const std::string fixed = face.MainVariantText(static_cast<size_t>(visagrid::kDefaultLook));
+  add("specialised (default look)", fixed);
+  add("specialised - screen logo", Cut(fixed, "#define FX_BRAND 1", "#define FX_BRAND 0"));
+  add("specialised - face loop", Cut(fixed, "return min(faceCount, MAXF);", "return 0;"));
+  add("specialised - final guard", Cut(fixed, "    fragColor = safePM(res);", "    fragColor = res;"));
+  add("specialised, preamble only", Cut(fixed, "    FacePixel f = facePreamble();\n", "    FacePixel f = facePreamble();\n    fragColor = f.s; return;\n"));
 
   for (Variant& v : variants) {
     std::string log, stage;
