@@ -4,6 +4,8 @@
 // safe maths, the preamble, the looks, the face loop), each drawn in turn in
 // one run and printed as a ratio to a pass-through drawn the same way.
 // Cut programs draw wrong pictures on purpose: they only say where the time goes.
+// Prints "init <programs> <ms>" (the effect's GL initialisation) and then one
+// Markdown table row per program.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -76,7 +78,7 @@ int main() {
     return 1;
   }
   // The general program and one per Style (MESA_SHADER_CACHE_DISABLE=true for a cold cache).
-  std::printf("GL initialisation with %zu specialised programs: %.0f ms\n", face.MainVariantCount(),
+  std::printf("init %zu %.0f\n", face.MainVariantCount(),
               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - init0).count());
   const std::string decl = face.StandardDeclarations();
   const std::string full = face.FragmentShaderText();
@@ -86,27 +88,33 @@ int main() {
   std::vector<Variant> variants;
   auto add = [&](const char* name, std::string text) { variants.push_back({name, std::move(text), {}, {}}); };
   add("pass-through", decl + "void main() { fragColor = texture(inputTexture, i_uv); }\n");
-  add("general program (all looks)", full);
-  add("- Studio 3D tail", Cut(full, "#define FX_MAKE_3D 1", "#define FX_MAKE_3D 0"));
-  add("- motion reveal tail", Cut(full, "#define FX_MOTION_REVEAL 1", "#define FX_MOTION_REVEAL 0"));
-  add("- screen logo tail", Cut(full, "#define FX_BRAND 1", "#define FX_BRAND 0"));
-  add("- whole tail", noTail);
-  add("- whole tail, plain maths", PlainMaths(noTail));
-  add("- tail, box look only", Cut(noTail, kDispatch, "    res = lookBox(f);\n"));
-  add("- tail, box look, no face loop",
+  add("general program: 11 looks, Studio 3D and motion reveal behind uniform tests", full);
+  add("general without the Studio 3D code", Cut(full, "#define FX_MAKE_3D 1", "#define FX_MAKE_3D 0"));
+  add("general without the motion reveal code", Cut(full, "#define FX_MOTION_REVEAL 1", "#define FX_MOTION_REVEAL 0"));
+  add("general without the screen logo code", Cut(full, "#define FX_BRAND 1", "#define FX_BRAND 0"));
+  add("general without those three (the tail)", noTail);
+  add("no tail, built-ins for the safe maths", PlainMaths(noTail));
+  add("no tail, the box look only", Cut(noTail, kDispatch, "    res = lookBox(f);\n"));
+  add("no tail, the box look only, no face loop",
       Cut(Cut(noTail, kDispatch, "    res = lookBox(f);\n"), "return min(faceCount, MAXF);", "return 0;"));
-  add("- tail, preamble only", Cut(noTail, kDispatch, "    res = f.s;\n"));
-  add("- tail, source only",
+  const std::string boxOnly = Cut(noTail, kDispatch, "    res = lookBox(f);\n");
+  add("no tail, the box look only, no label sampling",
+      Cut(boxOnly, "ink = max(texture(labelTex, t).r, 0.6 * texture(labelTex, t + vec2(split, 0.0)).r);", "ink = 0.0;"));
+  add("no tail, the box look only, no brand kit logo",
+      Cut(Cut(boxOnly, "acc = over(brandLogoBeside(q, vec2(-(tw + 0.5 * lh) * 0.5, -lh * 0.5), lh) * a, acc);", ""),
+          "acc = over(brandLogoBeside(P, l0, lh) * a, acc);", ""));
+  add("no tail, the preamble only (no look)", Cut(noTail, kDispatch, "    res = f.s;\n"));
+  add("no tail, every look, no preamble (the source only)",
       Cut(noTail, "    FacePixel f = facePreamble();\n", "    FacePixel f; f.s = srcPM(i_uv / maxUV);\n"));
-  add("- tail, every look but Eye Clone",
+  add("no tail, every look but Eye Clone",
       Cut(noTail, "    else if (style == LOOK_EYE_CLONE) res = lookEyeClone(f);\n", ""));
   // What the effect draws with: the program with the default look fixed.
   const std::string fixed = face.MainVariantText(static_cast<size_t>(visagrid::kDefaultLook));
-  add("specialised (default look)", fixed);
-  add("specialised - screen logo", Cut(fixed, "#define FX_BRAND 1", "#define FX_BRAND 0"));
-  add("specialised - face loop", Cut(fixed, "return min(faceCount, MAXF);", "return 0;"));
-  add("specialised - final guard", Cut(fixed, "    fragColor = safePM(res);", "    fragColor = res;"));
-  add("specialised, preamble only", Cut(fixed, "    FacePixel f = facePreamble();\n", "    FacePixel f = facePreamble();\n    fragColor = f.s; return;\n"));
+  add("specialised: default look fixed, no tail (what draws now)", fixed);
+  add("specialised without the screen logo code", Cut(fixed, "#define FX_BRAND 1", "#define FX_BRAND 0"));
+  add("specialised without the face loop", Cut(fixed, "return min(faceCount, MAXF);", "return 0;"));
+  add("specialised without the final safePM guard", Cut(fixed, "    fragColor = safePM(res);", "    fragColor = res;"));
+  add("specialised, the preamble only", Cut(fixed, "    FacePixel f = facePreamble();\n", "    FacePixel f = facePreamble();\n    fragColor = f.s; return;\n"));
 
   for (Variant& v : variants) {
     std::string log, stage;
@@ -118,7 +126,7 @@ int main() {
       std::fprintf(stderr, "%s: %s failed: %s\n", v.name, stage.c_str(), log.c_str());
       return 1;
     }
-    std::printf("compiled %-36s %8.1f ms\n", v.name, compileMs);
+    std::fprintf(stderr, "compiled %-36s %8.1f ms\n", v.name, compileMs);
   }
 
   std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
@@ -157,8 +165,8 @@ int main() {
     return x[x.size() / 2];
   };
   const double pass = median(variants[0].ms);
-  std::printf("\nmain pass at %d x %d, no face, default parameters (median of %d draws)\n", kWidth, kHeight, rounds);
-  for (Variant& v : variants) std::printf("%-36s %8.2f ms %7.2f x pass-through\n", v.name, median(v.ms), median(v.ms) / pass);
+  // Markdown rows: what was cut, ms, ratio to the pass-through.
+  for (Variant& v : variants) std::printf("| %s | %.2f | %.2f |\n", v.name, median(v.ms), median(v.ms) / pass);
   face.DeInitGL();
   return 0;
 }
