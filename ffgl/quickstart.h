@@ -83,8 +83,12 @@ class Plugin {
   GLuint MainProgram() const;
   size_t MainVariantCount() const { return variantTexts_.size(); }
   const std::string& MainVariantText(size_t index) const { return variantTexts_.at(index); }
-  // Bench and test access: the general program's id, whatever is chosen.
+  // Bench and test access: the general program and the compiled variants
+  // (0 before GL initialisation or where one failed), whatever is chosen.
   GLuint GeneralProgram() const { return mainProgram_.Id(); }
+  GLuint MainVariantProgram(size_t index) const {
+    return index < variantPrograms_.size() ? variantPrograms_[index].Id() : 0;
+  }
   const ovgl::FullscreenQuad& Quad() const { return quad_; }
   const std::string& FragmentShaderText() const { return fragmentText_; }
 

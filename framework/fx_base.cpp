@@ -60,10 +60,10 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int a
   if (preFlag_) preText_ = AssemblePreText(fragmentSource);
 }
 
-int FXBase::AddSpecialisedMain(const std::string& defines) {
+int FXBase::AddSpecialisedMain(const std::string& defines, bool screenLogo) {
   AssemblyFlags flags;
   flags.genericInertia = genericInertia_;
-  flags.brand = brandFlag_;
+  flags.brand = brandFlag_ && screenLogo;
   return static_cast<int>(AddMainVariant(AssembleMainText(defines + effectSource_, flags)));
 }
 

@@ -43,9 +43,12 @@ Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect
   SetupBrand("", "", false, 1, 0);
   EnablePre(40, 24);
   SetupEffect(FaceShaderSource(), true, 6, 2);
-  // One program per Style value with the look fixed, all compiled at GL
-  // initialisation so that a Style change never waits for a compile.
-  for (int look = 0; look < kLookCount; ++look) AddSpecialisedMain("#define FX_LOOK " + std::to_string(look) + "\n");
+  // One program per Style value with the look fixed, without and then with
+  // the screen logo, all compiled at GL initialisation so that no parameter
+  // change waits for a compile.
+  for (bool screenLogo : {false, true})
+    for (int look = 0; look < kLookCount; ++look)
+      AddSpecialisedMain("#define FX_LOOK " + std::to_string(look) + "\n", screenLogo);
 }
 
 // Only Eye Clone reads the layout table the pre pass writes.
@@ -53,7 +56,8 @@ bool Face::PreRead() const { return static_cast<int>(params_.style.Value() + 0.5
 
 int Face::EffectMainVariant() const {
   const int look = static_cast<int>(params_.style.Value() + 0.5f);
-  return look >= 0 && look < kLookCount ? look : -1;
+  if (look < 0 || look >= kLookCount) return -1;
+  return ScreenLogoPlaced() ? kLookCount + look : look;
 }
 
 Face::~Face() { worker_.Stop(); }

@@ -56,7 +56,9 @@ class SpecialisedMainTest : public ::testing::Test {
     for (uint32_t i = 0; i < face_.ParamCount(); ++i) {
       ffglqs::Param* p = face_.ParamAt(i);
       const std::string& n = p->Name();
-      if (p->IsTextual() || n == "Style" || n == "Studio_3D" || n == "Motion_Mode" || n == "Motion") continue;
+      if (p->IsTextual() || n == "Style" || n == "Studio_3D" || n == "Motion_Mode" || n == "Motion" ||
+          n == "Logo_Place")
+        continue;
       const float t = std::fmod(0.37f * static_cast<float>(i) + 0.29f * static_cast<float>(set), 1.f);
       p->SetFloat(p->Min() + t * (p->Max() - p->Min()));
     }
@@ -111,21 +113,20 @@ class SpecialisedMainTest : public ::testing::Test {
 };
 
 TEST_F(SpecialisedMainTest, EveryLookDrawsAsTheGeneralProgram) {
-  ASSERT_EQ(face_.MainVariantCount(), static_cast<size_t>(visagrid::kLookCount));
-  std::vector<ovgl::ProgramName> variants;
-  for (size_t v = 0; v < face_.MainVariantCount(); ++v) {
-    std::string log, stage;
-    variants.push_back(ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(),
-                                         face_.StandardDeclarations() + face_.MainVariantText(v), &log, &stage));
-    ASSERT_TRUE(variants.back()) << stage << ": " << log;
-  }
+  // Every look without the screen logo code, then every look with it.
+  ASSERT_EQ(face_.MainVariantCount(), static_cast<size_t>(2 * visagrid::kLookCount));
+  for (size_t v = 0; v < face_.MainVariantCount(); ++v) ASSERT_NE(face_.MainVariantProgram(v), 0u) << v;
   for (int set = -1; set < 3; ++set) {
     if (set >= 0) Spread(set);
     for (int look = 0; look < visagrid::kLookCount; ++look) {
       Set("Style", static_cast<float>(look));
+      // "With Text" leaves the screen logo code out; "Bottom Left" keeps it.
+      const int place = (set + look) % 2 == 0 ? 1 : 4;
+      Set("Logo_Place", static_cast<float>(place));
       for (int faces : {0, 3}) {
+        const size_t variant = static_cast<size_t>(look + (place >= 2 ? visagrid::kLookCount : 0));
         const std::vector<uint8_t> general = Draw(face_.GeneralProgram(), faces);
-        const std::vector<uint8_t> fixed = Draw(variants[static_cast<size_t>(look)].Get(), faces);
+        const std::vector<uint8_t> fixed = Draw(face_.MainVariantProgram(variant), faces);
         // The compiler may order a look's float arithmetic differently once
         // its branch is the only one: a channel may round one 8-bit level
         // apart, on a few pixels only, never more.
@@ -137,7 +138,8 @@ TEST_F(SpecialisedMainTest, EveryLookDrawsAsTheGeneralProgram) {
           worst = std::max(worst, d);
         }
         const std::string where =
-            "Style " + std::to_string(look) + ", parameter set " + std::to_string(set) + ", " + std::to_string(faces) + " faces";
+            "Style " + std::to_string(look) + ", parameter set " + std::to_string(set) + ", " + std::to_string(faces) +
+            " faces, Logo_Place " + std::to_string(place);
         EXPECT_LE(worst, 1) << where;
         EXPECT_LE(differing, general.size() / 1000) << where;
       }
@@ -145,23 +147,36 @@ TEST_F(SpecialisedMainTest, EveryLookDrawsAsTheGeneralProgram) {
   }
 }
 
-// The effect draws with the specialised program only where it is exact.
-TEST_F(SpecialisedMainTest, StudioThreeDAndMotionRevealKeepTheGeneralProgram) {
+// The effect draws with a specialised program only where it is exact: the
+// general one wherever Studio 3D or motion reveal draws, the one with the
+// screen logo code wherever the logo has a screen placement.
+TEST_F(SpecialisedMainTest, EachFrameDrawsWithTheProgramItsParametersAllow) {
+  enum Program { kGeneral, kNoScreenLogo, kScreenLogo };
   struct Case {
-    float studio3D, motionMode, motion;
-    bool specialised;
-  } cases[] = {{0.f, 0.f, 1.f, true}, {0.5f, 0.f, 1.f, false}, {0.f, 1.f, 1.f, false}, {0.f, 1.f, 0.f, true}};
+    float studio3D, motionMode, motion, logoPlace;
+    Program program;
+  } cases[] = {{0.f, 0.f, 1.f, 1.f, kNoScreenLogo}, {0.5f, 0.f, 1.f, 1.f, kGeneral},
+               {0.f, 1.f, 1.f, 1.f, kGeneral},      {0.f, 1.f, 0.f, 1.f, kNoScreenLogo},
+               {0.f, 0.f, 1.f, 0.f, kNoScreenLogo}, {0.f, 0.f, 1.f, 4.f, kScreenLogo},
+               {0.5f, 0.f, 1.f, 6.f, kGeneral}};
+  const int look = visagrid::kLookMesh;
+  Set("Style", static_cast<float>(look));
   for (const Case& c : cases) {
     Set("Studio_3D", c.studio3D);
     Set("Motion_Mode", c.motionMode);
     Set("Motion", c.motion);
+    Set("Logo_Place", c.logoPlace);
     ffgl::TextureInfo info{kWidth, kHeight, kWidth, kHeight, input_.Get()};
     ffgl::TextureInfo* list[1] = {&info};
     ffgl::ProcessOpenGLRecord record{1, list, target_.Fbo()};
     glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
     ASSERT_EQ(face_.ProcessOpenGL(&record), ffglqs::FF_SUCCESS);
-    EXPECT_EQ(face_.MainProgram() != face_.GeneralProgram(), c.specialised)
-        << c.studio3D << " " << c.motionMode << " " << c.motion;
+    const GLuint expected = c.program == kGeneral ? face_.GeneralProgram()
+                            : c.program == kScreenLogo
+                                ? face_.MainVariantProgram(static_cast<size_t>(visagrid::kLookCount + look))
+                                : face_.MainVariantProgram(static_cast<size_t>(look));
+    EXPECT_EQ(face_.MainProgram(), expected) << c.studio3D << " " << c.motionMode << " " << c.motion << " "
+                                             << c.logoPlace;
   }
 }
 
