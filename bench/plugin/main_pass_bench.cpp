@@ -110,8 +110,9 @@ int main() {
       Cut(noTail, "    else if (style == LOOK_EYE_CLONE) res = lookEyeClone(f);\n", ""));
   // What the effect draws with: the program with the default look fixed.
   const std::string fixed = face.MainVariantText(static_cast<size_t>(visagrid::kDefaultLook));
-  add("specialised: default look fixed, no tail (what draws now)", fixed);
-  add("specialised without the screen logo code", Cut(fixed, "#define FX_BRAND 1", "#define FX_BRAND 0"));
+  add("specialised: default look fixed, no tail (what draws by default)", fixed);
+  add("specialised with the screen logo code (a screen placement)",
+      face.MainVariantText(static_cast<size_t>(visagrid::kLookCount + visagrid::kDefaultLook)));
   add("specialised without the face loop", Cut(fixed, "return min(faceCount, MAXF);", "return 0;"));
   add("specialised without the final safePM guard", Cut(fixed, "    fragColor = safePM(res);", "    fragColor = res;"));
   add("specialised, the preamble only", Cut(fixed, "    FacePixel f = facePreamble();\n", "    FacePixel f = facePreamble();\n    fragColor = f.s; return;\n"));
