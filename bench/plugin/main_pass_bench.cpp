@@ -87,7 +87,7 @@ int main() {
                                  "#define FX_BRAND 1", "#define FX_BRAND 0");
   std::vector<Variant> variants;
   auto add = [&](const char* name, std::string text) { variants.push_back({name, std::move(text), {}, {}}); };
-  add("pass-through", decl + "void main() { fragColor = texture(inputTexture, i_uv); }\n");
+  add("pass-through", "void main() { fragColor = texture(inputTexture, i_uv); }\n");
   add("general program: 11 looks, Studio 3D and motion reveal behind uniform tests", full);
   add("general without the Studio 3D code", Cut(full, "#define FX_MAKE_3D 1", "#define FX_MAKE_3D 0"));
   add("general without the motion reveal code", Cut(full, "#define FX_MOTION_REVEAL 1", "#define FX_MOTION_REVEAL 0"));
@@ -120,8 +120,7 @@ int main() {
   for (Variant& v : variants) {
     std::string log, stage;
     const auto t0 = std::chrono::steady_clock::now();
-    v.program = ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(), v.name == variants[0].name ? v.text : decl + v.text,
-                                  &log, &stage);
+    v.program = ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(), decl + v.text, &log, &stage);
     const double compileMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!v.program) {
       std::fprintf(stderr, "%s: %s failed: %s\n", v.name, stage.c_str(), log.c_str());
