@@ -47,6 +47,10 @@ class Branded : public Base {
     brandAtlas_.SetWaitForRows(wait);
   }
 
+  // Whether the logo may be drawn on the screen this frame (a screen
+  // placement, loaded or not): without it the screen logo code is idle.
+  bool ScreenLogoPlaced() const { return LogoPlacement(params_.logoPlace.Value()) >= 2; }
+
   // The brand text lines; effects without brand text return none.
   virtual void GetBrandLines(std::vector<std::string>* lines) {
     *lines = DefaultBrandLines(textParamName_, {}, [this](const std::string& name) -> std::optional<std::string> {

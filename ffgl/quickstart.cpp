@@ -136,12 +136,30 @@ void Plugin::SendParamUniforms(GLuint program) const {
   }
 }
 
+size_t Plugin::AddMainVariant(std::string text) {
+  variantTexts_.push_back(std::move(text));
+  return variantTexts_.size() - 1;
+}
+
+GLuint Plugin::MainProgram() const {
+  const bool chosen = activeVariant_ >= 0 && static_cast<size_t>(activeVariant_) < variantPrograms_.size();
+  if (chosen && variantPrograms_[static_cast<size_t>(activeVariant_)].Valid())
+    return variantPrograms_[static_cast<size_t>(activeVariant_)].Id();
+  return mainProgram_.Id();
+}
+
 FFResult Plugin::InitGL(const ffgl::Viewport& viewport) {
   if (glReady_) DeInitGL();
   viewport_ = viewport;
   if (!ovgl::Load()) return FF_FAIL;
   if (!mainProgram_.Compile(EffectVertexShader(), StandardDeclarations() + fragmentText_)) return FF_FAIL;
+  // Variants cost compile time here, never at a parameter change.
+  variantPrograms_.clear();
+  variantPrograms_.resize(variantTexts_.size());
+  for (size_t i = 0; i < variantTexts_.size(); ++i)
+    variantPrograms_[i].Compile(EffectVertexShader(), StandardDeclarations() + variantTexts_[i]);
   if (!quad_.Create()) {
+    variantPrograms_.clear();
     mainProgram_.Reset();
     return FF_FAIL;
   }
@@ -158,6 +176,8 @@ FFResult Plugin::DeInitGL() {
   if (!glReady_) return FF_SUCCESS;
   Clean();
   quad_.Reset();
+  variantPrograms_.clear();
+  activeVariant_ = -1;
   mainProgram_.Reset();
   glReady_ = false;
   glContext_ = nullptr;
@@ -232,9 +252,10 @@ FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLRecord* record) {
   if (!glReady_ || !record || platform::CurrentGLContext() != glContext_ || !FirstInputIsUsable(record))
     return FF_FAIL;
   AdvanceClock();
-  ovgl::ScopedProgram use(mainProgram_.Id());
-  SendStandardUniforms(mainProgram_.Id());
-  SendParamUniforms(mainProgram_.Id());
+  activeVariant_ = ChooseMainVariant();
+  ovgl::ScopedProgram use(MainProgram());
+  SendStandardUniforms(MainProgram());
+  SendParamUniforms(MainProgram());
   const FFResult result = Render(record);
   frame_ = frame_ < INT32_MAX ? frame_ + 1 : 0;  // a year and more of frames wraps, never overflows
   return result;

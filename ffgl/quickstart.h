@@ -78,7 +78,17 @@ class Plugin {
   float Bpm() const { return bpm_; }
   float BarPhase() const { return barPhase_; }
   const ffgl::Viewport& CurrentViewport() const { return viewport_; }
-  GLuint MainProgram() const { return mainProgram_.Id(); }
+  // The program of this frame: a specialised variant when the effect chose
+  // one for the frame and it compiled, else the general program.
+  GLuint MainProgram() const;
+  size_t MainVariantCount() const { return variantTexts_.size(); }
+  const std::string& MainVariantText(size_t index) const { return variantTexts_.at(index); }
+  // Bench and test access: the general program and the compiled variants
+  // (0 before GL initialisation or where one failed), whatever is chosen.
+  GLuint GeneralProgram() const { return mainProgram_.Id(); }
+  GLuint MainVariantProgram(size_t index) const {
+    return index < variantPrograms_.size() ? variantPrograms_[index].Id() : 0;
+  }
   const ovgl::FullscreenQuad& Quad() const { return quad_; }
   const std::string& FragmentShaderText() const { return fragmentText_; }
 
@@ -94,10 +104,17 @@ class Plugin {
  protected:
   // Stores the effect's fragment text; compiled at GL initialisation.
   void SetFragmentShader(std::string text) { fragmentText_ = std::move(text); }
+  // A variant of the main program with the same output for the frames it is
+  // chosen for, compiled at GL initialisation after the general one; returns
+  // its index. A variant that fails to compile is never chosen.
+  size_t AddMainVariant(std::string text);
 
   // ---- hooks ----
   // After the main program and quad exist. FF_FAIL fails the host's GL init.
   virtual FFResult Init() { return FF_SUCCESS; }
+  // Per frame, before any uniform is sent: the variant to draw with, or -1
+  // for the general program.
+  virtual int ChooseMainVariant() const { return -1; }
   // Per frame, with the main program bound and its uniforms set.
   virtual FFResult Render(const ffgl::ProcessOpenGLRecord* record) = 0;
   // GL release: free every GL object the effect made.
@@ -111,6 +128,9 @@ class Plugin {
   std::vector<Param> params_;
   std::string fragmentText_;
   SharedProgram mainProgram_;
+  std::vector<std::string> variantTexts_;
+  std::vector<SharedProgram> variantPrograms_;
+  int activeVariant_ = -1;
   ovgl::FullscreenQuad quad_;
   bool glReady_ = false;
   void* glContext_ = nullptr;  // the GL context InitGL ran in

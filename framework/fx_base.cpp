@@ -54,7 +54,23 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int a
   flags.motionReveal = motionFlag_;
   flags.brand = brandFlag_;
   SetFragmentShader(AssembleMainText(fragmentSource, flags));
+  effectSource_ = fragmentSource;
   if (preFlag_) preText_ = AssemblePreText(fragmentSource);
+}
+
+int FXBase::AddSpecialisedMain(const std::string& defines, bool screenLogo) {
+  AssemblyFlags flags;
+  flags.genericInertia = genericInertia_;
+  flags.brand = brandFlag_ && screenLogo;
+  return static_cast<int>(AddMainVariant(AssembleMainText(defines + effectSource_, flags)));
+}
+
+// The wrapper's own conditions for Studio 3D and motion reveal: where
+// either would draw, only the general program has it.
+int FXBase::ChooseMainVariant() const {
+  if (studio3D_ && params_.studio3D.Value() > 0.001f) return -1;
+  if (motionFlag_ && params_.motionMode.Value() > 0.5f && params_.motion.Value() > 0.001f) return -1;
+  return EffectMainVariant();
 }
 
 ffglqs::FFResult FXBase::Init() {

@@ -79,6 +79,17 @@ class FXBase : public ffglqs::Effect {
  protected:
   // Called once, last, from the effect's constructor.
   void SetupEffect(const std::string& fragmentSource, bool studio3D, int autoMaterial, int scopePreset);
+  // After SetupEffect: a main program of the same source with `defines`
+  // ahead of it and Studio 3D and motion reveal compiled out (and the screen
+  // logo unless screenLogo), drawn on the frames where both are off and
+  // EffectMainVariant() names it. Returns the index EffectMainVariant()
+  // names it by.
+  int AddSpecialisedMain(const std::string& defines, bool screenLogo);
+  // The specialised main program this frame's parameters allow, or -1.
+  virtual int EffectMainVariant() const { return -1; }
+  // Whether this frame's main pass reads the pre table; the pre pass rests
+  // otherwise and runs again, before the main pass, on the first frame that does.
+  virtual bool PreRead() const { return true; }
   // Before SetupEffect: the effect defines vec4 fxPre(vec2 uv), evaluated
   // once per frame into a small target (fixed size when fixedWidth > 0).
   void EnablePre(int fixedWidth, int fixedHeight);
@@ -118,6 +129,7 @@ class FXBase : public ffglqs::Effect {
   const ovgl::RenderTarget* ChooseMainTarget(Size scaled, double scale, Size debrisViewport);
   void RunDebris(const GLint viewport[4], bool canEmit);
   void RunMainPass(GLuint input, float maxU, float maxV, const ovgl::RenderTarget* offscreen);
+  int ChooseMainVariant() const override;
   void Blit(const ovgl::RenderTarget& source);
   float BarClock();
 
@@ -143,6 +155,7 @@ class FXBase : public ffglqs::Effect {
   Size preFixed_;
   int autoMaterial_ = 0;
   std::string preText_;
+  std::string effectSource_;   // as handed to SetupEffect, for the specialised programs
 
   // programs
   ffglqs::SharedProgram preProgram_, copyProgram_;

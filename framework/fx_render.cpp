@@ -118,7 +118,7 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   // and state stages never run here, so they take no mark and the pass
   // timer reports 0 for them.
   AfterFields();
-  if (preFlag_) {
+  if (preFlag_ && PreRead()) {
     StageMark(Stage::Pre);
     RunPrePass(input, maxU, maxV, scaled);
   }

@@ -2,6 +2,7 @@
 #include "plugin/face.h"
 
 #include <cmath>
+#include <string>
 
 #include "detector/facedetect.h"
 #include "ffgl/host_log.h"
@@ -10,6 +11,7 @@
 #include "platform/platform.h"
 #include "plugin/core/face_limits.h"
 #include "plugin/core/face_uniforms.h"
+#include "plugin/core/looks.h"
 #include "plugin/core/sync_mode.h"
 #include "plugin/core/tracker_update.h"
 #include "plugin/face_shader.h"
@@ -44,6 +46,21 @@ Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect
   labelAtlas_.SetWaitForRows(FaceSyncMode());
   EnablePre(kEyeClones, kMaxFaces);  // Eye Clone's layout table
   SetupEffect(FaceShaderSource(), true, 6, 2);
+  // One program per Style value with the look fixed, without and then with
+  // the screen logo, all compiled at GL initialisation so that no parameter
+  // change waits for a compile.
+  for (bool screenLogo : {false, true})
+    for (int look = 0; look < kLookCount; ++look)
+      AddSpecialisedMain("#define FX_LOOK " + std::to_string(look) + "\n", screenLogo);
+}
+
+// Only Eye Clone reads the layout table the pre pass writes.
+bool Face::PreRead() const { return static_cast<int>(params_.style.Value() + 0.5f) == kLookEyeClone; }
+
+int Face::EffectMainVariant() const {
+  const int look = static_cast<int>(params_.style.Value() + 0.5f);
+  if (look < 0 || look >= kLookCount) return -1;
+  return ScreenLogoPlaced() ? kLookCount + look : look;
 }
 
 Face::~Face() { worker_.Stop(); }

@@ -31,6 +31,8 @@ class Face : public brand::Branded<fx::FXBase> {
   ffglqs::FFResult RenderFrame(const ffgl::ProcessOpenGLRecord* frameData) override;
   void ReleaseGL() override;
   void SetEffectUniforms() override;
+  int EffectMainVariant() const override;
+  bool PreRead() const override;
   void AfterEffectDraw() override;
   void GetBrandLines(std::vector<std::string>* lines) override { lines->clear(); }
 

@@ -1,10 +1,16 @@
 // The style dispatch: each look ends the shader; every index without a
 // branch of its own draws the box overlay look. The LOOK_ constants come
-// from the look table (plugin/core/looks.h).
+// from the look table (plugin/core/looks.h). A program built with FX_LOOK
+// defined draws that look only: the compiler drops every other branch, which
+// llvmpipe would otherwise run with all its pixels masked off.
 void main()
 {
     FacePixel f = facePreamble();
+#ifdef FX_LOOK
+    const int style = FX_LOOK;
+#else
     int style = int(Style + 0.5);
+#endif
     vec4 res;
     if (style == LOOK_FACE_CARD) res = lookCard(f);
     else if (style == LOOK_MEASURE) res = lookMeasure(f);

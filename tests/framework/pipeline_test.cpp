@@ -360,3 +360,39 @@ TEST_F(Pipeline, MotionRevealWithNothingMovingShowsTheInput) {
 }
 
 }  // namespace
+
+// The pre pass rests on frames whose main pass does not read its table and
+// runs again before the main pass of the first frame that does: that frame
+// equals the same frame of an effect that never rested.
+TEST_F(Pipeline, PrePassRestsUntilItsTableIsReadAgain) {
+  fxtest::EffectConfig config = Config(
+      "vec4 fxPre(vec2 uv) { return vec4(fract(0.37 * time), uv, 1.0); }\n"
+      "void main()\n{\n  fragColor = vec4(preCell(fxUV0 / maxUV).xyz, 1.0);\n}\n",
+      false);
+  config.pre = true;
+  fxtest::TestEffect resting(config), running(config);
+  testsupport::EffectHost host(32, 32, Grey, 0, 0, ovgl::TargetFormat::RGBA32F);
+  ASSERT_EQ(host.Init(resting), ffglqs::FF_SUCCESS);
+  ASSERT_EQ(host.Init(running), ffglqs::FF_SUCCESS);
+  auto table = [](const fxtest::TestEffect& effect) {
+    return testsupport::ReadTexture(effect.PreTexture()).pixels[0].r;
+  };
+  ASSERT_EQ(host.Frame(resting, 1.0), ffglqs::FF_SUCCESS);
+  const float first = table(resting);
+  resting.preRead = false;
+  ASSERT_EQ(host.Frame(resting, 2.0), ffglqs::FF_SUCCESS);
+  EXPECT_EQ(table(resting), first);  // rested: still the first frame's table
+  resting.preRead = true;
+  for (double t : {1.0, 2.0, 3.0}) ASSERT_EQ(host.Frame(running, t), ffglqs::FF_SUCCESS);
+  const std::vector<Rgba> expected = host.Read().pixels;
+  ASSERT_EQ(host.Frame(resting, 3.0), ffglqs::FF_SUCCESS);
+  const std::vector<Rgba> out = host.Read().pixels;
+  EXPECT_NE(table(resting), first);
+  for (size_t i = 0; i < out.size(); ++i) {
+    ASSERT_EQ(out[i].r, expected[i].r) << i;
+    ASSERT_EQ(out[i].g, expected[i].g) << i;
+    ASSERT_EQ(out[i].b, expected[i].b) << i;
+  }
+  EXPECT_EQ(resting.DeInitGL(), ffglqs::FF_SUCCESS);
+  EXPECT_EQ(running.DeInitGL(), ffglqs::FF_SUCCESS);
+}

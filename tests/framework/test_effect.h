@@ -45,10 +45,13 @@ class TestEffect : public brand::Branded<fx::FXBase> {
   }
 
   std::vector<std::string> hooks;
+  // What PreRead() answers: false lets the pre pass rest.
+  bool preRead = true;
   // Runs in the middle of the frame, after the field stage.
   std::function<void()> afterFields;
 
  protected:
+  bool PreRead() const override { return preRead; }
   void SetEffectUniforms() override { hooks.push_back("SetEffectUniforms"); }
   void AfterEffectDraw() override { hooks.push_back("AfterEffectDraw"); }
   void AfterFields() override {

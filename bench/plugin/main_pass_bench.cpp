@@ -1,0 +1,172 @@
+// What each piece of the face effect's general main pass costs with no face in the
+// picture, at 1280 x 720 and every parameter at its default: the shipped
+// program against copies with one piece cut out (the framework's tail, the
+// safe maths, the preamble, the looks, the face loop), each drawn in turn in
+// one run and printed as a ratio to a pass-through drawn the same way.
+// Cut programs draw wrong pictures on purpose: they only say where the time goes.
+// Prints "init <programs> <ms>" (the effect's GL initialisation) and then one
+// Markdown table row per program.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/shader_assembly.h"
+#include "gl/objects.h"
+#include "plugin/core/looks.h"
+#include "plugin/face.h"
+#include "tools/glcontext/gl_context.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+struct Variant {
+  const char* name;
+  std::string text;
+  ovgl::ProgramName program;
+  std::vector<double> ms;
+};
+
+std::string Cut(std::string text, const std::string& from, const std::string& to) {
+  const std::string out = fx::ReplaceFirst(text, from, to);
+  if (out == text) std::fprintf(stderr, "cut not applied: %s\n", from.c_str());
+  return out;
+}
+
+// The built-ins back in place of the guarded calls, after the guard block.
+std::string PlainMaths(const std::string& text) {
+  const std::string marker = "// ======================================================= OstrelFX common";
+  const size_t at = text.find(marker);
+  if (at == std::string::npos) return text;
+  std::string tail = text.substr(at);
+  for (const char* name : {"Smoothstep", "Normalize", "Sqrt", "Pow", "Atan", "Log2", "Log"})
+    tail = fx::ReplaceAll(tail, std::string("fx") + name + "(",
+                          std::string(1, static_cast<char>(name[0] - 'A' + 'a')) + (name + 1) + "(");
+  return text.substr(0, at) + tail;
+}
+
+const char* kDispatch =
+    "    if (style == LOOK_FACE_CARD) res = lookCard(f);\n"
+    "    else if (style == LOOK_MEASURE) res = lookMeasure(f);\n"
+    "    else if (style == LOOK_MESH) res = lookMesh(f);\n"
+    "    else if (style == LOOK_PANELS) res = lookPanels(f);\n"
+    "    else if (style == LOOK_FEATURE_HACK) res = lookFeatureHack(f);\n"
+    "    else if (style == LOOK_FLOWER_VEIL) res = lookFlowerVeil(f);\n"
+    "    else if (style == LOOK_EYE_BAND) res = lookEyeBand(f);\n"
+    "    else if (style == LOOK_CIRCUIT) res = lookCircuit(f);\n"
+    "    else if (style == LOOK_EYE_CLONE) res = lookEyeClone(f);\n"
+    "    else res = lookBox(f);\n";
+
+}  // namespace
+
+int main() {
+  std::string error;
+  auto context = hostgl::Context::Create(&error);
+  if (!context) {
+    std::fprintf(stderr, "no GL context: %s\n", error.c_str());
+    return 1;
+  }
+  ovgl::Load();
+  visagrid::Face face;
+  const ffgl::Viewport viewport{0, 0, kWidth, kHeight};
+  const auto init0 = std::chrono::steady_clock::now();
+  if (face.InitGL(viewport) != ffglqs::FF_SUCCESS) {
+    std::fprintf(stderr, "GL initialisation failed\n");
+    return 1;
+  }
+  // The general program and one per Style (MESA_SHADER_CACHE_DISABLE=true for a cold cache).
+  std::printf("init %zu %.0f\n", face.MainVariantCount(),
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - init0).count());
+  const std::string decl = face.StandardDeclarations();
+  const std::string full = face.FragmentShaderText();
+  const std::string noTail = Cut(Cut(Cut(full, "#define FX_MAKE_3D 1", "#define FX_MAKE_3D 0"),
+                                     "#define FX_MOTION_REVEAL 1", "#define FX_MOTION_REVEAL 0"),
+                                 "#define FX_BRAND 1", "#define FX_BRAND 0");
+  std::vector<Variant> variants;
+  auto add = [&](const char* name, std::string text) { variants.push_back({name, std::move(text), {}, {}}); };
+  add("pass-through", "void main() { fragColor = texture(inputTexture, i_uv); }\n");
+  add("general program: 11 looks, Studio 3D and motion reveal behind uniform tests", full);
+  add("general without the Studio 3D code", Cut(full, "#define FX_MAKE_3D 1", "#define FX_MAKE_3D 0"));
+  add("general without the motion reveal code", Cut(full, "#define FX_MOTION_REVEAL 1", "#define FX_MOTION_REVEAL 0"));
+  add("general without the screen logo code", Cut(full, "#define FX_BRAND 1", "#define FX_BRAND 0"));
+  add("general without those three (the tail)", noTail);
+  add("no tail, built-ins for the safe maths", PlainMaths(noTail));
+  add("no tail, the box look only", Cut(noTail, kDispatch, "    res = lookBox(f);\n"));
+  add("no tail, the box look only, no face loop",
+      Cut(Cut(noTail, kDispatch, "    res = lookBox(f);\n"), "return min(faceCount, MAXF);", "return 0;"));
+  const std::string boxOnly = Cut(noTail, kDispatch, "    res = lookBox(f);\n");
+  add("no tail, the box look only, no label sampling",
+      Cut(boxOnly, "ink = max(texture(labelTex, t).r, 0.6 * texture(labelTex, t + vec2(split, 0.0)).r);", "ink = 0.0;"));
+  add("no tail, the box look only, no brand kit logo",
+      Cut(Cut(boxOnly, "acc = over(brandLogoBeside(q, vec2(-(tw + 0.5 * lh) * 0.5, -lh * 0.5), lh) * a, acc);", ""),
+          "acc = over(brandLogoBeside(P, l0, lh) * a, acc);", ""));
+  add("no tail, the preamble only (no look)", Cut(noTail, kDispatch, "    res = f.s;\n"));
+  add("no tail, every look, no preamble (the source only)",
+      Cut(noTail, "    FacePixel f = facePreamble();\n", "    FacePixel f; f.s = srcPM(i_uv / maxUV);\n"));
+  add("no tail, every look but Eye Clone",
+      Cut(noTail, "    else if (style == LOOK_EYE_CLONE) res = lookEyeClone(f);\n", ""));
+  // What the effect draws with: the program with the default look fixed.
+  const std::string fixed = face.MainVariantText(static_cast<size_t>(visagrid::kDefaultLook));
+  add("specialised: default look fixed, no tail (what draws by default)", fixed);
+  add("specialised with the screen logo code (a screen placement)",
+      face.MainVariantText(static_cast<size_t>(visagrid::kLookCount + visagrid::kDefaultLook)));
+  add("specialised without the face loop", Cut(fixed, "return min(faceCount, MAXF);", "return 0;"));
+  add("specialised without the final safePM guard", Cut(fixed, "    fragColor = safePM(res);", "    fragColor = res;"));
+  add("specialised, the preamble only", Cut(fixed, "    FacePixel f = facePreamble();\n", "    FacePixel f = facePreamble();\n    fragColor = f.s; return;\n"));
+
+  for (Variant& v : variants) {
+    std::string log, stage;
+    const auto t0 = std::chrono::steady_clock::now();
+    v.program = ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(), decl + v.text, &log, &stage);
+    const double compileMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!v.program) {
+      std::fprintf(stderr, "%s: %s failed: %s\n", v.name, stage.c_str(), log.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "compiled %-36s %8.1f ms\n", v.name, compileMs);
+  }
+
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7) & 255);
+  ovgl::Texture input = ovgl::MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, input.Get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  ovgl::RenderTarget target;
+  target.Create(kWidth, kHeight, ovgl::TargetFormat::RGBA8);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
+  glViewport(0, 0, kWidth, kHeight);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, input.Get());
+
+  const int rounds = 15;
+  for (int r = 0; r < rounds + 2; ++r)
+    for (Variant& v : variants) {
+      const GLuint p = v.program.Get();
+      glUseProgram(p);
+      face.SendStandardUniforms(p);
+      face.SendParamUniforms(p);
+      glUniform2f(glGetUniformLocation(p, "maxUV"), 1.f, 1.f);
+      glUniform2f(glGetUniformLocation(p, "resolution"), kWidth, kHeight);
+      glUniform2f(glGetUniformLocation(p, "fieldTexel"), 1.f / 320.f, 1.f / 180.f);
+      glFinish();
+      const auto t0 = std::chrono::steady_clock::now();
+      face.Quad().Draw();
+      glFinish();
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (r >= 2) v.ms.push_back(ms);
+    }
+  auto median = [](std::vector<double> x) {
+    std::sort(x.begin(), x.end());
+    return x[x.size() / 2];
+  };
+  const double pass = median(variants[0].ms);
+  // Markdown rows: what was cut, ms, ratio to the pass-through.
+  for (Variant& v : variants) std::printf("| %s | %.2f | %.2f |\n", v.name, median(v.ms), median(v.ms) / pass);
+  face.DeInitGL();
+  return 0;
+}
