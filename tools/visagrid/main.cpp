@@ -31,7 +31,7 @@ const char* kUsage =
     "usage: visagrid info PLUGIN [--json]\n"
     "       visagrid render PLUGIN --input PATH [--output PATH] [--size WxH] [--frames N] [--fps F]\n"
     "                       [--set NAME=VALUE]... [--instances K] [--pot] [--sync] [--json] [--no-check-state]\n"
-    "                       [--odd-host CASE|each|all]\n"
+    "                       [--odd-host CASE|each|all] [--codec NAME] [--quality Q]\n"
     "       visagrid soak PLUGIN --input PATH... [--frames N] [--size WxH] [--instances K]\n"
     "                     [--release-every N] [--resize-every N] [--scene-frames N] [--warmup N]\n"
     "                     [--sample-every N] [--max-growth-mb M] [--max-module-growth-kb K]\n"

@@ -13,7 +13,18 @@ namespace {
 const char* kUsage =
     "usage: visagrid render PLUGIN --input PATH [--output PATH] [--size WxH] [--frames N] [--fps F]\n"
     "                       [--set NAME=VALUE]... [--instances K] [--pot] [--sync] [--json] [--no-check-state]\n"
-    "                       [--odd-host CASE|each|all]";
+    "                       [--odd-host CASE|each|all] [--codec NAME] [--quality Q]\n"
+    "PATH: a picture, a folder of pictures"
+#if VISAGRID_CLIPS
+    " or a video clip (.mp4, .mkv, ...)"
+#else
+    " (video clips: Linux build only)"
+#endif
+    "; --output: a .png, a folder ending in /"
+#if VISAGRID_CLIPS
+    " or a video clip"
+#endif
+    ;
 
 long ParseInteger(const char* text, const char* option, long low, long high) {
   errno = 0;
@@ -47,12 +58,17 @@ RenderOptions ParseRenderOptions(int argc, char** argv) {
       options.height = static_cast<int>(ParseInteger(size.substr(x + 1).c_str(), "--size", 1, 16384));
     } else if (arg == "--frames") {
       options.frames = static_cast<int>(ParseInteger(next(), "--frames", 1, 1000000));
+      options.framesGiven = true;
     } else if (arg == "--fps") {
       const char* text = next();
       char* end = nullptr;
       options.fps = std::strtod(text, &end);
       if (end == text || *end != '\0' || !(options.fps > 0.0 && options.fps <= 10000.0))
         throw HostError(std::string("--fps expects a rate above 0, got \"") + text + "\"");
+    } else if (arg == "--codec") {
+      options.codec = next();
+    } else if (arg == "--quality") {
+      options.quality = static_cast<int>(ParseInteger(next(), "--quality", 0, 100));
     } else if (arg == "--set") {
       options.assignments.push_back(next());
     } else if (arg == "--instances") {
