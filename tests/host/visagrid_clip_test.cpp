@@ -221,11 +221,11 @@ TEST_F(VisagridClip, TheClipsTimestampsDriveTheHostAndCarryIntoTheOutput) {
 }
 
 // With detections within the frame, the real plug-in draws a clip exactly as
-// the same frames given as pictures at the clip's rate.
+// the same frames given as pictures at the clip's rate. The clip is made from
+// the pictures by `visagrid encode`.
 TEST_F(VisagridClip, TheRealPlugInDrawsAClipAsTheSameFramesGivenAsPictures) {
   const std::string clip = kWork + "/real.mkv", pictures = kWork + "/real-pictures", frames = kWork + "/real-frames/";
   const int count = 8;
-  MakeClip(clip, Regular(count, 25), {25, 1});
   std::system(("mkdir -p '" + pictures + "'").c_str());
   for (int k = 0; k < count; ++k) {
     char name[32];
@@ -233,6 +233,10 @@ TEST_F(VisagridClip, TheRealPlugInDrawsAClipAsTheSameFramesGivenAsPictures) {
     std::string error;
     ASSERT_TRUE(visagrid::WritePremultipliedPng(pictures + name, Square(k), &error)) << error;
   }
+  Result encoded = Visagrid("encode --input '" + pictures + "' --fps 25 --codec ffv1 --output '" + clip + "'");
+  ASSERT_EQ(encoded.code, 0) << encoded.err;
+  ExpectTimes(PacketTimes(clip), Regular(count, 25), "encoded clip");
+  ExpectSquares(Decode(clip).frames, true, "encoded clip");
   const std::string common = std::string("render '") + OSTREL_PLUGIN + "' --sync --set Style=Surveillance --json ";
   Result fromClip = Visagrid(common + "--input '" + clip + "' --output '" + kWork + "/real-out.mkv' --codec ffv1");
   ASSERT_EQ(fromClip.code, 0) << fromClip.err;

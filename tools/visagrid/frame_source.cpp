@@ -9,6 +9,7 @@
 namespace visagrid {
 namespace {
 
+#if VISAGRID_CLIPS
 bool IsPictureName(const std::string& path) {
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos) return false;
@@ -16,6 +17,7 @@ bool IsPictureName(const std::string& path) {
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "bmp";
 }
+#endif
 
 // Whole rates exactly, others to a thousandth of a frame per second.
 Ratio RateOf(double fps) {

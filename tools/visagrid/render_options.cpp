@@ -38,7 +38,7 @@ long ParseInteger(const char* text, const char* option, long low, long high) {
 
 }  // namespace
 
-RenderOptions ParseRenderOptions(int argc, char** argv) {
+RenderOptions ParseRenderOptions(int argc, char** argv, bool takesPlugin) {
   RenderOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -91,13 +91,13 @@ RenderOptions ParseRenderOptions(int argc, char** argv) {
         for (size_t c = 0; c < glstate::OddHost::Count(); ++c) cases += std::string("\n  ") + glstate::OddHost::Name(c);
         throw HostError("--odd-host expects each, all or one of:" + cases);
       }
-    } else if (options.plugin.empty() && !arg.empty() && arg[0] != '-') {
+    } else if (takesPlugin && options.plugin.empty() && !arg.empty() && arg[0] != '-') {
       options.plugin = arg;
     } else {
       throw HostError("unexpected argument " + arg + "\n" + kUsage);
     }
   }
-  if (options.plugin.empty() || options.input.empty()) throw HostError(kUsage);
+  if ((takesPlugin && options.plugin.empty()) || options.input.empty()) throw HostError(kUsage);
   return options;
 }
 

@@ -26,7 +26,8 @@ struct RenderOptions {
   std::string oddHost;
 };
 
-// Throws HostError with a usage message on a bad command line.
-RenderOptions ParseRenderOptions(int argc, char** argv);
+// Throws HostError with a usage message on a bad command line. Without
+// takesPlugin (`visagrid encode`) there is no PLUGIN argument.
+RenderOptions ParseRenderOptions(int argc, char** argv, bool takesPlugin = true);
 
 }  // namespace visagrid
