@@ -304,6 +304,22 @@ TEST_F(VisagridClip, InputsThatAreNoVideoFailClearly) {
   }
 }
 
+TEST_F(VisagridClip, QualitySetsTheCrfOfTheDefaultCodecWhoseDefaultIs17) {
+  const std::string input = kWork + "/quality.mkv";
+  MakeClip(input, Regular(12, 25), {25, 1});
+  auto size = [&](const std::string& quality) {
+    const std::string output = kWork + "/quality" + quality + ".mp4";
+    Result result = Visagrid(std::string("render '") + FIXTURE_PLUGIN + "' --input '" + input + "' --output '" +
+                             output + "'" + (quality.empty() ? "" : " --quality " + quality));
+    EXPECT_EQ(result.code, 0) << quality << "\n" << result.err;
+    return Slurp(output).size();
+  };
+  const size_t fine = size("5"), standard = size(""), coarse = size("45");
+  EXPECT_GT(fine, standard);
+  EXPECT_GT(standard, coarse);
+  EXPECT_EQ(standard, size("17")) << "the default is the visually lossless CRF 17";
+}
+
 TEST_F(VisagridClip, OutputChoicesTheContainerCannotTakeAreRefused) {
   const std::string input = kWork + "/choices.mkv";
   MakeClip(input, Regular(2, 25), {25, 1});

@@ -1,5 +1,7 @@
 #include "tools/visagrid/clip_writer.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -23,6 +25,9 @@ const AVCodec* ChooseEncoder(const std::string& name, const AVOutputFormat* cont
     if (x264 && Stores(container, x264->id)) return x264;
     const AVCodec* ffv1 = avcodec_find_encoder(AV_CODEC_ID_FFV1);
     if (ffv1 && Stores(container, ffv1->id)) return ffv1;
+    // A container for one kind of video (.webm, .gif): its own.
+    const AVCodec* own = avcodec_find_encoder(container->video_codec);
+    if (own && own->id != AV_CODEC_ID_WRAPPED_AVFRAME) return own;
     throw HostError(std::string("no default codec for a .") + container->name +
                     " output in this FFmpeg build: pass --codec, or write .mkv");
   }
@@ -51,12 +56,17 @@ AVPixelFormat ChoosePixelFormat(const AVCodec* codec, int width, int height) {
 void SetQuality(AVCodecContext* encoder, int quality) {
   const bool hasCrf = encoder->priv_data && av_opt_find(encoder->priv_data, "crf", nullptr, 0, 0);
   if (quality < 0) {
-    if (hasCrf) av_opt_set_int(encoder->priv_data, "crf", kVisuallyLosslessCrf, 0);
+    // Other encoders' CRF scales differ: they keep their own defaults.
+    if (std::strcmp(encoder->codec->name, "libx264") == 0)
+      av_opt_set_int(encoder->priv_data, "crf", kVisuallyLosslessCrf, 0);
     return;
   }
   if (!IsLossy(encoder->codec))
     throw HostError(std::string("--quality does not apply to ") + encoder->codec->name + ", which is lossless");
   if (hasCrf) {
+    // No target bit rate, so that the CRF means constant quality (libvpx
+    // would otherwise cap it at FFmpeg's default 200 kb/s).
+    encoder->bit_rate = 0;
     if (av_opt_set_int(encoder->priv_data, "crf", quality, 0) < 0)
       throw HostError("--quality " + std::to_string(quality) + " is out of " + encoder->codec->name + "'s CRF range");
     return;
@@ -110,7 +120,13 @@ ClipWriter::ClipWriter(const std::string& path, int width, int height, const Cli
   if (result >= 0 && !(format_->oformat->flags & AVFMT_NOFILE))
     result = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
   if (result < 0) throw HostError("cannot write " + path + ": " + AvErrorText(result));
-  result = avformat_write_header(format_.get(), nullptr);
+  // MP4 and MOV get their index at the front when finished, so that a
+  // browser plays them while they load.
+  AVDictionary* muxerOptions = nullptr;
+  if (format_->priv_data && av_opt_find(format_->priv_data, "movflags", nullptr, 0, 0))
+    av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+  result = avformat_write_header(format_.get(), &muxerOptions);
+  av_dict_free(&muxerOptions);
   if (result < 0) throw HostError("cannot start " + path + ": " + AvErrorText(result));
 
   frame_->format = encoder_->pix_fmt;

@@ -1,6 +1,7 @@
 // Writes frames into a clip file through FFmpeg: the container from the
 // file's name, the codec by name (default H.264 through libx264 at a
-// visually lossless CRF, or lossless FFV1 where this FFmpeg has no libx264),
+// visually lossless CRF, or lossless FFV1 where this FFmpeg has no libx264
+// or the container cannot hold it, else the container's own codec),
 // and timestamps in the input's time base, so a variable-rate clip keeps its
 // timing. The file is finished (encoder flushed, trailer written) by Finish
 // or, when an error unwinds past it, by the destructor, so the frames written
