@@ -172,7 +172,7 @@ TEST_F(VisagridRender, FailuresExitNonZeroNamingTheCallOrTheInput) {
       {"render '" + kWork + "/missing.so' --input '" + kAstronaut + "'", 1, "cannot load plug-in"},
       {"render '" + kAstronaut + "' --input '" + kAstronaut + "'", 1, "cannot load plug-in"},
       {"render " + Plugin() + "--input '" + kWork + "/missing.png'", 1, "does not exist"},
-      {"render " + Plugin() + "--input '" + std::string(OV_SOURCE_DIR) + "/README.md'", 1, "cannot decode picture"},
+      {"render " + Plugin() + "--input '" + std::string(OV_SOURCE_DIR) + "/README.md'", 1, "README.md as a video clip"},
       {"frobnicate", 2, "unknown command frobnicate"},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "tools/visagrid/ffgl_host.h"
+#if VISAGRID_CLIPS
+#include "tools/visagrid/encode_command.h"
+#endif
 #include "tools/visagrid/info_command.h"
 #include "tools/visagrid/render_command.h"
 #include "tools/visagrid/soak_command.h"
@@ -31,7 +34,10 @@ const char* kUsage =
     "usage: visagrid info PLUGIN [--json]\n"
     "       visagrid render PLUGIN --input PATH [--output PATH] [--size WxH] [--frames N] [--fps F]\n"
     "                       [--set NAME=VALUE]... [--instances K] [--pot] [--sync] [--json] [--no-check-state]\n"
-    "                       [--odd-host CASE|each|all]\n"
+    "                       [--odd-host CASE|each|all] [--codec NAME] [--quality Q]\n"
+#if VISAGRID_CLIPS
+    "       visagrid encode --input FOLDER --output CLIP [--fps F] [--size WxH] [--codec NAME] [--quality Q]\n"
+#endif
     "       visagrid soak PLUGIN --input PATH... [--frames N] [--size WxH] [--instances K]\n"
     "                     [--release-every N] [--resize-every N] [--scene-frames N] [--warmup N]\n"
     "                     [--sample-every N] [--max-growth-mb M] [--max-module-growth-kb K]\n"
@@ -82,6 +88,9 @@ int main(int argc, char** argv) {
   try {
     if (command == "info") return visagrid::RunInfoCommand(subArgc, subArgv);
     if (command == "render") return visagrid::RunRenderCommand(subArgc, subArgv);
+#if VISAGRID_CLIPS
+    if (command == "encode") return visagrid::RunEncodeCommand(subArgc, subArgv);
+#endif
     if (command == "soak") return visagrid::RunSoakCommand(subArgc, subArgv);
     if (command == "detect") return RunDetectCommand(subArgc, subArgv);
     if (command == "--help" || command == "-h" || command == "help") {

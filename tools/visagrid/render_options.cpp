@@ -13,7 +13,18 @@ namespace {
 const char* kUsage =
     "usage: visagrid render PLUGIN --input PATH [--output PATH] [--size WxH] [--frames N] [--fps F]\n"
     "                       [--set NAME=VALUE]... [--instances K] [--pot] [--sync] [--json] [--no-check-state]\n"
-    "                       [--odd-host CASE|each|all]";
+    "                       [--odd-host CASE|each|all] [--codec NAME] [--quality Q]\n"
+    "PATH: a picture, a folder of pictures"
+#if VISAGRID_CLIPS
+    " or a video clip (.mp4, .mkv, ...)"
+#else
+    " (video clips: Linux build only)"
+#endif
+    "; --output: a .png, a folder ending in /"
+#if VISAGRID_CLIPS
+    " or a video clip"
+#endif
+    ;
 
 long ParseInteger(const char* text, const char* option, long low, long high) {
   errno = 0;
@@ -27,7 +38,7 @@ long ParseInteger(const char* text, const char* option, long low, long high) {
 
 }  // namespace
 
-RenderOptions ParseRenderOptions(int argc, char** argv) {
+RenderOptions ParseRenderOptions(int argc, char** argv, bool takesPlugin) {
   RenderOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -47,12 +58,17 @@ RenderOptions ParseRenderOptions(int argc, char** argv) {
       options.height = static_cast<int>(ParseInteger(size.substr(x + 1).c_str(), "--size", 1, 16384));
     } else if (arg == "--frames") {
       options.frames = static_cast<int>(ParseInteger(next(), "--frames", 1, 1000000));
+      options.framesGiven = true;
     } else if (arg == "--fps") {
       const char* text = next();
       char* end = nullptr;
       options.fps = std::strtod(text, &end);
       if (end == text || *end != '\0' || !(options.fps > 0.0 && options.fps <= 10000.0))
         throw HostError(std::string("--fps expects a rate above 0, got \"") + text + "\"");
+    } else if (arg == "--codec") {
+      options.codec = next();
+    } else if (arg == "--quality") {
+      options.quality = static_cast<int>(ParseInteger(next(), "--quality", 0, 100));
     } else if (arg == "--set") {
       options.assignments.push_back(next());
     } else if (arg == "--instances") {
@@ -75,13 +91,13 @@ RenderOptions ParseRenderOptions(int argc, char** argv) {
         for (size_t c = 0; c < glstate::OddHost::Count(); ++c) cases += std::string("\n  ") + glstate::OddHost::Name(c);
         throw HostError("--odd-host expects each, all or one of:" + cases);
       }
-    } else if (options.plugin.empty() && !arg.empty() && arg[0] != '-') {
+    } else if (takesPlugin && options.plugin.empty() && !arg.empty() && arg[0] != '-') {
       options.plugin = arg;
     } else {
       throw HostError("unexpected argument " + arg + "\n" + kUsage);
     }
   }
-  if (options.plugin.empty() || options.input.empty()) throw HostError(kUsage);
+  if ((takesPlugin && options.plugin.empty()) || options.input.empty()) throw HostError(kUsage);
   return options;
 }
 

@@ -11,7 +11,10 @@ struct RenderOptions {
   std::string output;
   int width = 0, height = 0;  // 0: the picture's size
   int frames = 1;
-  double fps = 60.0;
+  bool framesGiven = false;  // a clip input is read to its end unless --frames is given
+  double fps = 60.0;  // for picture inputs; a clip brings its own timestamps
+  std::string codec;  // clip output: encoder or codec name, "" for the default
+  int quality = -1;   // clip output: CRF or quantiser scale, -1 for the default
   std::vector<std::string> assignments;  // NAME=VALUE
   int instances = 1;
   bool powerOfTwo = false;
@@ -23,7 +26,8 @@ struct RenderOptions {
   std::string oddHost;
 };
 
-// Throws HostError with a usage message on a bad command line.
-RenderOptions ParseRenderOptions(int argc, char** argv);
+// Throws HostError with a usage message on a bad command line. Without
+// takesPlugin (`visagrid encode`) there is no PLUGIN argument.
+RenderOptions ParseRenderOptions(int argc, char** argv, bool takesPlugin = true);
 
 }  // namespace visagrid
