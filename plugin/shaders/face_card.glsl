@@ -50,8 +50,12 @@ vec4 lookCard(FacePixel f)
         float inside = 1.0 - smoothstep(-0.6 * px, 0.6 * px, sd);
 
         // Picture: moves with the card, magnified about the face centre,
-        // cooled and punched; opaque whatever the source alpha.
-        vec4 sp4 = srcPM(toUV(fc + (P - cardOff[i] - fc) / zoom));
+        // cooled and punched; opaque whatever the source alpha. Where a card
+        // moved in from the frame's edge shows beyond the picture, it is
+        // black rather than the edge pixels drawn out into streaks.
+        vec2 suv = toUV(fc + (P - cardOff[i] - fc) / zoom);
+        bool inPicture = all(greaterThanEqual(suv, vec2(0.0))) && all(lessThanEqual(suv, vec2(1.0)));
+        vec4 sp4 = inPicture ? srcPM(suv) : vec4(0.0);
         vec3 c = sp4.a > 1e-4 ? sp4.rgb / sp4.a : vec3(0.0);
         c = mix(c, clamp(c * vec3(0.88, 0.97, 1.1) + vec3(0.0, 0.01, 0.03), 0.0, 1.0), Tint);
         float pl = luma(c);

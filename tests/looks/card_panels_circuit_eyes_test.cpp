@@ -222,6 +222,17 @@ int Opaque(const Picture& out) {
   return n;
 }
 
+// Opaque black card pixels: where the card shows beyond the picture.
+int Black(const Picture& out) {
+  int n = 0;
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const Pixel p = Px(out, x, y);
+      n += p[3] == 255 && p[0] < 24 && p[1] < 24 && p[2] < 24;
+    }
+  return n;
+}
+
 TEST(FaceCard, CardsOfFacesAtTheFramesEdgesStayWholeInsideIt) {
   // A 16:9 frame; faces 0.12 x 0.22 of it, whose cards (0.32 x 0.45 in
   // frame heights at Card_Size 0.7) reach past the edge they are near.
@@ -257,6 +268,7 @@ TEST(FaceCard, CardsOfFacesAtTheFramesEdgesStayWholeInsideIt) {
     const Ink ink = HeaderInk(centred);
     const int card = Opaque(centred);
     ASSERT_GT(ink.pixels, 500) << "the header of a card in the middle";
+    ASSERT_EQ(Black(centred), 0);
     const Picture out = render(face(c.x0, c.y0, c.roll));
     // Where the block's edges fall between pixels changes the count a little.
     const Ink shown = HeaderInk(out);
@@ -264,6 +276,9 @@ TEST(FaceCard, CardsOfFacesAtTheFramesEdgesStayWholeInsideIt) {
     EXPECT_NEAR(shown.Width(), ink.Width(), 1.0);
     EXPECT_NEAR(shown.Height(), ink.Height(), 1.0);
     EXPECT_NEAR(Opaque(out), card, 0.02 * card) << "the whole card shows, at its size";
+    // The picture moves with the card: beyond its edge the card is black,
+    // not the edge pixels drawn out.
+    EXPECT_GT(Black(out), 100);
     // Nothing of the card touches the outermost pixel rows and columns.
     int rim = 0;
     for (int x = 0; x < out.width; ++x) rim += Px(out, x, 0)[3] != 0 || Px(out, x, out.height - 1)[3] != 0;
