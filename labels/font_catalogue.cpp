@@ -107,23 +107,50 @@ std::vector<uint32_t> ReadFaceOffsets(ByteSource& source, const uint8_t header[1
   return offsets;
 }
 
-bool ReadNameTableOfFace(ByteSource& source, uint64_t faceOffset, std::vector<uint8_t>* table) {
+bool ReadFaceDirectory(ByteSource& source, uint64_t faceOffset, FaceDirectory* directory) {
+  *directory = FaceDirectory{};
   uint8_t head[12];
   if (!source.ReadAt(faceOffset, head, 12)) return false;
   uint32_t numTables = Be16(head + 4);
   if (numTables < 1 || numTables > kMaxTables) return false;
   uint8_t dir[16 * kMaxTables];
   if (!source.ReadAt(faceOffset + 12, dir, 16 * numTables)) return false;
-  const uint8_t* record = nullptr;
+  bool glyf = false, loca = false;
+  uint32_t cmapOffset = 0, cmapLength = 0;
   for (uint32_t i = 0; i < numTables; ++i) {
-    if (std::memcmp(dir + 16 * i, "name", 4) == 0) record = dir + 16 * i;
+    const uint8_t* record = dir + 16 * i;
+    if (std::memcmp(record, "name", 4) == 0) {
+      directory->hasName = true;
+      directory->nameOffset = Be32(record + 8);
+      directory->nameLength = Be32(record + 12);
+    }
+    // The first cmap record, as the guard and stb_truetype take it.
+    if (std::memcmp(record, "cmap", 4) == 0 && cmapLength == 0) {
+      cmapOffset = Be32(record + 8);
+      cmapLength = Be32(record + 12);
+    }
+    glyf = glyf || std::memcmp(record, "glyf", 4) == 0;
+    loca = loca || std::memcmp(record, "loca", 4) == 0;
   }
-  if (!record) return false;
-  uint32_t offset = Be32(record + 8);
-  uint32_t length = Be32(record + 12);
-  if (length < 1 || length > kMaxNameTable) return false;
-  table->resize(length);
-  return source.ReadAt(offset, table->data(), length);
+  if (!glyf || !loca || cmapLength < 4) return true;
+  // A Unicode encoding record: without one no text can be looked up.
+  uint8_t cmapHead[4];
+  if (!source.ReadAt(cmapOffset, cmapHead, 4)) return true;
+  const uint32_t records = std::min<uint32_t>(Be16(cmapHead + 2), (cmapLength - 4) / 8);
+  std::vector<uint8_t> encodings(8 * static_cast<size_t>(records));
+  if (!source.ReadAt(uint64_t{cmapOffset} + 4, encodings.data(), encodings.size())) return true;
+  for (uint32_t i = 0; i < records && !directory->drawable; ++i) {
+    const uint8_t* r = encodings.data() + 8 * static_cast<size_t>(i);
+    directory->drawable = IsUnicodeEncoding(Be16(r), Be16(r + 2)) && Be32(r + 4) != 0;
+  }
+  return true;
+}
+
+bool ReadNameTable(ByteSource& source, const FaceDirectory& directory, std::vector<uint8_t>* table) {
+  if (!directory.hasName) return false;
+  if (directory.nameLength < 1 || directory.nameLength > kMaxNameTable) return false;
+  table->resize(directory.nameLength);
+  return source.ReadAt(directory.nameOffset, table->data(), directory.nameLength);
 }
 
 FontNames ReadNamingTable(const uint8_t* t, size_t size) {
@@ -181,7 +208,9 @@ void ReadFontFileFaces(ByteSource& source, const std::string& path, std::vector<
   std::vector<uint32_t> offsets = ReadFaceOffsets(source, header);
   std::vector<uint8_t> table;
   for (size_t k = 0; k < offsets.size(); ++k) {
-    if (!ReadNameTableOfFace(source, offsets[k], &table)) continue;
+    FaceDirectory directory;
+    if (!ReadFaceDirectory(source, offsets[k], &directory) || !directory.drawable) continue;
+    if (!ReadNameTable(source, directory, &table)) continue;
     FontNames names = ReadNamingTable(table.data(), table.size());
     if (names.family.empty() || names.family[0] == '.') continue;
     FontEntry entry;

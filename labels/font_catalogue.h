@@ -4,8 +4,8 @@
 //
 // Owns: the catalogue (built once per process under a once-flag, read-only
 // afterwards, no lock needed to read it). Threads: any. Costs: the first call
-// scans the font folders, reading only headers, table directories and naming
-// tables (bounded: 4 folder levels, 4000 entries, 8 faces per collection, 80
+// scans the font folders, reading only headers, table directories, cmap
+// encoding records and naming tables (bounded: 4 folder levels, 4000 entries, 8 faces per collection, 80
 // tables, 1 MiB naming table, 64 MiB files); later calls are free.
 //
 // The scan reads untrusted files: every read is bounded by the file size and
@@ -83,10 +83,29 @@ class MemorySource : public ByteSource {
 // one face at offset 0). Empty when the offsets cannot be read.
 std::vector<uint32_t> ReadFaceOffsets(ByteSource& source, const uint8_t header[12]);
 
-// The naming table of the face at offset: reads its 12-byte header and table
-// directory (1..80 tables), takes the last "name" record (1 .. 1 MiB) and
-// reads it. False on any failed read or limit.
-bool ReadNameTableOfFace(ByteSource& source, uint64_t faceOffset, std::vector<uint8_t>* table);
+// The cmap encodings our glyph lookup understands (and stb_truetype picks):
+// Unicode platform, or Windows Unicode BMP / full repertoire.
+inline bool IsUnicodeEncoding(uint32_t platformId, uint32_t encodingId) {
+  return platformId == 0 || (platformId == 3 && (encodingId == 1 || encodingId == 10));
+}
+
+// What the scan takes from a face's table directory.
+struct FaceDirectory {
+  bool hasName = false;  // the last "name" record
+  uint32_t nameOffset = 0, nameLength = 0;
+  // TrueType outlines (glyf and loca) and a Unicode cmap record: the faces
+  // the text layout can draw. PostScript (CFF) outlines are not drawn (the
+  // guard in font_face.h refuses them), nor are symbol-encoded faces, so
+  // neither is listed.
+  bool drawable = false;
+};
+// Reads the 12-byte header and table directory (1..80 tables) of the face at
+// offset, and the encoding records of its cmap. False on a failed header or
+// directory read or on the table limit.
+bool ReadFaceDirectory(ByteSource& source, uint64_t faceOffset, FaceDirectory* directory);
+// The naming table the directory points at (1 .. 1 MiB). False on a failed
+// read or the limit.
+bool ReadNameTable(ByteSource& source, const FaceDirectory& directory, std::vector<uint8_t>* table);
 
 struct FontNames {
   std::string family;  // ID 16, else ID 1
@@ -101,8 +120,8 @@ FontNames ReadNamingTable(const uint8_t* table, size_t size);
 // space, style.
 std::string DisplayName(const FontNames& names);
 
-// All faces of one file, as the scan lists them (family empty or starting
-// with "." skipped). Reads the 12-byte header itself.
+// All drawable faces of one file, as the scan lists them (family empty or
+// starting with "." skipped). Reads the 12-byte header itself.
 void ReadFontFileFaces(ByteSource& source, const std::string& path, std::vector<FontEntry>* list);
 
 }  // namespace labels

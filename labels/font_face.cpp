@@ -199,7 +199,7 @@ bool ValidateFontFace(const uint8_t* data, size_t size, int index, FaceTables* o
   for (uint32_t i = 0; i < subtables; ++i) {
     uint64_t rec = 4 + 8 * uint64_t{i};
     uint32_t platform = c.U16(rec), encoding = c.U16(rec + 2);
-    if ((platform == 3 && (encoding == 1 || encoding == 10)) || platform == 0) indexMap = c.U32(rec + 4);
+    if (IsUnicodeEncoding(platform, encoding)) indexMap = c.U32(rec + 4);
   }
   if (indexMap == 0 || !c.Has(indexMap, 2)) return false;
   t.cmap = cmap.offset;

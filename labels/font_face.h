@@ -25,7 +25,7 @@
 //    hidden from stb_truetype (no kerning from it) instead of failing the face;
 //  - faces with CFF outlines are unusable: stb_truetype reads CFF data through
 //    a 512 MiB window regardless of the table size, which cannot be bounded
-//    from outside.
+//    from outside (the catalogue does not list them).
 // At use: code points go through our own bounded cmap lookup (stb's format 4
 // lookup can index outside the table) and glyph indices at or above numGlyphs
 // become 0; every glyph is checked (GlyphIsSafe) before stb_truetype builds

@@ -107,6 +107,59 @@ void ForgetGlyphs(uint64_t faceSerial) {
   }
 }
 
+namespace {
+#include "labels/pixel_font.inc"  // kPixelGlyphs[95][7]: rows of 5 dots, bit 4 leftmost
+
+// The base letter of an accented Latin letter, '?' for anything else beyond
+// printable ASCII.
+char FoldToAscii(uint32_t cp) {
+  static const char kLatin1[] = "AAAAAAACEEEEIIIIDNOOOOO?OUUUUYPsaaaaaaaceeeeiiiidnooooo?ouuuuypy";  // U+00C0..U+00FF
+  static const char kExtendedA[] =
+      "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+  if (cp >= 0x20 && cp <= 0x7E) return static_cast<char>(cp);
+  if (cp >= 0xC0 && cp <= 0xFF) return kLatin1[cp - 0xC0];
+  if (cp >= 0x100 && cp <= 0x17F) return kExtendedA[cp - 0x100];
+  if (cp >= 0x1EA0 && cp <= 0x1EF9) {  // Vietnamese letters with two marks
+    const uint32_t k = cp - 0x1EA0;
+    const bool lower = (k & 1) != 0;
+    char base = k < 24 ? 'A' : k < 40 ? 'E' : k < 44 ? 'I' : k < 68 ? 'O' : k < 82 ? 'U' : 'Y';
+    return lower ? static_cast<char>(base - 'A' + 'a') : base;
+  }
+  return '?';
+}
+
+constexpr int kPixelGlyphRows = 7;
+constexpr int kPixelGlyphColumns = 5;
+constexpr int kPixelCellDots = 6;  // glyph and one empty column
+
+// The dot size of a pixel glyph standing in a TrueType line of this pixel
+// height: about as tall as capitals (seven tenths of the height).
+int PixelMarkDot(int pixelHeight) {
+  return std::max(1, static_cast<int>(static_cast<float>(pixelHeight) * 0.1f + 0.5f));
+}
+
+// The pixel face's glyph for the code point (its base letter, or the '?'
+// replacement mark), `dot` texels a dot, top-left dot at (x0, y0); dots
+// outside the bitmap are dropped.
+void StampPixelGlyph(uint32_t cp, int dot, int64_t x0, int64_t y0, LabelBitmap* out) {
+  const unsigned char* rows = kPixelGlyphs[FoldToAscii(cp) - 0x20];
+  for (int r = 0; r < kPixelGlyphRows; ++r) {
+    for (int c = 0; c < kPixelGlyphColumns; ++c) {
+      if (!(rows[r] & (0x10 >> c))) continue;
+      for (int dy = 0; dy < dot; ++dy) {
+        const int64_t y = y0 + r * dot + dy;
+        if (y < 0 || y >= out->height) continue;
+        for (int dx = 0; dx < dot; ++dx) {
+          const int64_t x = x0 + c * dot + dx;
+          if (x < 0 || x >= out->width) continue;
+          out->pixels[static_cast<size_t>(y) * static_cast<size_t>(out->width) + static_cast<size_t>(x)] = 255;
+        }
+      }
+    }
+  }
+}
+}  // namespace
+
 bool RenderTrueTypeLabel(const FontEntry& entry, const std::string& text, int pixelHeight, LabelBitmap* out) {
   *out = LabelBitmap{};
   // Held to the end: the face cache may drop faces nobody holds.
@@ -131,31 +184,34 @@ bool RenderTrueTypeLabel(const FontEntry& entry, const std::string& text, int pi
   const float scale = P / static_cast<float>(a - d);
   const int baseline = static_cast<int>(static_cast<float>(a) * scale) + 4;
   const int height = static_cast<int>(static_cast<float>(a - d) * scale) + 8;
+  const int dot = PixelMarkDot(pixelHeight);
 
+  // Each character from the chosen face, else the fallback face, else the
+  // pixel face (null), so that no character shows a face's empty box.
   const std::vector<uint32_t> cps = DecodeUtf8(text);
   const size_t n = cps.size();
   std::vector<const FontFace*> faces(n);
   std::vector<int> glyphs(n);
   for (size_t i = 0; i < n; ++i) {
-    int g = face.GlyphIndex(cps[i]);
     faces[i] = &face;
-    glyphs[i] = g;
-    if (cps[i] > 127 && fallback && g == 0) {
-      int fg = fallback->GlyphIndex(cps[i]);
-      if (fg != 0) {
-        faces[i] = fallback;
-        glyphs[i] = fg;
-      }
-    }
+    glyphs[i] = face.GlyphIndex(cps[i]);
+    if (glyphs[i] != 0) continue;
+    const int fg = fallback ? fallback->GlyphIndex(cps[i]) : 0;
+    faces[i] = fg != 0 ? fallback : nullptr;
+    glyphs[i] = fg;
   }
   std::vector<float> advances(n);
   float sum = 0.0f;
   for (size_t i = 0; i < n; ++i) {
     const FontFace* f = faces[i];
-    int advance = 0, lsb = 0;
-    stbtt_GetGlyphHMetrics(&f->info, glyphs[i], &advance, &lsb);
-    if (i + 1 < n && faces[i + 1] == f) advance += stbtt_GetGlyphKernAdvance(&f->info, glyphs[i], glyphs[i + 1]);
-    advances[i] = static_cast<float>(advance) * (f == &face ? scale : fallbackScale);
+    if (!f) {
+      advances[i] = static_cast<float>(kPixelCellDots * dot);
+    } else {
+      int advance = 0, lsb = 0;
+      stbtt_GetGlyphHMetrics(&f->info, glyphs[i], &advance, &lsb);
+      if (i + 1 < n && faces[i + 1] == f) advance += stbtt_GetGlyphKernAdvance(&f->info, glyphs[i], glyphs[i + 1]);
+      advances[i] = static_cast<float>(advance) * (f == &face ? scale : fallbackScale);
+    }
     sum += advances[i];
   }
   float widthF = std::floor(4.0f + sum) + 8.0f;
@@ -169,6 +225,11 @@ bool RenderTrueTypeLabel(const FontEntry& entry, const std::string& text, int pi
   for (size_t i = 0; i < n; ++i) {
     const int ix = static_cast<int>(pen);
     const float f = pen - static_cast<float>(ix);
+    if (!faces[i]) {
+      StampPixelGlyph(cps[i], dot, ix, baseline - kPixelGlyphRows * dot, out);
+      pen += advances[i];
+      continue;
+    }
     GlyphBitmap g = RenderGlyph(*faces[i], faces[i] == &face ? scale : fallbackScale, cps[i], f);
     for (int gy = 0; gy < g.height; ++gy) {
       const int line = baseline + g.yOffset + gy;
@@ -186,50 +247,15 @@ bool RenderTrueTypeLabel(const FontEntry& entry, const std::string& text, int pi
   return true;
 }
 
-namespace {
-#include "labels/pixel_font.inc"  // kPixelGlyphs[95][7]: rows of 5 dots, bit 4 leftmost
-
-// The base letter of an accented Latin letter, '?' for anything else beyond
-// printable ASCII.
-char FoldToAscii(uint32_t cp) {
-  static const char kLatin1[] = "AAAAAAACEEEEIIIIDNOOOOO?OUUUUYPsaaaaaaaceeeeiiiidnooooo?ouuuuypy";  // U+00C0..U+00FF
-  static const char kExtendedA[] =
-      "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
-  if (cp >= 0x20 && cp <= 0x7E) return static_cast<char>(cp);
-  if (cp >= 0xC0 && cp <= 0xFF) return kLatin1[cp - 0xC0];
-  if (cp >= 0x100 && cp <= 0x17F) return kExtendedA[cp - 0x100];
-  if (cp >= 0x1EA0 && cp <= 0x1EF9) {  // Vietnamese letters with two marks
-    const uint32_t k = cp - 0x1EA0;
-    const bool lower = (k & 1) != 0;
-    char base = k < 24 ? 'A' : k < 40 ? 'E' : k < 44 ? 'I' : k < 68 ? 'O' : k < 82 ? 'U' : 'Y';
-    return lower ? static_cast<char>(base - 'A' + 'a') : base;
-  }
-  return '?';
-}
-}  // namespace
-
 void RenderPixelLabel(const std::string& text, int rowHeight, LabelBitmap* out) {
   const int s = rowHeight < 20 ? 1 : rowHeight / 10;
   const std::vector<uint32_t> cps = DecodeUtf8(text);
-  const int64_t wide = static_cast<int64_t>(s) * (6 * static_cast<int64_t>(cps.size()) + 1);
+  const int64_t wide = static_cast<int64_t>(s) * (kPixelCellDots * static_cast<int64_t>(cps.size()) + 1);
   out->width = static_cast<int>(std::clamp<int64_t>(wide, 8, 1048576));
   out->height = 10 * s;
   out->pixels.assign(static_cast<size_t>(out->width) * static_cast<size_t>(out->height), 0);
   for (size_t i = 0; i < cps.size(); ++i) {
-    const unsigned char* rows = kPixelGlyphs[FoldToAscii(cps[i]) - 0x20];
-    const int64_t x0 = s + 6 * static_cast<int64_t>(s) * static_cast<int64_t>(i);
-    for (int r = 0; r < 7; ++r) {
-      for (int c = 0; c < 5; ++c) {
-        if (!(rows[r] & (0x10 >> c))) continue;
-        for (int dy = 0; dy < s; ++dy) {
-          const int y = 2 * s + r * s + dy;
-          for (int dx = 0; dx < s; ++dx) {
-            const int64_t x = x0 + c * s + dx;
-            if (x < out->width) out->pixels[static_cast<size_t>(y) * static_cast<size_t>(out->width) + static_cast<size_t>(x)] = 255;
-          }
-        }
-      }
-    }
+    StampPixelGlyph(cps[i], s, s + kPixelCellDots * static_cast<int64_t>(s) * static_cast<int64_t>(i), 2 * s, out);
   }
 }
 

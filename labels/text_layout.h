@@ -39,7 +39,10 @@ std::vector<uint32_t> DecodeUtf8(const std::string& text);
 // to eighths), served from the process-wide glyph cache.
 GlyphBitmap RenderGlyph(const FontFace& face, float scale, uint32_t codePoint, float subpixelOffset);
 
-// The TrueType layout; false when the entry's face cannot be used.
+// The TrueType layout; false when the entry's face cannot be used. A
+// character the face lacks comes from the fallback face (8 % smaller), and
+// one neither face has from the pixel face (its base letter or its '?'
+// mark), never as a face's empty box.
 bool RenderTrueTypeLabel(const FontEntry& entry, const std::string& text, int pixelHeight, LabelBitmap* out);
 
 // The built-in pixel face: 5 x 7 dot glyphs scaled by trunc(rowHeight / 10)

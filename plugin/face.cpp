@@ -120,6 +120,7 @@ void Face::SetEffectUniforms() {
   cardSettings.cardSpacing = params_.cardSpacing.Value();
   cardSettings.cardSize = params_.cardSize.Value();
   cardSettings.cardAspect = params_.cardAspect.Value();
+  cardSettings.cardTilt = params_.cardTilt.Value();
   cardSettings.boxPad = params_.boxPad.Value();
   cardSettings.viewportWidth = static_cast<int>(CurrentViewport().width);
   cardSettings.viewportHeight = static_cast<int>(CurrentViewport().height);

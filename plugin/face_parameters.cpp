@@ -51,7 +51,7 @@ FaceParams AddFaceParameters(ffglqs::Plugin& p) {
   p.AddRangeParam("Density", 0.f, 1.f, 1.f);
   params.cardSize = p.AddRangeParam("Card_Size", 0.4f, 3.f, 1.f);
   params.cardAspect = p.AddRangeParam("Card_Aspect", 0.4f, 1.6f, 0.72f);
-  p.AddRangeParam("Card_Tilt", 0.f, 1.f, 0.2f);
+  params.cardTilt = p.AddRangeParam("Card_Tilt", 0.f, 1.f, 0.2f);
   p.AddRangeParam("Card_Zoom", 0.5f, 3.f, 1.f);
   p.AddRangeParam("Background", 0.f, 1.f, 0.f);
   params.cardSpacing = p.AddRangeParam("Card_Spacing", 0.f, 1.f, 1.f);

@@ -10,7 +10,7 @@ struct FaceParams {
   ffglqs::RangeParam boxPad, minConfidence, maxBoxSize, smooth;
   ffglqs::BoolParam strictFaces;
   ffglqs::TextParam names;
-  ffglqs::RangeParam cardSize, cardAspect, cardSpacing;
+  ffglqs::RangeParam cardSize, cardAspect, cardTilt, cardSpacing;
 };
 
 // Adds parameters 1 to 39; the Font elements are the font catalogue's names.

@@ -1,7 +1,8 @@
 // Face Card: every face on its own opaque ID card with a cyan frame, corner
 // brackets, the label across the top and a rule under it. Cards tilt with the
-// eye line and are slid apart by the CPU layout (cardOff). cardRect comes
-// from the card geometry text that the plug-in puts ahead of the looks.
+// eye line and are slid apart and kept inside the frame by the CPU layout
+// (cardOff). cardRect and cardRoll come from the card geometry text that the
+// plug-in puts ahead of the looks.
 // Cards stay where the layout puts them: no inertia sway moves them.
 
 // Atlas coverage of the label rectangle luv at text coordinates tt (0..1 from
@@ -39,9 +40,7 @@ vec4 lookCard(FacePixel f)
         float ch = 2.0 * rect.w;
         vec2 cc = rect.xy + cardOff[i];
 
-        vec2 ev = toP(faceEyes[i].zw) - toP(faceEyes[i].xy);
-        if (ev.x < 0.0) ev = -ev;
-        float roll = clamp(atan(ev.y, max(ev.x, 1e-4)), -0.6, 0.6) * Card_Tilt;
+        float roll = cardRoll(faceEyes[i], ASPECT(), Card_Tilt);
 
         vec2 q = rot2(-roll) * (P - cc);
         vec2 hs = vec2(cw, ch) * 0.5;
@@ -51,8 +50,12 @@ vec4 lookCard(FacePixel f)
         float inside = 1.0 - smoothstep(-0.6 * px, 0.6 * px, sd);
 
         // Picture: moves with the card, magnified about the face centre,
-        // cooled and punched; opaque whatever the source alpha.
-        vec4 sp4 = srcPM(toUV(fc + (P - cardOff[i] - fc) / zoom));
+        // cooled and punched; opaque whatever the source alpha. Where a card
+        // moved in from the frame's edge shows beyond the picture, it is
+        // black rather than the edge pixels drawn out into streaks.
+        vec2 suv = toUV(fc + (P - cardOff[i] - fc) / zoom);
+        bool inPicture = all(greaterThanEqual(suv, vec2(0.0))) && all(lessThanEqual(suv, vec2(1.0)));
+        vec4 sp4 = inPicture ? srcPM(suv) : vec4(0.0);
         vec3 c = sp4.a > 1e-4 ? sp4.rgb / sp4.a : vec3(0.0);
         c = mix(c, clamp(c * vec3(0.88, 0.97, 1.1) + vec3(0.0, 0.01, 0.03), 0.0, 1.0), Tint);
         float pl = luma(c);

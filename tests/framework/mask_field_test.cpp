@@ -186,4 +186,39 @@ TEST_F(MaskField, StabiliseSmoothsTheKeyAndKeepsColourWhereItDropsOut) {
   EXPECT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
 }
 
+// A keyed figure with soft edges (a bar 8 pixels wide with 6-pixel alpha
+// ramps each side) that walks right one pixel a frame and then stands still:
+// once it has stood for a second, the stabilised key is the input key
+// exactly, with no faint trail left where it walked (alpha stored in 8 bits
+// must still reach 0, and 1).
+TEST_F(MaskField, StabilisedKeyOfAFigureThatStopsLeavesNoTrail) {
+  fxtest::EffectConfig config;
+  config.scopePreset = 0;  // person keyed by alpha
+  fxtest::TestEffect effect(config);
+  int left = 4;
+  auto figure = [&](int x, int) {
+    const float inside = std::min(float(x - left), float(left + 20 - x));
+    const float a = Quantised(0, 0, 0, std::clamp(inside / 6.f, 0.f, 1.f)).a;
+    return Rgba{0.6f * a, 0.4f * a, 0.2f * a, a};
+  };
+  testsupport::EffectHost host(64, 16, figure);
+  ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+  int frame = 0;
+  for (; frame < 36; ++frame) {
+    left = 4 + frame;
+    host.SetPicture(figure);
+    ASSERT_EQ(host.Frame(effect, 5.0 + frame / 60.0), ffglqs::FF_SUCCESS);
+  }
+  int trail = 0;
+  for (int x = 0; x < left; ++x) trail += host.At(x, 8).a > 0.f;
+  ASSERT_GT(trail, 0) << "the walk leaves a fading trail";
+  for (int still = 0; still < 60; ++still, ++frame)
+    ASSERT_EQ(host.Frame(effect, 5.0 + frame / 60.0), ffglqs::FF_SUCCESS);
+  int differ = 0;
+  auto level = [](float v) { return std::lround(v * 255.f); };
+  for (int x = 0; x < 64; ++x) differ += level(host.At(x, 8).a) != level(figure(x, 8).a);
+  EXPECT_EQ(differ, 0) << "pixels whose key never settles on the input's";
+  EXPECT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
+}
+
 }  // namespace

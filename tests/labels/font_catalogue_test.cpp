@@ -104,6 +104,24 @@ fs::path ScanFixture() {
     // Depth: Fonts is depth 0; files three levels down are read, four are not.
     WriteBytes(fonts / "a" / "b" / "c" / "level3.ttf", FamilyFont(u"Level Three"));
     WriteBytes(fonts / "a" / "b" / "c" / "d" / "level4.ttf", FamilyFont(u"Level Four"));
+    // Faces the layout cannot draw are not listed: PostScript (CFF)
+    // outlines in place of glyf and loca, and a symbol-encoded cmap only.
+    Face cff = ParseFace(FamilyFont(u"Cff Outlines"));
+    cff.Replace("CFF ", *cff.Find("glyf"));
+    cff.tables.erase(std::remove_if(cff.tables.begin(), cff.tables.end(),
+                                    [](const auto& t) { return t.first == "glyf" || t.first == "loca"; }),
+                     cff.tables.end());
+    cff.version = 0x4F54544F;  // "OTTO"
+    WriteBytes(fonts / "cff.otf", BuildFonts({cff}, false));
+    Face symbol = ParseFace(FamilyFont(u"Symbol Only"));
+    Bytes& cmap = *symbol.Find("cmap");
+    for (uint32_t i = 0; i < Be16(cmap.data() + 2); ++i) {
+      cmap[4 + 8 * i] = 0;  // every record: Windows (3), symbol encoding (0)
+      cmap[4 + 8 * i + 1] = 3;
+      cmap[4 + 8 * i + 2] = 0;
+      cmap[4 + 8 * i + 3] = 0;
+    }
+    WriteBytes(fonts / "symbol.ttf", BuildFonts({symbol}, false));
     // Malformed files are skipped without a trace.
     WriteBytes(fonts / "empty.ttf", {});
     WriteBytes(fonts / "short.ttf", {0, 1, 0, 0, 0, 1});
@@ -250,12 +268,17 @@ TEST(FontCatalogue, AFifoNamedLikeAFontNeverBlocks) {
 
 TEST(FontCatalogue, AtMost700Entries) {
   fs::path folder = TempFolder("many");
-  // Scan-only fixtures: a header, a directory and a naming table suffice.
+  // Scan-only fixtures: a header, a directory naming outline tables, a cmap
+  // with one Unicode record and a naming table suffice.
+  const Bytes cmap = {0, 0, 0, 1, 0, 3, 0, 1, 0, 0, 0, 12};
   for (int i = 0; i < 800; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "Face %04d", i);
     Face f;
     std::u16string family(name, name + std::strlen(name));
+    f.tables.emplace_back("cmap", cmap);
+    f.tables.emplace_back("glyf", Bytes(4, 0));
+    f.tables.emplace_back("loca", Bytes(4, 0));
     f.tables.emplace_back("name", MakeNameTable({Win(1, family)}));
     WriteBytes(folder / (std::string(name) + ".ttf"), BuildFonts({f}, false));
   }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -241,6 +242,23 @@ TEST_F(Atlas, UnusableFaceGivesABlankRowThatIsNotRetried) {
   EXPECT_EQ(atlas.Uploads(), 1u);
   EXPECT_EQ(atlas.SetRow(2, missing, "Name"), 0.0f);
   EXPECT_EQ(atlas.Uploads(), 1u);
+  atlas.Release();
+}
+
+// Every option of the Font list on this machine (the process catalogue:
+// fixed faces and the scanned font folders) shows a name in the atlas.
+TEST_F(Atlas, EveryListedFontDrawsInk) {
+  labels::LabelAtlas atlas;
+  atlas.SetWaitForRows(true);
+  atlas.Create(1024, 48, 24);
+  const labels::FontCatalogue& list = labels::GetFontCatalogue();
+  std::printf("%zu fonts listed\n", list.size());
+  for (const labels::FontEntry& entry : list) {
+    atlas.SetRow(0, entry, "Ann 42");
+    const std::vector<uint8_t> row = Row(atlas, 0);
+    EXPECT_GT(std::count_if(row.begin(), row.end(), [](uint8_t v) { return v > 128; }), 40)
+        << entry.name << " (" << entry.path << ")";
+  }
   atlas.Release();
 }
 

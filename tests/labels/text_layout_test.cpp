@@ -127,24 +127,104 @@ TEST(TrueTypeLayout, VietnameseLetterComesFromTheFallbackAt092) {
   EXPECT_GT(full.height, small.height);
 }
 
-TEST(TrueTypeLayout, MissingAsciiUsesThePrimaryGlyphZeroNotTheFallback) {
+// Share Tech Mono's outlines with a cmap (format 12) that maps only the
+// given characters, to their own glyphs: a face that lacks everything else.
+Bytes FontWithOnly(const std::string& characters) {
+  const Bytes base = ShareTechMono();
+  labels::FontFace probe;
+  probe.Initialise({}, base.data(), base.size(), 0);
+  std::string sorted = characters;
+  std::sort(sorted.begin(), sorted.end());
+  Bytes cmap;
+  Put16(&cmap, 0);
+  Put16(&cmap, 1);
+  Put16(&cmap, 3);  // Windows, full Unicode repertoire
+  Put16(&cmap, 10);
+  Put32(&cmap, 12);
+  Put16(&cmap, 12);
+  Put16(&cmap, 0);
+  Put32(&cmap, uint32_t(16 + 12 * sorted.size()));
+  Put32(&cmap, 0);
+  Put32(&cmap, uint32_t(sorted.size()));
+  for (char c : sorted) {
+    Put32(&cmap, uint32_t(uint8_t(c)));
+    Put32(&cmap, uint32_t(uint8_t(c)));
+    Put32(&cmap, uint32_t(probe.GlyphIndex(uint8_t(c))));
+  }
+  Face face = ParseFace(base);
+  face.Replace("cmap", cmap);
+  return BuildFonts({face}, false);
+}
+
+// The pixel face's glyph for a character as the pixel label draws it: its
+// dots, s texels each, from (s, 2 s) in a bitmap 10 s high.
+std::vector<uint8_t> PixelGlyphBlock(const std::string& character, int s) {
+  labels::LabelBitmap pixel;
+  labels::RenderPixelLabel(character, 10 * s, &pixel);
+  std::vector<uint8_t> block;
+  for (int y = 2 * s; y < 9 * s; ++y)
+    for (int x = s; x < 6 * s; ++x) block.push_back(pixel.pixels[size_t(y * pixel.width + x)]);
+  return block;
+}
+
+TEST(TrueTypeLayout, CharactersTheFaceLacksComeFromTheFallbackEvenInAscii) {
+  static const Bytes partial = FontWithOnly("A42 ");
+  labels::FontEntry e;
+  e.name = "Share Tech Mono without n";
+  e.data = partial.data();
+  e.dataSize = partial.size();
+  const auto fHeld = labels::LoadFontFace(e);
+  const labels::FontFace& f = *fHeld;
+  ASSERT_TRUE(f.usable);
+  ASSERT_EQ(f.GlyphIndex('n'), 0);
+  ASSERT_NE(f.GlyphIndex('A'), 0);
+  const auto fbHeld = labels::LoadFontFace(Entry("Be Vietnam Pro Black"));
+  const labels::FontFace& fb = *fbHeld;
+  const float scale = 39.0f / float(f.tables.ascent - f.tables.descent);
+  const float fbScale = 0.92f * 39.0f / float(fb.tables.ascent - fb.tables.descent);
+  const int baseline = int(float(f.tables.ascent) * scale) + 4;
+  labels::LabelBitmap b;
+  ASSERT_TRUE(labels::RenderTrueTypeLabel(e, "An", 39, &b));
+  int advA = 0, advN = 0, lsb = 0;
+  stbtt_GetGlyphHMetrics(&f.info, f.GlyphIndex('A'), &advA, &lsb);
+  stbtt_GetGlyphHMetrics(&fb.info, fb.GlyphIndex('n'), &advN, &lsb);
+  const float penN = 4.0f + float(advA) * scale;
+  EXPECT_EQ(b.width, int(std::floor(penN + float(advN) * fbScale)) + 8);
+  labels::LabelBitmap expected = b;
+  std::fill(expected.pixels.begin(), expected.pixels.end(), 0);
+  Stamp(labels::RenderGlyph(f, scale, 'A', 0.0f), 4, baseline, &expected);
+  Stamp(labels::RenderGlyph(fb, fbScale, 'n', penN - std::floor(penN)), int(penN), baseline, &expected);
+  EXPECT_EQ(b.pixels, expected.pixels);
+}
+
+TEST(TrueTypeLayout, CharactersNoFaceHasShowThePixelFaceMark) {
+  // DEL and U+E000 (private use) are in neither Anton nor the fallback: each
+  // is the pixel face's '?' at 4-texel dots (a tenth of 39 px), standing on
+  // the baseline from the pen, one cell of 6 dots wide.
   const labels::FontEntry& e = Entry("Anton");
   const auto fHeld = labels::LoadFontFace(e);
   const labels::FontFace& f = *fHeld;
-  ASSERT_EQ(f.GlyphIndex(0x7F), 0);
+  const auto fbHeld = labels::LoadFontFace(Entry("Be Vietnam Pro Black"));
+  for (uint32_t cp : {0x7Fu, 0xE000u}) {
+    ASSERT_EQ(f.GlyphIndex(cp), 0) << cp;
+    ASSERT_EQ(fbHeld->GlyphIndex(cp), 0) << cp;
+  }
   const float scale = 39.0f / float(f.tables.ascent - f.tables.descent);
-  labels::LabelBitmap b;
-  ASSERT_TRUE(labels::RenderTrueTypeLabel(e, "\x7F", 39, &b));
-  int adv0 = 0, lsb = 0;
-  stbtt_GetGlyphHMetrics(&f.info, 0, &adv0, &lsb);
-  EXPECT_EQ(b.width, int(std::floor(4.0f + float(adv0) * scale)) + 8);
-  labels::LabelBitmap expected = b;
-  std::fill(expected.pixels.begin(), expected.pixels.end(), 0);
-  Stamp(labels::RenderGlyph(f, scale, 0x7F, 0.0f), 4, int(float(f.tables.ascent) * scale) + 4, &expected);
-  EXPECT_EQ(b.pixels, expected.pixels);
-  // A code point above 127 that neither face has: the primary's glyph 0 too.
-  ASSERT_TRUE(labels::RenderTrueTypeLabel(e, "\xEE\x80\x80", 39, &b));  // U+E000
-  EXPECT_EQ(b.pixels, expected.pixels);
+  const int baseline = int(float(f.tables.ascent) * scale) + 4;
+  const std::vector<uint8_t> mark = PixelGlyphBlock("?", 4);
+  for (const char* text : {"\x7F", "\xEE\x80\x80"}) {
+    labels::LabelBitmap b;
+    ASSERT_TRUE(labels::RenderTrueTypeLabel(e, text, 39, &b));
+    EXPECT_EQ(b.width, 4 + 24 + 8);
+    std::vector<uint8_t> block, rest;
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x) {
+        const bool inMark = x >= 4 && x < 24 && y >= baseline - 28 && y < baseline;
+        (inMark ? block : rest).push_back(b.pixels[size_t(y * b.width + x)]);
+      }
+    EXPECT_EQ(block, mark) << "the '?' mark";
+    EXPECT_TRUE(std::all_of(rest.begin(), rest.end(), [](uint8_t v) { return v == 0; })) << "nothing else";
+  }
 }
 
 TEST(TrueTypeLayout, BoundedCmapLookupAgreesWithStbTruetype) {

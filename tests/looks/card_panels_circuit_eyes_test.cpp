@@ -192,6 +192,101 @@ TEST(FaceCard, CardsOfFacesAtTheSameHeightAreSlidApart) {
   EXPECT_EQ(clearColumns(0.0f), 0) << "without the layout the cards should overlap";
 }
 
+// The header's ink (a solid label block at full coverage): how many pixels
+// show the ink colour and the size of the box around them.
+struct Ink {
+  int pixels = 0;
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+  int Width() const { return x1 - x0 + 1; }
+  int Height() const { return y1 - y0 + 1; }
+};
+Ink HeaderInk(const Picture& out) {
+  Ink ink;
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const Pixel p = Px(out, x, y);
+      if (std::abs(p[0] - 158) > 3 || std::abs(p[1] - 235) > 3 || p[2] < 252 || p[3] != 255) continue;
+      ++ink.pixels;
+      ink.x0 = std::min(ink.x0, x);
+      ink.y0 = std::min(ink.y0, y);
+      ink.x1 = std::max(ink.x1, x);
+      ink.y1 = std::max(ink.y1, y);
+    }
+  return ink;
+}
+
+int Opaque(const Picture& out) {
+  int n = 0;
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) n += Px(out, x, y)[3] == 255;
+  return n;
+}
+
+// Opaque black card pixels: where the card shows beyond the picture.
+int Black(const Picture& out) {
+  int n = 0;
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const Pixel p = Px(out, x, y);
+      n += p[3] == 255 && p[0] < 24 && p[1] < 24 && p[2] < 24;
+    }
+  return n;
+}
+
+TEST(FaceCard, CardsOfFacesAtTheFramesEdgesStayWholeInsideIt) {
+  // A 16:9 frame; faces 0.12 x 0.22 of it, whose cards (0.32 x 0.45 in
+  // frame heights at Card_Size 0.7) reach past the edge they are near.
+  const Picture frame = Flat(480, 270, 90, 90, 90, 255);
+  const float tilt = 20.0f * 3.14159265f / 180.0f;
+  auto face = [&](float x0, float y0, float roll) {
+    const float cx = x0 + 0.06f, cy = y0 + 0.14f, half = 0.025f;
+    return MakeFace({x0, y0, x0 + 0.12f, y0 + 0.22f},
+                    {cx - half * std::cos(roll), cy - half * std::sin(roll) * 16 / 9,
+                     cx + half * std::cos(roll), cy + half * std::sin(roll) * 16 / 9}, 4);
+  };
+  auto render = [&](const FaceTrack& f) {
+    Scene scene;
+    scene.width = frame.width;
+    scene.height = frame.height;
+    scene.faces = {f};
+    scene.params = {{"Style", visagrid::kLookFaceCard}, {"Card_Size", 0.7f}, {"Card_Tilt", 1},
+                    {"Grain", 0}, {"Text_Noise", 0}, {"Scanlines", 0}};
+    scene.feed = Feed::Host;
+    scene.labelInk = 1.0f;
+    return SharedRig().Render(frame, scene);
+  };
+  struct Case {
+    const char* where;
+    float x0, y0, roll;
+  } cases[] = {{"top", 0.44f, 0.78f, 0.0f},          {"bottom", 0.44f, 0.0f, 0.0f},
+               {"left", 0.0f, 0.35f, 0.0f},          {"right", 0.88f, 0.35f, 0.0f},
+               {"top left, rolled", 0.0f, 0.78f, tilt}, {"top right, rolled", 0.88f, 0.78f, -tilt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    // The same card in the middle of the frame.
+    const Picture centred = render(face(0.44f, 0.35f, c.roll));
+    const Ink ink = HeaderInk(centred);
+    const int card = Opaque(centred);
+    ASSERT_GT(ink.pixels, 500) << "the header of a card in the middle";
+    ASSERT_EQ(Black(centred), 0);
+    const Picture out = render(face(c.x0, c.y0, c.roll));
+    // Where the block's edges fall between pixels changes the count a little.
+    const Ink shown = HeaderInk(out);
+    EXPECT_NEAR(shown.pixels, ink.pixels, 0.15 * ink.pixels) << "the whole header shows";
+    EXPECT_NEAR(shown.Width(), ink.Width(), 1.0);
+    EXPECT_NEAR(shown.Height(), ink.Height(), 1.0);
+    EXPECT_NEAR(Opaque(out), card, 0.02 * card) << "the whole card shows, at its size";
+    // The picture moves with the card: beyond its edge the card is black,
+    // not the edge pixels drawn out.
+    EXPECT_GT(Black(out), 100);
+    // Nothing of the card touches the outermost pixel rows and columns.
+    int rim = 0;
+    for (int x = 0; x < out.width; ++x) rim += Px(out, x, 0)[3] != 0 || Px(out, x, out.height - 1)[3] != 0;
+    for (int y = 0; y < out.height; ++y) rim += Px(out, 0, y)[3] != 0 || Px(out, out.width - 1, y)[3] != 0;
+    EXPECT_EQ(rim, 0);
+  }
+}
+
 TEST(FaceCard, LabelsOffLeavesNoRule) {
   const Picture photo = Photo();
   const Params base = {{"Style", visagrid::kLookFaceCard}, {"Card_Tilt", 0}, {"Card_Size", 0.6f}, {"Grain", 0}, {"Text_Noise", 0},

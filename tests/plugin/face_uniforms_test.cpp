@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -103,7 +104,9 @@ TEST_F(Cards, SameXFacesArePushedApartByHalfTheOverlapEach) {
 }
 
 TEST_F(Cards, CardsApartVerticallyStayPutEvenWhenTheirXRangesOverlap) {
-  tracks = {Track(1, 0.4f, 0.05f, 0.6f, 0.25f), Track(2, 0.45f, 0.75f, 0.65f, 0.95f)};
+  // Half-size cards (0.3 high) that lie inside the frame where they are.
+  settings.cardSize = 0.5f;
+  tracks = {Track(1, 0.4f, 0.1f, 0.6f, 0.3f), Track(2, 0.45f, 0.65f, 0.65f, 0.85f)};
   const FaceUniformArrays u = Settle();
   EXPECT_EQ(u.cardOff[0], 0.0f);
   EXPECT_EQ(u.cardOff[2], 0.0f);
@@ -154,6 +157,67 @@ TEST_F(Cards, OtherLooksAndLoneFacesClearTheRememberedOffsets) {
   EXPECT_TRUE(layout.OffsetById().empty());
 }
 
+// The card of a face box 0.2 wide in the square viewport: 0.43 wide, 0.597
+// high, centred 0.0657 above the face; kept 3 pixels (0.003) in from the edges.
+constexpr float kHalfW = 0.215f, kHalfH = 0.215f / 0.72f, kLift = 0.11f * 0.43f / 0.72f, kMargin = 0.003f;
+
+TEST_F(Cards, EveryCardIsMovedJustInsideTheFrameAndOneTooLargeIsCentred) {
+  // Eyes along the diagonal: a roll of 0.6 rad at Card_Tilt 1.
+  const float c = std::cos(0.6f), s = std::sin(0.6f);
+  const float rolledW = kHalfW * c + kHalfH * s, rolledH = kHalfW * s + kHalfH * c;
+  struct Case {
+    const char* where;
+    std::array<float, 4> box;
+    float cardSize, tilt;
+    float offX, offY;
+  } cases[] = {
+      {"middle", {0.4f, 0.3f, 0.6f, 0.5f}, 1, 0, 0, 0},
+      {"top", {0.4f, 0.75f, 0.6f, 0.95f}, 1, 0, 0, (1 - kMargin - kHalfH) - (0.85f + kLift)},
+      {"bottom", {0.4f, 0.0f, 0.6f, 0.2f}, 1, 0, 0, (kMargin + kHalfH) - (0.1f + kLift)},
+      {"left", {0.0f, 0.3f, 0.2f, 0.5f}, 1, 0, (kMargin + kHalfW) - 0.1f, 0},
+      {"right", {0.85f, 0.3f, 1.05f, 0.5f}, 1, 0, (1 - kMargin - kHalfW) - 0.95f, 0},
+      {"top left, rolled", {0.0f, 0.8f, 0.2f, 1.0f}, 1, 1, (kMargin + rolledW) - 0.1f,
+       (1 - kMargin - rolledH) - (0.9f + kLift)},
+      {"larger than the frame", {0.1f, 0.1f, 0.3f, 0.3f}, 3, 0, 0.5f - 0.2f, 0.5f - (0.2f + 3 * kLift)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.where);
+    settings.cardSize = k.cardSize;
+    settings.cardTilt = k.tilt;
+    FaceTrack face = Track(1, k.box[0], k.box[1], k.box[2], k.box[3]);
+    face.eyes = {0.45f, 0.35f, 0.55f, 0.45f};
+    tracks = {face};
+    // A lone face: no spacing, and no easing of the move into the frame.
+    const FaceUniformArrays u = Frame();
+    EXPECT_NEAR(u.cardOff[0], k.offX, 1e-5f);
+    EXPECT_NEAR(u.cardOff[1], k.offY, 1e-5f);
+    settings.cardSpacing = 0.0f;  // nor with the spacing off
+    EXPECT_NEAR(Frame().cardOff[1], k.offY, 1e-5f);
+    settings.cardSpacing = 1.0f;
+  }
+}
+
+TEST_F(Cards, CardsMovedIntoTheFrameThatNowOverlapAreSlidApart) {
+  // Half-size cards, 0.3 high: the upper one, moved down from the top edge,
+  // now overlaps the lower one, which it did not where its face is.
+  settings.cardSize = 0.5f;
+  settings.cardTilt = 0.0f;
+  tracks = {Track(1, 0.4f, 0.82f, 0.6f, 1.0f), Track(2, 0.4f, 0.45f, 0.6f, 0.65f)};
+  const FaceUniformArrays u = Settle();
+  EXPECT_LT(u.cardOff[1], 0.0f) << "moved down into the frame";
+  EXPECT_NEAR(std::fabs(u.cardOff[2] - u.cardOff[0]), 2 * kHalfW * 0.5f * card::kGapFactor, 1e-4f)
+      << "slid apart until they no longer overlap";
+}
+
+TEST_F(Cards, CardsAtAnEdgeAreSlidApartAlongItNotPastIt) {
+  settings.cardTilt = 0.0f;
+  tracks = {Track(1, 0.0f, 0.3f, 0.2f, 0.5f), Track(2, 0.0f, 0.3f, 0.2f, 0.5f)};
+  const FaceUniformArrays u = Settle();
+  // The first card against the left edge, the second beside it with the gap.
+  EXPECT_NEAR(u.cardOff[0], (kMargin + kHalfW) - 0.1f, 1e-4f);
+  EXPECT_NEAR(u.cardOff[2], (kMargin + kHalfW) + 2 * kHalfW * card::kGapFactor - 0.1f, 1e-4f);
+}
+
 TEST_F(Cards, RememberedOffsetsAreDroppedPastSixtyFour) {
   for (int32_t id = 1; id <= 70; id += 2) {
     tracks = {Track(id, 0.4f, 0.4f, 0.6f, 0.6f), Track(id + 1, 0.4f, 0.4f, 0.6f, 0.6f)};
@@ -171,7 +235,8 @@ TEST(CardGeometryGlsl, EmitsTheSameNumbersAsFloatLiterals) {
   } cases[] = {{"CARD_WIDTH_PER_FACE", card::kWidthPerFace},
                {"CARD_FACE_HEIGHT_SHARE", card::kFaceHeightShare},
                {"CARD_CENTRE_LIFT", card::kCentreLift},
-               {"CARD_MIN_ASPECT", card::kMinCardAspect}};
+               {"CARD_MIN_ASPECT", card::kMinCardAspect},
+               {"CARD_MAX_ROLL", card::kMaxRoll}};
   for (const Case& c : cases) {
     const std::string prefix = std::string("const float ") + c.name + " = ";
     const size_t at = glsl.find(prefix);

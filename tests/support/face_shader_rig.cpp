@@ -1,5 +1,8 @@
 #include "face_shader_rig.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "face_shader_effect.h"
 #include "framework/texture_units.h"
 #include "gl/objects.h"
@@ -56,6 +59,7 @@ struct FaceShaderRig::Impl {
     settings.cardSpacing = effect.Value("Card_Spacing");
     settings.cardSize = effect.Value("Card_Size");
     settings.cardAspect = effect.Value("Card_Aspect");
+    settings.cardTilt = effect.Value("Card_Tilt");
     settings.boxPad = effect.Value("Box_Pad");
     settings.viewportWidth = scene.width;
     settings.viewportHeight = scene.height;
@@ -63,7 +67,22 @@ struct FaceShaderRig::Impl {
     return u;
   }
 
+  // Every label rectangle of the atlas at this coverage (0..1).
+  void InkLabels(float coverage) {
+    if (coverage == atlasInk) return;
+    const uint8_t level = static_cast<uint8_t>(std::lround(std::clamp(coverage, 0.0f, 1.0f) * 255.0f));
+    std::vector<uint8_t> texels(static_cast<size_t>(kAtlasWidth) * kAtlasHeight, 0);
+    for (int y = 0; y < kAtlasHeight; ++y)
+      std::fill_n(texels.begin() + static_cast<long>(y) * kAtlasWidth, static_cast<int>(kLabelWidth), level);
+    ovgl::ScopedPixelStore unpack(1);
+    ovgl::ScopedTextureBinding keepTexture(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, atlas.Get());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasWidth, kAtlasHeight, GL_RED, GL_UNSIGNED_BYTE, texels.data());
+    atlasInk = coverage;
+  }
+
   FaceShaderEffect effect;
+  float atlasInk = 0.0f;
   std::string log;
   ovgl::ProgramName main, pre;
   ovgl::FullscreenQuad quad;
@@ -120,6 +139,7 @@ Picture FaceShaderRig::Render(const Picture& input, const Scene& scene) {
   ovgl::ScopedViewport keepViewport;
   ovgl::ScopedActiveTexture keepUnit;
   ovgl::ScopedProgram keepProgram;
+  r.InkLabels(scene.feed == Feed::Host ? scene.labelInk : 0.0f);
   const ovgl::TargetFormat format = scene.feed == Feed::Host ? ovgl::TargetFormat::RGBA8 : ovgl::TargetFormat::RGBA32F;
   ovgl::Texture source = ovgl::MakeTexture();
   AllocateTexture(source.Get(), input.width, input.height, format);

@@ -21,7 +21,8 @@ enum class Feed {
   Exact,
   // As the plug-in feeds it in a host: 8-bit picture and frame, boxes grown by
   // Box_Pad, the Face Card layout eased over 40 updates, labels from an atlas
-  // (left empty: the header geometry does not depend on the ink).
+  // (empty unless labelInk is set: the header geometry does not depend on
+  // the ink).
   Host,
 };
 
@@ -32,6 +33,10 @@ struct Scene {
   std::vector<visagrid::FaceTrack> faces;
   std::map<std::string, float> params;  // overrides of the parameter defaults
   Feed feed = Feed::Exact;
+  // Host feed: the coverage of every label rectangle in the atlas. 0 leaves
+  // the labels empty; 1 draws each as a solid block, so that a header's ink
+  // can be counted.
+  float labelInk = 0.0f;
 };
 
 // Width over height of the scene's frame: distances in aspect space.
