@@ -19,6 +19,7 @@
 #include "brand/assets/logo_mipmaps.h"
 #include "brand/assets/logo_request.h"
 #include "crafted_files.h"
+#include "held_worker.h"
 #include "ffgl/host_log.h"
 #include "gl/state.h"
 #include "platform/platform.h"
@@ -88,32 +89,9 @@ void Refresh(brand::BrandLogo& logo, const std::string& value, double now) {
   }
 }
 
-// Keeps the logo worker busy until the test opens it (or, if the test itself
-// got stuck, until the patience runs out, which fails the test).
-class WorkerHeld {
- public:
-  WorkerHeld() {
-    posted_ = brand::LogoWorker().Post([this] {
-      entered_.set_value();
-      timedOut_ = open_.get_future().wait_for(kPatience) != std::future_status::ready;
-    });
-    if (posted_) entered_.get_future().wait();
-  }
-  ~WorkerHeld() { Open(); }
-  bool Holding() const { return posted_; }
-  void Open() {
-    if (opened_) return;
-    opened_ = true;
-    if (posted_) open_.set_value();
-    // The worker has passed the hold once a job behind it ran.
-    std::promise<void> behind;
-    if (brand::LogoWorker().Post([&behind] { behind.set_value(); })) behind.get_future().wait();
-  }
-  bool TimedOut() const { return timedOut_; }
-
- private:
-  bool posted_ = false, opened_ = false, timedOut_ = false;
-  std::promise<void> entered_, open_;
+// The logo worker, held.
+struct WorkerHeld : testsupport::HeldWorker {
+  WorkerHeld() : HeldWorker(brand::LogoWorker()) {}
 };
 
 class LogoGl : public ::testing::Test {

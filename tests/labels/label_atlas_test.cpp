@@ -18,6 +18,7 @@
 #include "labels/label_atlas.h"
 #include "labels/text_layout.h"
 #include "gl_test.h"
+#include "held_worker.h"
 
 namespace {
 
@@ -314,32 +315,9 @@ TEST_F(Atlas, AfterReleaseTheNextFrameRedrawsEveryRow) {
   atlas.Release();
 }
 
-// Keeps the label worker busy until the test opens it (or the patience runs
-// out, which the test reports).
-class WorkerHeld {
- public:
-  WorkerHeld() {
-    posted_ = labels::LabelWorker().Post([this] {
-      entered_.set_value();
-      timedOut_ = open_.get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready;
-    });
-    if (posted_) entered_.get_future().wait();
-  }
-  ~WorkerHeld() { Open(); }
-  bool Holding() const { return posted_; }
-  // Lets the worker go and waits until every job queued so far has run.
-  void Open() {
-    if (opened_) return;
-    opened_ = true;
-    if (posted_) open_.set_value();
-    std::promise<void> behind;
-    if (labels::LabelWorker().Post([&behind] { behind.set_value(); })) behind.get_future().wait();
-  }
-  bool TimedOut() const { return timedOut_; }
-
- private:
-  bool posted_ = false, opened_ = false, timedOut_ = false;
-  std::promise<void> entered_, open_;
+// The label worker, held.
+struct WorkerHeld : testsupport::HeldWorker {
+  WorkerHeld() : HeldWorker(labels::LabelWorker()) {}
 };
 
 std::vector<uint8_t> Drawn(const labels::LabelAtlas& atlas, const char* text) {

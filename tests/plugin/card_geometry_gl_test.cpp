@@ -2,6 +2,7 @@
 // real 4.1 core context gives the same card as the layout's C++.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -17,22 +18,51 @@ const char* kVertex =
     "#version 410 core\nin vec4 vPosition; in vec2 vUV; out vec2 uv;\n"
     "void main(){ uv = vUV; gl_Position = vPosition; }\n";
 
+// The card geometry's GLSL with a main that writes one value into a 1 x 1
+// float target, drawn by Read after the test has set its uniforms.
+class GeometryProbe {
+ public:
+  explicit GeometryProbe(const std::string& declarations, const std::string& written) {
+    std::string error;
+    context_ = hostgl::Context::Create(&error);
+    if (!context_) {
+      error_ = error;
+      return;
+    }
+    const std::string fragment = "#version 410 core\n" + CardGeometryGlsl() + declarations +
+                                 "out vec4 fragColor;\nvoid main(){ fragColor = " + written + "; }\n";
+    std::string log, stage;
+    program_ = ovgl::LinkProgram(kVertex, fragment, &log, &stage);
+    if (!program_) error_ = stage + ": " + log;
+    else if (!quad_.Create() || !target_.Create(1, 1, ovgl::TargetFormat::RGBA32F)) error_ = "quad or target";
+  }
+  const std::string& Error() const { return error_; }
+  GLint Uniform(const char* name) const { return glGetUniformLocation(program_.Get(), name); }
+  // Binds the program and target (restored on the way out of the test).
+  void Use() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
+    glViewport(0, 0, 1, 1);
+    glUseProgram(program_.Get());
+  }
+  std::array<float, 4> Read() const {
+    quad_.Draw();
+    std::array<float, 4> pixel = {0, 0, 0, 0};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, pixel.data());
+    return pixel;
+  }
+
+ private:
+  std::unique_ptr<hostgl::Context> context_;
+  ovgl::ProgramName program_;
+  ovgl::FullscreenQuad quad_;
+  ovgl::RenderTarget target_;
+  std::string error_;
+};
+
 TEST(CardGeometryGl, ShaderCardMatchesTheLayoutCard) {
-  std::string error;
-  std::unique_ptr<hostgl::Context> context = hostgl::Context::Create(&error);
-  ASSERT_NE(context, nullptr) << error;
-  const std::string fragment =
-      "#version 410 core\n" + CardGeometryGlsl() +
-      "uniform vec4 box; uniform float aspect, pad, size, cardAspect;\n"
-      "out vec4 fragColor;\n"
-      "void main(){ fragColor = cardRect(box, aspect, pad, size, cardAspect); }\n";
-  std::string log, stage;
-  ovgl::ProgramName program = ovgl::LinkProgram(kVertex, fragment, &log, &stage);
-  ASSERT_TRUE(program) << stage << ": " << log;
-  ovgl::FullscreenQuad quad;
-  ASSERT_TRUE(quad.Create());
-  ovgl::RenderTarget target;
-  ASSERT_TRUE(target.Create(1, 1, ovgl::TargetFormat::RGBA32F));
+  const GeometryProbe probe("uniform vec4 box; uniform float aspect, pad, size, cardAspect;\n",
+                            "cardRect(box, aspect, pad, size, cardAspect)");
+  ASSERT_EQ(probe.Error(), "");
 
   struct Case {
     std::array<float, 4> box;
@@ -45,18 +75,14 @@ TEST(CardGeometryGl, ShaderCardMatchesTheLayoutCard) {
   ovgl::ScopedFramebufferBinding keepFbo;
   ovgl::ScopedViewport keepViewport;
   ovgl::ScopedProgram keepProgram;
-  glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
-  glViewport(0, 0, 1, 1);
-  glUseProgram(program.Get());
+  probe.Use();
   for (const Case& c : cases) {
-    glUniform4f(glGetUniformLocation(program.Get(), "box"), c.box[0], c.box[1], c.box[2], c.box[3]);
-    glUniform1f(glGetUniformLocation(program.Get(), "aspect"), c.aspect);
-    glUniform1f(glGetUniformLocation(program.Get(), "pad"), c.pad);
-    glUniform1f(glGetUniformLocation(program.Get(), "size"), c.size);
-    glUniform1f(glGetUniformLocation(program.Get(), "cardAspect"), c.cardAspect);
-    quad.Draw();
-    float pixel[4] = {0, 0, 0, 0};
-    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, pixel);
+    glUniform4f(probe.Uniform("box"), c.box[0], c.box[1], c.box[2], c.box[3]);
+    glUniform1f(probe.Uniform("aspect"), c.aspect);
+    glUniform1f(probe.Uniform("pad"), c.pad);
+    glUniform1f(probe.Uniform("size"), c.size);
+    glUniform1f(probe.Uniform("cardAspect"), c.cardAspect);
+    const std::array<float, 4> pixel = probe.Read();
     const card::CardRect cpu = card::CardForFaceBox(c.box, c.aspect, c.pad, c.size, c.cardAspect);
     EXPECT_NEAR(pixel[0], cpu.cx, 1e-5f);
     EXPECT_NEAR(pixel[1], cpu.cy, 1e-5f);
@@ -67,21 +93,8 @@ TEST(CardGeometryGl, ShaderCardMatchesTheLayoutCard) {
 }
 
 TEST(CardGeometryGl, ShaderRollMatchesTheLayoutRoll) {
-  std::string error;
-  std::unique_ptr<hostgl::Context> context = hostgl::Context::Create(&error);
-  ASSERT_NE(context, nullptr) << error;
-  const std::string fragment =
-      "#version 410 core\n" + CardGeometryGlsl() +
-      "uniform vec4 eyes; uniform float aspect, tilt;\n"
-      "out vec4 fragColor;\n"
-      "void main(){ fragColor = vec4(cardRoll(eyes, aspect, tilt)); }\n";
-  std::string log, stage;
-  ovgl::ProgramName program = ovgl::LinkProgram(kVertex, fragment, &log, &stage);
-  ASSERT_TRUE(program) << stage << ": " << log;
-  ovgl::FullscreenQuad quad;
-  ASSERT_TRUE(quad.Create());
-  ovgl::RenderTarget target;
-  ASSERT_TRUE(target.Create(1, 1, ovgl::TargetFormat::RGBA32F));
+  const GeometryProbe probe("uniform vec4 eyes; uniform float aspect, tilt;\n", "vec4(cardRoll(eyes, aspect, tilt))");
+  ASSERT_EQ(probe.Error(), "");
   struct Case {
     std::array<float, 4> eyes;
     float aspect, tilt;
@@ -94,16 +107,12 @@ TEST(CardGeometryGl, ShaderRollMatchesTheLayoutRoll) {
   ovgl::ScopedFramebufferBinding keepFbo;
   ovgl::ScopedViewport keepViewport;
   ovgl::ScopedProgram keepProgram;
-  glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
-  glViewport(0, 0, 1, 1);
-  glUseProgram(program.Get());
+  probe.Use();
   for (const Case& c : cases) {
-    glUniform4f(glGetUniformLocation(program.Get(), "eyes"), c.eyes[0], c.eyes[1], c.eyes[2], c.eyes[3]);
-    glUniform1f(glGetUniformLocation(program.Get(), "aspect"), c.aspect);
-    glUniform1f(glGetUniformLocation(program.Get(), "tilt"), c.tilt);
-    quad.Draw();
-    float pixel[4] = {0, 0, 0, 0};
-    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, pixel);
+    glUniform4f(probe.Uniform("eyes"), c.eyes[0], c.eyes[1], c.eyes[2], c.eyes[3]);
+    glUniform1f(probe.Uniform("aspect"), c.aspect);
+    glUniform1f(probe.Uniform("tilt"), c.tilt);
+    const std::array<float, 4> pixel = probe.Read();
     EXPECT_NEAR(pixel[0], card::CardRoll(c.eyes, c.aspect, c.tilt), 1e-5f);
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
