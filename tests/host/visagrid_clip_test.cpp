@@ -22,6 +22,7 @@
 #include "tools/visagrid/clip_writer.h"
 #include "tools/visagrid/ffgl_host.h"
 #include "tools/visagrid/picture_io.h"
+#include "visagrid_run.h"
 
 namespace {
 
@@ -35,28 +36,11 @@ using visagrid::Picture;
 const std::string kWork = std::string(OV_BINARY_DIR) + "/tests/host/clip_work";
 constexpr int kWidth = 64, kHeight = 48;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = testsupport::VisagridResult;
+using testsupport::Slurp;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-Result Visagrid(const std::string& args) {
-  const std::string command = std::string("'") + VISAGRID_EXE + "' " + args + " >'" + kWork + "/stdout' 2>'" +
-                              kWork + "/stderr'";
-  Result result;
-  const int status = std::system(command.c_str());
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = Slurp(kWork + "/stdout");
-  result.err = Slurp(kWork + "/stderr");
-  return result;
-}
+// Runs visagrid with the arguments (already quoted where needed).
+Result Visagrid(const std::string& args) { return testsupport::RunVisagrid(VISAGRID_EXE, args, kWork); }
 
 // Frame k: a 16x16 yellow square on dark blue, moved 4 pixels right and 2
 // down a frame (on the 2-pixel grid of 4:2:0 chroma).

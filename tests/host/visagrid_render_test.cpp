@@ -12,35 +12,17 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/visagrid/picture_io.h"
+#include "visagrid_run.h"
 
 namespace {
 
 const std::string kWork = std::string(OV_BINARY_DIR) + "/tests/host/render_work";
 const std::string kAstronaut = std::string(OV_TEST_DATA) + "/astronaut.png";
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using Result = testsupport::VisagridResult;
 
 // Runs visagrid with the arguments (already quoted where needed).
-Result Visagrid(const std::string& args) {
-  const std::string command = std::string("'") + VISAGRID_EXE + "' " + args + " >'" + kWork + "/stdout' 2>'" +
-                              kWork + "/stderr'";
-  Result result;
-  int status = std::system(command.c_str());
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = Slurp(kWork + "/stdout");
-  result.err = Slurp(kWork + "/stderr");
-  return result;
-}
+Result Visagrid(const std::string& args) { return testsupport::RunVisagrid(VISAGRID_EXE, args, kWork); }
 
 std::string Plugin() { return std::string("'") + FIXTURE_PLUGIN + "' "; }
 
