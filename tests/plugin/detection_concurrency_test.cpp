@@ -33,7 +33,7 @@ struct Contention {
 struct Instance {
   Instance(Contention* shared, bool syncMode)
       : contention(shared),
-        worker(handoff, [this](unsigned char* result, unsigned char*, int, int, int) {
+        worker(handoff, [this](ov::detector::Workspace&, unsigned char* result, unsigned char*, int, int, int) {
           return Detect(result);
         }, syncMode) {}
 
