@@ -32,6 +32,6 @@ int* facedetect_cnn_in(ov::detector::Workspace& workspace, unsigned char* result
                        unsigned char* bgr, int width, int height, int step);
 
 // Frees the calling thread's scratch memory now; the next call on this thread
-// makes it again. A thread that detects and then ends (the detection worker)
-// calls this last: on Windows the memory is not given back at thread exit.
+// makes it again. A thread that calls facedetect_cnn and then ends calls this
+// last: on Windows the memory is not given back at thread exit.
 void facedetect_cnn_release_thread();
