@@ -4,11 +4,11 @@
 // Threads: everything here is reentrant. The networks are built once, inside
 // function-local statics (C++ guarantees a thread-safe one-time
 // initialisation), and are immutable afterwards. All mutable memory is in a
-// Workspace; facedetect_cnn uses one per calling thread, which is how "the
-// worker keeps its buffers between calls": the detection worker is a
-// long-lived thread, its workspace grows to the frame size on the first call
-// and the following calls of the same size allocate nothing; the worker frees
-// it as it ends (facedetect_cnn_release_thread).
+// Workspace. facedetect_cnn uses one per calling thread, freed by
+// facedetect_cnn_release_thread; facedetect_cnn_in uses the caller's, which
+// is how the detection workers share a few between them. Either way a
+// workspace grows to the sizes it meets on its first calls and the following
+// calls allocate nothing.
 #include "detector/detector.h"
 
 #include <algorithm>
@@ -317,17 +317,32 @@ double PassMultiplyAdds(const std::vector<Pass>& passes, int width, int height) 
 
 }  // namespace ov::detector
 
-int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width, int height,
-                    int step) {
+namespace {
+bool UsableCall(const unsigned char* result_buffer, const unsigned char* bgr, int width, int height,
+                int step) {
+  return result_buffer && bgr && width > 0 && height > 0 && step >= width * 3 && width <= 16384 &&
+         height <= 16384 && ov::detector::FullRangeNetwork();
+}
+
+int* DetectInto(ov::detector::Workspace& ws, unsigned char* result_buffer, const unsigned char* bgr,
+                int width, int height, int step) {
   using namespace ov::detector;
-  if (!result_buffer || !bgr || width <= 0 || height <= 0 || step < width * 3 || width > 16384 ||
-      height > 16384)
-    return nullptr;
-  if (!FullRangeNetwork()) return nullptr;
-  Workspace& ws = ThreadWorkspace();
   const std::vector<Face>& faces = DetectFaces(ws, bgr, width, height, step);
   WriteResults(faces, result_buffer, size_t(kFaceDetectBufferBytes));
   return reinterpret_cast<int*>(result_buffer);
+}
+}  // namespace
+
+int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width, int height,
+                    int step) {
+  if (!UsableCall(result_buffer, bgr, width, height, step)) return nullptr;
+  return DetectInto(ov::detector::ThreadWorkspace(), result_buffer, bgr, width, height, step);
+}
+
+int* facedetect_cnn_in(ov::detector::Workspace& workspace, unsigned char* result_buffer,
+                       unsigned char* bgr, int width, int height, int step) {
+  if (!UsableCall(result_buffer, bgr, width, height, step)) return nullptr;
+  return DetectInto(workspace, result_buffer, bgr, width, height, step);
 }
 
 void facedetect_cnn_release_thread() {

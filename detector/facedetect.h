@@ -22,7 +22,16 @@ constexpr int kFaceDetectMaxFaces = (kFaceDetectBufferBytes - 4) / 32;
 int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width, int height,
                     int step);
 
+namespace ov::detector {
+class Workspace;
+}
+// The same call on scratch memory the caller owns and lends to one call at a
+// time (several threads may take turns on one workspace): the workers of many
+// effect instances then share a few workspaces instead of keeping one each.
+int* facedetect_cnn_in(ov::detector::Workspace& workspace, unsigned char* result_buffer,
+                       unsigned char* bgr, int width, int height, int step);
+
 // Frees the calling thread's scratch memory now; the next call on this thread
-// makes it again. A thread that detects and then ends (the detection worker)
-// calls this last: on Windows the memory is not given back at thread exit.
+// makes it again. A thread that calls facedetect_cnn and then ends calls this
+// last: on Windows the memory is not given back at thread exit.
 void facedetect_cnn_release_thread();

@@ -45,7 +45,9 @@ class Workspace {
   const Plan* PlanFor(const Network& net, int h, int w) {
     for (const CachedPlan& c : plans)
       if (c.net == &net && c.h == h && c.w == w) return c.ok ? &c.plan : nullptr;
-    if (plans.size() >= 8) plans.clear();   // sizes changed a lot: start over
+    // Three plans per frame size (whole frame, shrunk, crop); a workspace that
+    // instances of different sizes take turns on keeps all of theirs.
+    if (plans.size() >= 24) plans.clear();   // sizes changed a lot: start over
     plans.push_back(CachedPlan{&net, h, w, false, Plan{}});
     CachedPlan& c = plans.back();
     c.ok = net.MakePlan(h, w, &c.plan);

@@ -39,8 +39,7 @@ double SteadySeconds() { return static_cast<double>(platform::SteadyNanoseconds(
 
 }  // namespace
 
-Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect_cnn, FaceSyncMode()) {
-  worker_.SetThreadEnd(facedetect_cnn_release_thread);
+Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect_cnn_in, FaceSyncMode()) {
   SetupBrand("", "", false, 1, 0);
   WaitForPreparedAssets(FaceSyncMode());
   labelAtlas_.SetWaitForRows(FaceSyncMode());

@@ -63,7 +63,8 @@ void BM_CaptureHandOff(benchmark::State& state) {
   visagrid::DetectionHandoff handoff;
   visagrid::DetectionLimiter limiter;
   visagrid::DetectionWorker worker(
-      handoff, [](unsigned char*, unsigned char*, int, int, int) -> int* { return nullptr; }, false, limiter);
+      handoff, [](ov::detector::Workspace&, unsigned char*, unsigned char*, int, int, int) -> int* { return nullptr; },
+      false, limiter);
   worker.Start();
   visagrid::FrameCapture capture;
   if (!capture.Init(&error)) {

@@ -51,7 +51,7 @@ Latency MeasureLatency(const std::vector<uint8_t>& empty, const std::vector<uint
   int total = 0, found = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
     visagrid::DetectionHandoff handoff;
-    visagrid::DetectionWorker worker(handoff, facedetect_cnn, false);
+    visagrid::DetectionWorker worker(handoff, facedetect_cnn_in, false);
     worker.Start();
     visagrid::FaceTracker tracker;
     const visagrid::TrackerSettings settings;
@@ -106,7 +106,7 @@ Latency MeasureLatency(const std::vector<uint8_t>& empty, const std::vector<uint
 
 double MeasureRate(const std::vector<uint8_t>& faces, int w, int h, int* facesFound) {
   visagrid::DetectionHandoff handoff;
-  visagrid::DetectionWorker worker(handoff, facedetect_cnn, false);
+  visagrid::DetectionWorker worker(handoff, facedetect_cnn_in, false);
   worker.Start();
   int32_t consumed = 0;
   std::vector<visagrid::DetectionRecord> records;

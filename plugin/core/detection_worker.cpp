@@ -9,36 +9,6 @@
 
 namespace visagrid {
 
-namespace {
-// Runs the thread-end call on every way out of the worker's loop.
-class ThreadEndCall {
- public:
-  explicit ThreadEndCall(const std::function<void()>& call) : call_(call) {}
-  ~ThreadEndCall() {
-    if (call_) call_();
-  }
-  ThreadEndCall(const ThreadEndCall&) = delete;
-  ThreadEndCall& operator=(const ThreadEndCall&) = delete;
-
- private:
-  const std::function<void()>& call_;
-};
-
-// Holds a limiter slot for the duration of one detector call.
-class LimiterSlot {
- public:
-  explicit LimiterSlot(DetectionLimiter* limiter) : limiter_(limiter) {}
-  ~LimiterSlot() {
-    if (limiter_) limiter_->Release();
-  }
-  LimiterSlot(const LimiterSlot&) = delete;
-  LimiterSlot& operator=(const LimiterSlot&) = delete;
-
- private:
-  DetectionLimiter* limiter_;
-};
-}  // namespace
-
 DetectionWorker::DetectionWorker(DetectionHandoff& handoff, FaceDetector detector, bool syncMode,
                                  DetectionLimiter& limiter)
     : handoff_(handoff), detector_(std::move(detector)), syncMode_(syncMode), limiter_(limiter) {}
@@ -48,17 +18,25 @@ DetectionWorker::~DetectionWorker() { Stop(); }
 void DetectionWorker::Start() {
   Stop();
   handoff_.ClearStop();
+  if (!syncMode_) {
+    limiter_.Attach();
+    attached_ = true;
+  }
   thread_ = std::thread([this] { Run(); });
 }
 
 void DetectionWorker::Stop() {
   handoff_.RequestStop();
   if (thread_.joinable()) thread_.join();
+  ownWorkspace_.reset();
+  if (attached_) {
+    attached_ = false;
+    limiter_.Detach();
+  }
 }
 
 void DetectionWorker::Run() {
   platform::LowerCurrentThreadPriority();
-  const ThreadEndCall atEnd(threadEnd_);
   // int storage keeps the buffer aligned for the detector's int count.
   std::vector<int32_t> result(kDetectorResultBytes / sizeof(int32_t), 0);
   std::vector<uint8_t> bgr;
@@ -70,19 +48,24 @@ void DetectionWorker::Run() {
     // A frame whose bytes do not match its size is published as "no faces"
     // so the hand-shake still completes.
     if (ConvertRgbaBottomUpToBgr(frame, width, height, &bgr)) {
-      DetectionLimiter* slot = nullptr;
-      if (!syncMode_) {
-        if (!limiter_.Acquire([this] { return handoff_.StopRequested(); })) {
-          handoff_.ReturnFrame(&frame);
-          return;
-        }
-        slot = &limiter_;
-      }
       int* filled = nullptr;
       {
-        LimiterSlot hold(slot);
-        filled = detector_ ? detector_(reinterpret_cast<unsigned char*>(result.data()), bgr.data(),
-                                       width, height, width * 3)
+        DetectionLimiter::Slot slot;
+        ov::detector::Workspace* workspace = nullptr;
+        if (syncMode_) {
+          if (!ownWorkspace_) ownWorkspace_ = std::make_unique<ov::detector::Workspace>();
+          workspace = ownWorkspace_.get();
+        } else {
+          slot = limiter_.AcquireSlot([this] { return handoff_.StopRequested(); });
+          if (!slot) {
+            handoff_.ReturnFrame(&frame);
+            return;
+          }
+          workspace = &slot.Workspace();
+        }
+        // The slot and its workspace go back as this block ends.
+        filled = detector_ ? detector_(*workspace, reinterpret_cast<unsigned char*>(result.data()),
+                                       bgr.data(), width, height, width * 3)
                            : nullptr;
       }
       faces = ReadDetections(filled, width, height, handoff_.StrictFaces());

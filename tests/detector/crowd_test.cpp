@@ -1,10 +1,14 @@
 // A crowd of 24 real faces (the most the crop pass refines) and the marked
 // photos through the whole detector: kernel sets that differ only in their
 // vector widths, and the crop pass sampling from the frame's bytes or from a
-// float copy, find the same faces to the bit.
+// float copy, find the same faces to the bit; so does a workspace that
+// other frames of other sizes went through first (the detection workers take
+// turns on a few shared ones).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +92,37 @@ TEST(CropSampling, FloatCopyOfTheFrameGivesTheBytesFaces) {
     faces += a.size();
   }
   EXPECT_GE(faces, 60u);   // the crowds' and the photos' faces were refined
+}
+
+// Each frame on a fresh workspace, then on one that every frame went through
+// before, its float memory then filled with NaN: a value left from an earlier
+// frame that reached a result would show.
+TEST(SharedWorkspace, FramesBeforeLeaveNoTraceInTheFaces) {
+  std::vector<std::vector<unsigned char>> frames;
+  std::vector<std::pair<int, int>> sizes;
+  for (auto [w, h] : {std::pair{640, 360}, std::pair{320, 240}, std::pair{1280, 720}}) {
+    frames.push_back(testing::CrowdFrame(w, h, 24));
+    ASSERT_FALSE(frames.back().empty()) << "marked photos missing (run scripts/setup)";
+    sizes.push_back({w, h});
+  }
+  const DetectorSetup setup = DefaultSetup();
+  Workspace shared;
+  for (size_t i = 0; i < frames.size(); ++i)
+    DetectFaces(shared, frames[i].data(), sizes[i].first, sizes[i].second, sizes[i].first * 3,
+                BestKernels(), setup);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const auto [w, h] = sizes[i];
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    Workspace fresh;
+    const std::vector<Face> a = DetectFaces(fresh, frames[i].data(), w, h, w * 3, BestKernels(), setup);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::fill(shared.arena.begin(), shared.arena.end(), nan);
+    std::fill(shared.cropArenas.begin(), shared.cropArenas.end(), nan);
+    std::fill(shared.cropPatch.begin(), shared.cropPatch.end(), nan);
+    const std::vector<Face> b = DetectFaces(shared, frames[i].data(), w, h, w * 3, BestKernels(), setup);
+    EXPECT_GE(a.size(), 20u);
+    ExpectSameFaces(a, b);
+  }
 }
 
 }  // namespace

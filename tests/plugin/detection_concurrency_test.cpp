@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct Contention {
 struct Instance {
   Instance(Contention* shared, bool syncMode)
       : contention(shared),
-        worker(handoff, [this](unsigned char* result, unsigned char*, int, int, int) {
+        worker(handoff, [this](ov::detector::Workspace&, unsigned char* result, unsigned char*, int, int, int) {
           return Detect(result);
         }, syncMode) {}
 
@@ -156,6 +157,88 @@ TEST(DetectionLimit, WaiterTakesAFreedSlotBeforeItsNextTimedRecheck) {
   EXPECT_EQ(limiter.InProgress(), 2);
   limiter.Release();
   limiter.Release();
+  EXPECT_EQ(limiter.InProgress(), 0);
+}
+
+// Which workspaces are inside a detector call now, across all workers.
+struct WorkspaceUse {
+  std::mutex mutex;
+  std::set<const ov::detector::Workspace*> inUse, seen;
+  int overlaps = 0;
+};
+
+// A detector that holds its workspace a moment and writes into it, as the
+// real one does: two calls on one workspace overlap here (and race, for the
+// thread sanitizer).
+int* HoldWorkspace(WorkspaceUse* use, ov::detector::Workspace& ws, unsigned char* result) {
+  {
+    std::lock_guard<std::mutex> lock(use->mutex);
+    if (!use->inUse.insert(&ws).second) ++use->overlaps;
+    use->seen.insert(&ws);
+  }
+  ws.order.assign(256, static_cast<int>(ws.order.size()));
+  std::this_thread::sleep_for(milliseconds(1));
+  {
+    std::lock_guard<std::mutex> lock(use->mutex);
+    use->inUse.erase(&ws);
+  }
+  int32_t none = 0;
+  std::memcpy(result, &none, sizeof none);
+  return reinterpret_cast<int*>(result);
+}
+
+TEST(DetectionWorkspaces, ManyWorkersShareTwoAndNeverOneAtOnce) {
+  constexpr int kWorkers = 6, kFramesEach = 25;
+  DetectionLimiter limiter;
+  WorkspaceUse use;
+  std::vector<std::unique_ptr<DetectionHandoff>> handoffs;
+  std::vector<std::unique_ptr<DetectionWorker>> workers;
+  for (int i = 0; i < kWorkers; ++i) {
+    handoffs.push_back(std::make_unique<DetectionHandoff>());
+    workers.push_back(std::make_unique<DetectionWorker>(
+        *handoffs.back(),
+        [&use](ov::detector::Workspace& ws, unsigned char* result, unsigned char*, int, int, int) {
+          return HoldWorkspace(&use, ws, result);
+        },
+        false, limiter));
+    workers.back()->Start();
+  }
+  int mostHeld = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  for (bool done = false; !done && Clock::now() < deadline;) {
+    done = true;
+    for (auto& handoff : handoffs) {
+      if (handoff->DetectionSeq() >= kFramesEach) continue;
+      done = false;
+      if (!handoff->FramePending()) handoff->HandOff(std::vector<uint8_t>(16 * 16 * 4, 128), 16, 16);
+    }
+    mostHeld = std::max(mostHeld, limiter.WorkspacesHeld());
+    std::this_thread::yield();
+  }
+  for (auto& handoff : handoffs) EXPECT_GE(handoff->DetectionSeq(), kFramesEach);
+  EXPECT_EQ(use.overlaps, 0);
+  EXPECT_LE(use.seen.size(), static_cast<size_t>(DetectionLimiter::kMaxConcurrent));
+  EXPECT_LE(mostHeld, DetectionLimiter::kMaxConcurrent);
+
+  // Kept while any worker is attached, freed when the last one stops.
+  for (int i = 1; i < kWorkers; ++i) workers[static_cast<size_t>(i)]->Stop();
+  EXPECT_GE(limiter.WorkspacesHeld(), 1);
+  workers[0]->Stop();
+  EXPECT_EQ(limiter.WorkspacesHeld(), 0);
+}
+
+// A workspace lent when the last worker goes is freed as it comes back.
+TEST(DetectionWorkspaces, LentWhenTheLastWorkerDetachesIsFreedOnReturn) {
+  DetectionLimiter limiter;
+  limiter.Attach();
+  {
+    DetectionLimiter::Slot slot = limiter.AcquireSlot(nullptr);
+    ASSERT_TRUE(slot);
+    slot.Workspace().order.assign(1000, 1);
+    limiter.Detach();
+    EXPECT_EQ(limiter.WorkspacesHeld(), 1);
+  }
+  EXPECT_EQ(limiter.WorkspacesHeld(), 0);
   EXPECT_EQ(limiter.InProgress(), 0);
 }
 

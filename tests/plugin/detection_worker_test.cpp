@@ -85,7 +85,7 @@ class Worker : public ::testing::Test {
 
   ReadBack photo;
   DetectionHandoff handoff;
-  DetectionWorker worker{handoff, facedetect_cnn, false};
+  DetectionWorker worker{handoff, facedetect_cnn_in, false};
   int32_t consumed = 0;
 };
 
@@ -139,16 +139,17 @@ TEST_F(Worker, RestartWhileRunningJoinsTheOldWorkerFirst) {
   EXPECT_EQ(handoff.DetectionSeq(), 1);
 }
 
-// Every instance release ends a worker and every new instance starts one. A
-// worker that ends gives back the detector's per-thread memory (about 20 MB
-// at this size); on Windows no thread_local destructor does it for it.
+// Every instance release ends a worker and every new instance starts one. The
+// last worker to end gives back the detector's workspaces (about 20 MB each
+// at this size).
 TEST_F(Worker, WorkersThatEndGiveTheirDetectorMemoryBack) {
-  worker.SetThreadEnd(facedetect_cnn_release_thread);
   auto oneWorkerLife = [&](int32_t seq) {
     worker.Start();
     HandOffPhoto();
     ASSERT_TRUE(WaitUntilPublished(handoff, seq));
+    EXPECT_EQ(DetectionLimiter::Process().WorkspacesHeld(), 1);
     worker.Stop();
+    EXPECT_EQ(DetectionLimiter::Process().WorkspacesHeld(), 0);
   };
   ASSERT_NO_FATAL_FAILURE(oneWorkerLife(1));  // networks built, heap settled
   const uint64_t before = ResidentBytes();

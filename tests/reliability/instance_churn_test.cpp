@@ -1,7 +1,8 @@
 // Instances made and destroyed on the render thread while their workers are
 // in the middle of a detection, with the real detector: no hang, no crash, a
 // GL release that waits no longer than the detection it interrupts, and never
-// more than two detections admitted at once in the process.
+// more than two detections admitted at once in the process, nor more than
+// two detector workspaces held.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -220,12 +221,14 @@ TEST_F(InstanceChurn, InstancesComeAndGoMidDetectionAndTheLimitHolds) {
       }
     faces.erase(std::remove(faces.begin(), faces.end(), nullptr), faces.end());
     EXPECT_LE(limiter.MostInProgress(), DetectionLimiter::kMaxConcurrent) << "round " << round;
+    EXPECT_LE(limiter.WorkspacesHeld(), DetectionLimiter::kMaxConcurrent) << "round " << round;
   }
   for (auto& face : faces) face->DeInitGL();
   faces.clear();
   EXPECT_EQ(limiter.InProgress(), 0);
   EXPECT_EQ(limiter.Waiting(), 0);
   EXPECT_LE(limiter.MostInProgress(), DetectionLimiter::kMaxConcurrent);
+  EXPECT_EQ(limiter.WorkspacesHeld(), 0) << "the detector workspaces outlived the last instance";
   std::printf("most detections admitted at once: %d\n", limiter.MostInProgress());
 }
 
