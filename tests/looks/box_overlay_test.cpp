@@ -105,7 +105,8 @@ TEST(BoxOverlayLook, TintRampsEachPaletteAndCrowdColorGoesGrey) {
 TEST(BoxOverlayLook, OutlineAndBracketsInTheAccentOfEveryPalette) {
   ASSERT_TRUE(SharedRig().Ok()) << SharedRig().Log();
   // Line_Width 2: the outline is pixels 64 and 65 inside the box's left edge
-  // (x 64), the bracket 6 pixels outside it near the corners.
+  // (x 64), the bracket 6 pixels outside it near the corners, the box 96
+// pixels high.
   for (float style : {kSurveillance, kCrowd}) {
     for (int p = 0; p < 4; ++p) {
       Scene s = Quiet(style);
@@ -120,7 +121,9 @@ TEST(BoxOverlayLook, OutlineAndBracketsInTheAccentOfEveryPalette) {
       ExpectColour(out.At(65, 120), accent, 1.0f, what + " outline");
       ExpectColour(out.At(66, 120), Colour{0.5f, 0.5f, 0.5f}, 1.0f, what + " inside");
       ExpectColour(out.At(58, 66), accent, 1.0f, what + " bracket");
-      ExpectColour(out.At(58, 120), Colour{0.5f, 0.5f, 0.5f}, 1.0f, what + " between brackets");
+      // The arms reach 22 % of the box's shorter side (21.1 pixels) from the corner.
+      ExpectColour(out.At(58, 84), accent, 1.0f, what + " bracket arm's end");
+      ExpectColour(out.At(58, 86), Colour{0.5f, 0.5f, 0.5f}, 1.0f, what + " past the bracket arm");
       ExpectColour(out.At(57, 66), Colour{0.5f, 0.5f, 0.5f}, 1.0f, what + " beyond the bracket");
     }
   }
@@ -391,16 +394,21 @@ TEST(BoxOverlayLook, TextNoiseGlitchesSomeStepsAndHoldsWithinAStep) {
   // Sway and zoom off: without noise the label is the same at every time.
   const Picture clean = render(0.0f, 2.0f);
   EXPECT_EQ(MaxDifference(clean, render(0.0f, 2.0f + 5.0f / 14.0f)), 0.0f);
-  int glitched = 0;
+  int glitched = 0, changed = 0;
   constexpr int kSteps = 12;
+  Picture previous;
   for (int step = 0; step < kSteps; ++step) {
     const float time = 2.0f + (step + 0.25f) / 14.0f;  // glitches change 14 times a second
     const Picture noisy = render(1.0f, time);
     if (MaxDifference(noisy, clean) > 0.1f) ++glitched;
+    if (step > 0 && MaxDifference(noisy, previous) > 0.1f) ++changed;
     EXPECT_EQ(MaxDifference(noisy, render(1.0f, time + 0.5f / 14.0f)), 0.0f) << "changed within step " << step;
+    previous = noisy;
   }
-  // A band jumps with chance 0.35 in each of six bands: most steps glitch.
+  // A band jumps with chance 0.35 in each of six bands: most steps glitch,
+  // and each step glitches anew.
   EXPECT_GE(glitched, kSteps / 2);
+  EXPECT_GE(changed, kSteps - 3);
 }
 
 }  // namespace
