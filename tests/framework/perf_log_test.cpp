@@ -161,8 +161,14 @@ TEST_F(PerfLog, FxPerfMakesAMissingFirstFolderAndTellsTheHostLogOnce) {
     testsupport::EffectHost host(kWidth, kHeight, Gradient);
     ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
     Frames(effect, host, 4, 1.0);  // the switch seen off
-    // Neither the maker's folder nor the Documents folder above it.
+    // Neither the maker's folder nor the Documents folder above it. On
+    // Windows the first folder is under the user's own Documents folder,
+    // which a test does not delete: there only the log and the message are
+    // checked.
+#if !defined(_WIN32)
     fs::remove_all(TheFolders().root / "docs");
+    ASSERT_FALSE(fs::exists(fs::u8path(first)));
+#endif
     platform::SetEnv("FX_PERF", "1");
     Frames(effect, host, 16, 1.0);  // five look-ups, three lines
     EXPECT_TRUE(effect.Performance().Active());
