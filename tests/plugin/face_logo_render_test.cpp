@@ -4,7 +4,7 @@
 // nothing, a logo.png in the per-user folder is found without a path,
 // Logo_Opacity 0.5 halves the premultiplied logo, and "With Text" puts one
 // logo in front of every face label (Surveillance font labels, Face Card
-// headers) and nowhere else.
+// headers), moved by Logo_X / Logo_Y in text heights, and nowhere else.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -273,6 +273,24 @@ TEST_F(FaceLogoRender, WithTextBesideEverySurveillanceLabel) {
   ExpectLogoBesideEachLabel(drawn, plates);
   // Aspect 2: twice as wide as high.
   for (const Box& logo : drawn) EXPECT_NEAR(double(logo.x1 - logo.x0 + 1) / (logo.y1 - logo.y0 + 1), 2.0, 0.25);
+
+  // Logo_X and Logo_Y move each logo by 3 text heights per unit: right by
+  // 1.5 and up by 0.75 text heights here.
+  ASSERT_EQ(Render(kGroup, "960x640", 12, "group-moved.png",
+                   look + "--set Labels=1 " + WithLogo("With Text") + "--set Logo_X=0.5 --set Logo_Y=0.25 "),
+            0);
+  const std::vector<Box> moved = ChangedRegions(Load(kWork + "/group-moved.png"), labels, 40);
+  ASSERT_EQ(moved.size(), static_cast<size_t>(kGroupFaces)) << "one moved logo per label";
+  for (const Box& logo : drawn) {
+    // Edges fall on whole pixels: centres within 2 pixels of shifts of 32 and 16.
+    const double textH = (logo.y1 - logo.y0 + 1) / 1.25;
+    const double cx = 0.5 * (logo.x0 + logo.x1) + 1.5 * textH, cy = logo.CentreY() - 0.75 * textH;
+    int found = 0;
+    for (const Box& m : moved)
+      if (std::abs(0.5 * (m.x0 + m.x1) - cx) < 2.0 && std::abs(m.CentreY() - cy) < 2.0) ++found;
+    EXPECT_EQ(found, 1) << "logo at " << logo.x0 << "," << logo.y0 << ".." << logo.x1 << "," << logo.y1
+                        << " not moved by (1.5, 0.75) text heights";
+  }
 }
 
 TEST_F(FaceLogoRender, WithTextInEveryFaceCardHeader) {
