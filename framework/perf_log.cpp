@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <vector>
 
+#include "ffgl/host_log.h"
 #include "ffgl/plugin_registry.h"
 #include "platform/platform.h"
 
@@ -33,11 +35,40 @@ struct PerfSwitch {
   double lastLookup = -1e300;
   bool on = false;
   std::string folder;
+  std::optional<std::string> announced;  // the folder the host log was told of
 };
 
 PerfSwitch& Switch() {
   static PerfSwitch state;
   return state;
+}
+
+// The first per-user folder, made when it is missing (with its Documents
+// folder above it), so that FX_PERF alone gives a log; "" (the host's
+// current directory) when it cannot be made.
+std::string MadeFolder(const std::string& folder) {
+  // Without the trailing separator: Windows' stat refuses a folder path ending in one.
+  const char sep = platform::PathSeparator();
+  const size_t end = folder.find_last_not_of(sep);
+  if (end == std::string::npos) return std::string();
+  const std::string path = folder.substr(0, end + 1);
+  if (platform::StatPath(path).isDirectory) return folder;
+  const size_t cut = path.find_last_of(sep);
+  if (cut != std::string::npos && cut > 0) platform::MakeFolder(path.substr(0, cut));
+  return platform::MakeFolder(path) ? folder : std::string();
+}
+
+// Says in the host log where the lines go: when the log turns on and when
+// they move to another folder, not at every look-up.
+void AnnounceDestination(PerfSwitch& s) {
+  if (!s.on) {
+    s.announced.reset();
+    return;
+  }
+  if (s.announced && *s.announced == s.folder) return;
+  s.announced = s.folder;
+  ffglqs::HostLog("performance log: " + (s.folder.empty() ? std::string("perf.log in the host's current directory")
+                                                           : s.folder + "perf.log"));
 }
 
 void LookUpSwitch(double now) {
@@ -55,7 +86,8 @@ void LookUpSwitch(double now) {
       s.folder = folder;
       break;
     }
-  if (s.on && s.folder.empty() && !folders.empty()) s.folder = folders.front();
+  if (s.on && s.folder.empty() && !folders.empty()) s.folder = MadeFolder(folders.front());
+  AnnounceDestination(s);
 }
 
 std::string LocalDateTime() {

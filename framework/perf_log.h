@@ -3,7 +3,8 @@
 //  - the performance log: FX_PERF, or a "perf_on" file in one of the maker's
 //    per-user folders (looked at every 3 s), makes each instance append one
 //    line every 5 s to "perf.log" with its size, scale, frame rate and GPU
-//    and CPU time per frame;
+//    and CPU time per frame; FX_PERF makes the first per-user folder when it
+//    is missing, and the host log is told where the lines go;
 //  - the pass timer: FX_PASS_TIMES, read once, writes the GPU time of each
 //    pipeline stage, averaged over 30 frames, to the standard error stream.
 // GPU results are read only once they are available, so neither ever makes

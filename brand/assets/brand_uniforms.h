@@ -1,6 +1,6 @@
 // The logo uniforms the branding layer uploads every frame, computed from the
-// held logo and the five logo parameters, plus CPU mirrors of where the brand
-// kit draws the logo (for tests that look for it in a rendered frame).
+// held logo and the five logo parameters. Where the logo lands is the
+// shader's business alone.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -33,19 +33,5 @@ struct LogoUniforms {
 int LogoPlacement(std::optional<float> place);
 
 LogoUniforms ComputeLogoUniforms(bool loaded, float aspect, int32_t textureHeight, const LogoParameters& params);
-
-// A logo box in the kit's aspect space: x 0..A (A = width / height), y 0..1 up.
-struct LogoBox {
-  float x = 0, y = 0;  // lower-left corner
-  float w = 0, h = 0;
-};
-
-// Where brandScreen draws the logo on an output of the given aspect, or
-// nullopt when it draws nothing (no logo, "Off" or "With Text").
-std::optional<LogoBox> ScreenLogoBox(const LogoUniforms& u, float outputAspect);
-
-// Where brandLogoBeside draws the logo for a text line of height h whose
-// lower-left corner is (textX, textY), or nullopt unless "With Text".
-std::optional<LogoBox> BesideLogoBox(const LogoUniforms& u, float textX, float textY, float h);
 
 }  // namespace brand

@@ -1,6 +1,5 @@
 // The brand values computed on the CPU: text lines and their clock fields,
-// the per-row values and font choice, the logo uniforms and where the kit
-// draws the logo for each placement.
+// the per-row values and font choice, and the logo uniforms.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -91,53 +90,6 @@ TEST(BrandUniforms, LogoInfoAndPositionWithDefaultsForMissingParameters) {
   EXPECT_EQ(brand::LogoPlacement(9.0f), 6);
   EXPECT_EQ(brand::LogoPlacement(-1.0f), 0);
   EXPECT_EQ(brand::LogoPlacement(std::nullopt), 0);
-}
-
-TEST(BrandUniforms, ScreenAndBesideBoxesPerPlacement) {
-  const float a = 16.0f / 9.0f;
-  auto at = [](int place, float size = 1.0f, float aspect = 2.0f, float x = 0, float y = 0) {
-    brand::LogoParameters p;
-    p.place = static_cast<float>(place), p.size = size, p.x = x, p.y = y;
-    return brand::ComputeLogoUniforms(true, aspect, 64, p);
-  };
-  struct Case {
-    int place;
-    float x, y;
-  };
-  const float h = 0.16f, w = 0.32f, m = 0.045f;
-  const Case cases[] = {{2, m, 1 - m - h}, {3, a - m - w, 1 - m - h}, {4, m, m},
-                        {5, a - m - w, m}, {6, (a - w) / 2, (1 - h) / 2}};
-  for (const Case& c : cases) {
-    auto box = brand::ScreenLogoBox(at(c.place), a);
-    ASSERT_TRUE(box) << c.place;
-    EXPECT_NEAR(box->x, c.x, 1e-6) << c.place;
-    EXPECT_NEAR(box->y, c.y, 1e-6) << c.place;
-    EXPECT_NEAR(box->w, w, 1e-6);
-    EXPECT_NEAR(box->h, h, 1e-6);
-    EXPECT_FALSE(brand::BesideLogoBox(at(c.place), 0.5f, 0.5f, 0.1f));
-  }
-  EXPECT_FALSE(brand::ScreenLogoBox(at(0), a));
-  EXPECT_FALSE(brand::ScreenLogoBox(at(1), a));
-  brand::LogoUniforms notLoaded = at(2);
-  notLoaded.info[0] = 0.0f;
-  EXPECT_FALSE(brand::ScreenLogoBox(notLoaded, a));
-  // Very wide at size 4: 92 % of the width, aspect kept.
-  auto wide = brand::ScreenLogoBox(at(2, 4.0f, 20.0f), a);
-  ASSERT_TRUE(wide);
-  EXPECT_NEAR(wide->w, 0.92f * a, 1e-6);
-  EXPECT_NEAR(wide->w / wide->h, 20.0f, 1e-4);
-  // Offsets: fractions of the screen width and height.
-  auto moved = brand::ScreenLogoBox(at(4, 1.0f, 2.0f, 0.25f, -0.5f), a);
-  EXPECT_NEAR(moved->x, m + 0.25f * a, 1e-6);
-  EXPECT_NEAR(moved->y, m - 0.5f, 1e-6);
-  // With Text: 1.25 text heights high, right edge 0.35 h left of the text,
-  // centred on the line, moved by up to 1.5 text heights.
-  auto beside = brand::BesideLogoBox(at(1, 1.0f, 2.0f, 0.5f, 0.0f), 1.0f, 0.5f, 0.1f);
-  ASSERT_TRUE(beside);
-  EXPECT_NEAR(beside->h, 0.125f, 1e-6);
-  EXPECT_NEAR(beside->w, 0.25f, 1e-6);
-  EXPECT_NEAR(beside->x + beside->w, 1.0f - 0.035f + 0.15f, 1e-6);
-  EXPECT_NEAR(beside->y + beside->h / 2, 0.55f, 1e-6);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The performance log and the pass timer, on real frames in a real GL
 // context: the exact line format (read back from the file) with and without
-// a completed GPU sample, the switch by FX_PERF and by a perf_on marker in
-// the second per-user folder, followed within 3 s of a test clock, a
+// a completed GPU sample, the switch by FX_PERF (which makes a missing first
+// per-user folder and tells the host log where the lines go) and by a
+// perf_on marker in the second per-user folder, followed within 3 s of a test clock, a
 // perf.log FIFO nobody reads that neither stops the frames nor the release,
 // and the pass timer's line on the standard error stream. Lines are written
 // by a background writer: a test reads them once the instance is gone (its
@@ -25,6 +26,7 @@
 #endif
 
 #include "effect_host.h"
+#include "ffgl/host_log.h"
 #include "shared_context.h"
 #include "platform/platform.h"
 #include "test_effect.h"
@@ -141,6 +143,44 @@ TEST_F(PerfLog, FxPerfWritesTheExactLineInTheFirstFolder) {
   EXPECT_EQ(lines[1].find("gpu  -1.00"), std::string::npos) << lines[1];
   EXPECT_TRUE(Lines(TheFolders().list[1]).empty());
   EXPECT_EQ(fx::PerfLogLinesDropped(), 0u);
+}
+
+std::vector<std::string>& HostLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void CollectLog(char* text) { HostLines().push_back(text); }
+
+TEST_F(PerfLog, FxPerfMakesAMissingFirstFolderAndTellsTheHostLogOnce) {
+  const std::string first = TheFolders().list[0];  // <root>/docs/OstrelFX/
+  platform::SetEnv("FX_PERF", "");
+  HostLines().clear();
+  ffglqs::SetHostLogCallback(CollectLog);
+  {
+    fxtest::TestEffect effect(fxtest::EffectConfig{});
+    testsupport::EffectHost host(kWidth, kHeight, Gradient);
+    ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+    Frames(effect, host, 4, 1.0);  // the switch seen off
+    // Neither the maker's folder nor the Documents folder above it. On
+    // Windows the first folder is under the user's own Documents folder,
+    // which a test does not delete: there only the log and the message are
+    // checked.
+#if !defined(_WIN32)
+    fs::remove_all(TheFolders().root / "docs");
+    ASSERT_FALSE(fs::exists(fs::u8path(first)));
+#endif
+    platform::SetEnv("FX_PERF", "1");
+    Frames(effect, host, 16, 1.0);  // five look-ups, three lines
+    EXPECT_TRUE(effect.Performance().Active());
+    EXPECT_EQ(effect.Performance().Folder(), first);
+  }
+  ffglqs::SetHostLogCallback(nullptr);
+  EXPECT_TRUE(fs::is_directory(fs::u8path(first)));
+  const std::vector<std::string> lines = Lines(first);
+  ASSERT_GE(lines.size(), 2u);
+  for (const auto& line : lines) EXPECT_TRUE(std::regex_match(line, kLine)) << line;
+  ASSERT_EQ(HostLines().size(), 1u);
+  EXPECT_EQ(HostLines()[0], "performance log: " + first + "perf.log");
 }
 
 #if !defined(_WIN32)

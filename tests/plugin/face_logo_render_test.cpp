@@ -1,9 +1,10 @@
 // The user's logo through the shipped module and the visagrid host: "Top
-// Left" puts it in the corner at the overlay's margin and size, "Off" draws
+// Left" puts it in the corner at the overlay's margin and size (and every
+// other screen place, offset and clamp where the shader puts it), "Off" draws
 // nothing, a logo.png in the per-user folder is found without a path,
 // Logo_Opacity 0.5 halves the premultiplied logo, and "With Text" puts one
 // logo in front of every face label (Surveillance font labels, Face Card
-// headers) and nowhere else.
+// headers), moved by Logo_X / Logo_Y in text heights, and nowhere else.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -29,6 +30,8 @@ constexpr int kGroupFaces = 3;
 // The logo: magenta at three-quarter alpha, 2:1.
 constexpr int kLogoW = 120, kLogoH = 60;
 constexpr uint8_t kLogoR = 255, kLogoG = 0, kLogoB = 255, kLogoA = 192;
+// A logo 20 times as wide as high, for the width clamp.
+constexpr int kWideLogoW = 400, kWideLogoH = 20;
 
 const char* kQuiet =
     "--set Tint=0 --set Scanlines=0 --set Grain=0 --set Face_Pop=0 --set Scan=0 "
@@ -120,12 +123,16 @@ class FaceLogoRender : public ::testing::Test {
     std::system(("rm -rf '" + kWork + "' && mkdir -p '" + kWork + "'").c_str());
     brandtest::WriteBytes(LogoPath(), brandtest::EncodePng(
                                           kLogoW, kLogoH, brandtest::SolidRgba(kLogoW, kLogoH, kLogoR, kLogoG, kLogoB, kLogoA)));
+    brandtest::WriteBytes(WideLogoPath(), brandtest::EncodePng(kWideLogoW, kWideLogoH,
+                                                               brandtest::SolidRgba(kWideLogoW, kWideLogoH, kLogoR, kLogoG,
+                                                                                    kLogoB, kLogoA)));
   }
   static void TearDownTestSuite() {
     delete folders_;
     folders_ = nullptr;
   }
   static std::string LogoPath() { return kWork + "/my logo.png"; }
+  static std::string WideLogoPath() { return kWork + "/wide logo.png"; }
 
   static int Render(const std::string& input, const std::string& size, int frames, const std::string& output,
                     const std::string& settings) {
@@ -190,6 +197,52 @@ TEST_F(FaceLogoRender, ScreenPlacementsOffFolderAndOpacity) {
   EXPECT_GT(checked, 10000);
 }
 
+// Every screen place, the clamp to 92 % of the width and the Logo_X / Logo_Y
+// offsets (fractions of the screen width and height), on a frame wider than
+// high so that a width fraction cannot pass for a height fraction.
+TEST_F(FaceLogoRender, ScreenPlacesClampAndOffsetsInAspectSpace) {
+  constexpr int kW = 640, kH = 384;
+  const double a = double(kW) / kH, m = 0.045;
+  const std::string look = "--set Style=Surveillance --set Labels=0 ";
+  ASSERT_EQ(Render(kAstronaut, "640x384", 8, "wide-none.png", look), 0);
+  const visagrid::Picture none = Load(kWork + "/wide-none.png");
+  ASSERT_EQ(none.width, kW);
+
+  struct Case {
+    const char* name;
+    std::string settings;
+    // The expected box in aspect space (x 0..a, y 0..1 up): lower-left corner, size.
+    double x, y, w, h;
+  };
+  const double h = 0.16, w = 2 * h;
+  const double wideW = 0.92 * a, wideH = wideW / 20.0;
+  const Case cases[] = {
+      {"top-right", WithLogo("Top Right"), a - m - w, 1 - m - h, w, h},
+      {"bottom-left", WithLogo("Bottom Left"), m, m, w, h},
+      {"bottom-right", WithLogo("Bottom Right"), a - m - w, m, w, h},
+      {"center", WithLogo("Center"), (a - w) / 2, (1 - h) / 2, w, h},
+      {"center-size", WithLogo("Center") + "--set Logo_Size=1.5 ", (a - 1.5 * w) / 2, (1 - 1.5 * h) / 2, 1.5 * w,
+       1.5 * h},
+      {"offset", WithLogo("Bottom Left") + "--set Logo_X=0.25 --set Logo_Y=0.3 ", m + 0.25 * a, m + 0.3, w, h},
+      {"offset-back", WithLogo("Top Right") + "--set Logo_X=-0.2 --set Logo_Y=-0.25 ", a - m - w - 0.2 * a,
+       1 - m - h - 0.25, w, h},
+      {"clamped", "--set 'Logo=" + WideLogoPath() + "' --set 'Logo_Place=Top Left' --set Logo_Size=4 ", m,
+       1 - m - wideH, wideW, wideH},
+  };
+  for (const Case& c : cases) {
+    const std::string file = std::string("wide-") + c.name + ".png";
+    ASSERT_EQ(Render(kAstronaut, "640x384", 8, file, look + c.settings), 0) << c.name;
+    const visagrid::Picture drawn = Load(kWork + "/" + file);
+    const std::vector<Box> regions = ChangedRegions(drawn, none, 1);
+    ASSERT_EQ(regions.size(), 1u) << c.name << ": the logo is not one region";
+    // Pixel edges: x from the left, rows from the top.
+    EXPECT_NEAR(regions[0].x0, c.x * kH, 1.0) << c.name;
+    EXPECT_NEAR(regions[0].x1 + 1, (c.x + c.w) * kH, 1.0) << c.name;
+    EXPECT_NEAR(regions[0].y0, (1 - c.y - c.h) * kH, 1.0) << c.name;
+    EXPECT_NEAR(regions[0].y1 + 1, (1 - c.y) * kH, 1.0) << c.name;
+  }
+}
+
 // One logo per face label: each logo region sits just left of one label
 // plate, centred on it vertically; nothing else changes.
 void ExpectLogoBesideEachLabel(const std::vector<Box>& logos, const std::vector<Box>& labels) {
@@ -220,6 +273,24 @@ TEST_F(FaceLogoRender, WithTextBesideEverySurveillanceLabel) {
   ExpectLogoBesideEachLabel(drawn, plates);
   // Aspect 2: twice as wide as high.
   for (const Box& logo : drawn) EXPECT_NEAR(double(logo.x1 - logo.x0 + 1) / (logo.y1 - logo.y0 + 1), 2.0, 0.25);
+
+  // Logo_X and Logo_Y move each logo by 3 text heights per unit: right by
+  // 1.5 and up by 0.75 text heights here.
+  ASSERT_EQ(Render(kGroup, "960x640", 12, "group-moved.png",
+                   look + "--set Labels=1 " + WithLogo("With Text") + "--set Logo_X=0.5 --set Logo_Y=0.25 "),
+            0);
+  const std::vector<Box> moved = ChangedRegions(Load(kWork + "/group-moved.png"), labels, 40);
+  ASSERT_EQ(moved.size(), static_cast<size_t>(kGroupFaces)) << "one moved logo per label";
+  for (const Box& logo : drawn) {
+    // Edges fall on whole pixels: centres within 2 pixels of shifts of 32 and 16.
+    const double textH = (logo.y1 - logo.y0 + 1) / 1.25;
+    const double cx = 0.5 * (logo.x0 + logo.x1) + 1.5 * textH, cy = logo.CentreY() - 0.75 * textH;
+    int found = 0;
+    for (const Box& m : moved)
+      if (std::abs(0.5 * (m.x0 + m.x1) - cx) < 2.0 && std::abs(m.CentreY() - cy) < 2.0) ++found;
+    EXPECT_EQ(found, 1) << "logo at " << logo.x0 << "," << logo.y0 << ".." << logo.x1 << "," << logo.y1
+                        << " not moved by (1.5, 0.75) text heights";
+  }
 }
 
 TEST_F(FaceLogoRender, WithTextInEveryFaceCardHeader) {
