@@ -101,8 +101,8 @@ class ReachBuilder {
     const float lw = std::max(P("Line_Width"), 0.5f) * px_;
     Rect r = BoxOf(g).Grown(3.0f * lw);
     if (P("Labels") < 0.5f) return r;
-    const float szy = std::fabs(g.hi.y - g.lo.y);
-    const float lh = std::max(16.0f * px_ * P("Label_Size"), 0.16f * szy);
+    // The label's height as the shader has it: it also sets where the label sits.
+    const float lh = std::max(16.0f * px_ * P("Label_Size"), 0.16f * (g.hi.y - g.lo.y));
     if (u_.fontLabels > 0.5f) {
       const size_t at = static_cast<size_t>(i) * 4;
       const float uw = u_.labelUV[at + 2] - u_.labelUV[at], vh = u_.labelUV[at + 3] - u_.labelUV[at + 1];
