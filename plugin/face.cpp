@@ -10,6 +10,7 @@
 #include "labels/font_catalogue.h"
 #include "platform/platform.h"
 #include "plugin/core/face_limits.h"
+#include "plugin/core/face_reach.h"
 #include "plugin/core/face_uniforms.h"
 #include "plugin/core/looks.h"
 #include "plugin/core/sync_mode.h"
@@ -126,6 +127,16 @@ void Face::SetEffectUniforms() {
   cards_.Apply(tracker_.Tracks(), cardSettings, &u);
 
   auto location = [program](const char* name) { return glGetUniformLocation(program, name); };
+  // The reach is measured in the main pass's own pixels, which the render
+  // scale or an offscreen target may make other than the host's.
+  GLfloat resolution[2] = {0.f, 0.f};
+  glGetUniformfv(program, location("resolution"), resolution);
+  ReachSettings reach;
+  reach.look = static_cast<int>(labelSettings.style + 0.5f);
+  reach.width = static_cast<int>(std::lround(resolution[0]));
+  reach.height = static_cast<int>(std::lround(resolution[1]));
+  reach.param = [this](const std::string& name) { return GetFloat(name, 0.f); };
+  ComputeFaceReach(reach, &u);
   glUniform4fv(location("faceBox"), kMaxFaces, u.faceBox.data());
   glUniform4fv(location("faceInfo"), kMaxFaces, u.faceInfo.data());
   glUniform4fv(location("faceEyes"), kMaxFaces, u.faceEyes.data());
@@ -133,6 +144,8 @@ void Face::SetEffectUniforms() {
   glUniform4fv(location("labelUV"), kMaxFaces, u.labelUV.data());
   glUniform2fv(location("cardOff"), kMaxFaces, u.cardOff.data());
   glUniform1i(location("faceCount"), u.faceCount);
+  glUniform4fv(location("faceReach"), kMaxFaces, u.faceReach.data());
+  glUniform1i(location("faceReachOn"), 1);
   glUniform1f(location("fontLabels"), u.fontLabels);
   glUniform1i(location("labelTex"), fx::MainUnits::kEffect);
   glActiveTexture(fx::Unit(fx::MainUnits::kEffect));

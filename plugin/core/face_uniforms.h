@@ -17,6 +17,7 @@ struct FaceUniformArrays {
   std::array<float, kMaxFaces * 4> faceNM{};     // nose xy, mouth centre xy
   std::array<float, kMaxFaces * 4> labelUV{};    // u0, v0 (text top), u1, v1; zero without atlas
   std::array<float, kMaxFaces * 2> cardOff{};    // card shift x, y in P units
+  std::array<float, kMaxFaces * 4> faceReach{};  // what the look draws: x0, y0, x1, y1 in P units
   int faceCount = 0;
   float fontLabels = 0;  // 1 when labels come from the atlas on unit 7
 

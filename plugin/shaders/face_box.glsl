@@ -31,7 +31,9 @@ vec4 lookBox(FacePixel f)
     float inside = 0.0;
     vec2 P = f.P;
 
-    for (int i = 0; i < faceSlots(); ++i) {
+    // The logo beside a label may be placed anywhere: every face then visits every pixel.
+    for (int todo = brandWithText() ? allFaces() : faceMask(P); todo != 0;) {
+        int i = nextFace(todo);
         float a = faceInfo[i].x;
         if (a <= 0.001) continue;
         vec2 lo = toP(faceBox[i].xy);

@@ -28,7 +28,8 @@ vec4 lookCard(FacePixel f)
     float oddRow = step(0.5, fract(0.5 * gl_FragCoord.y));
     float zoom = max(Card_Zoom, 0.2);
 
-    for (int i = 0; i < faceSlots(); ++i) {
+    for (int todo = faceMask(P); todo != 0;) {
+        int i = nextFace(todo);
         float fa;
         if (!lookFace(i, fa)) continue;
 

@@ -8,7 +8,8 @@ vec4 lookCircuit(FacePixel f)
     vec4 res = vec4(f.rgb * f.s.a, f.s.a);
     const vec3 nc = vec3(0.55, 1.0, 0.15);
 
-    for (int i = 0; i < faceSlots(); ++i) {
+    for (int todo = faceMask(P); todo != 0;) {
+        int i = nextFace(todo);
         float fa;
         vec2 lo, hi;
         if (!lookFace(i, fa, lo, hi)) continue;

@@ -11,6 +11,10 @@ uniform vec4 faceEyes[MAXF];
 uniform vec4 faceNM[MAXF];
 uniform int faceCount;
 uniform vec2 cardOff[MAXF];
+// Each slot's reach in the look's P space (x0, y0, x1, y1): the look draws
+// nothing for that face outside it. faceReachOn 0 visits every face everywhere.
+uniform vec4 faceReach[MAXF];
+uniform int faceReachOn;
 
 // Palettes, four roles each: tint dark, tint light, accent, label text.
 const int SP[16] = int[16](
@@ -74,6 +78,35 @@ FacePixel facePreamble()
 int faceSlots()
 {
     return min(faceCount, MAXF);
+}
+
+// The slots in use as bits, lowest slot in bit 0.
+int allFaces()
+{
+    return int((1u << uint(faceSlots())) - 1u);
+}
+
+// The slots whose reach holds P. A look walks them with nextFace, lowest
+// first, so faces still composite in slot order; a loop that ends as soon as
+// no pixel of a block has a face left is what saves the work, where a skipped
+// iteration would still run with its pixels masked off.
+int faceMask(vec2 P)
+{
+    if (faceReachOn == 0) return allFaces();
+    int m = 0;
+    for (int i = 0; i < faceSlots(); ++i) {
+        vec4 r = faceReach[i];
+        if (P.x >= r.x && P.y >= r.y && P.x <= r.z && P.y <= r.w) m |= 1 << i;
+    }
+    return m;
+}
+
+// The lowest slot of m, taken out of m.
+int nextFace(inout int m)
+{
+    int i = findLSB(m);
+    m &= m - 1;
+    return i;
 }
 
 // Slot i's alpha, and its box corners in P space; false when the face has

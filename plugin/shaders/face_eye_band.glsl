@@ -12,7 +12,8 @@ vec4 lookEyeBand(FacePixel f)
     vec4 res = vec4(f.rgb * (1.0 - 0.6 * Tint) * f.s.a, f.s.a);
     float ext = 1.2 * Band_Length;
 
-    for (int i = 0; i < faceSlots(); ++i) {
+    for (int todo = faceMask(P); todo != 0;) {
+        int i = nextFace(todo);
         float fa;
         if (!lookFace(i, fa)) continue;
 

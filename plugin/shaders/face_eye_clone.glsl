@@ -21,7 +21,8 @@ vec4 lookEyeClone(FacePixel f)
     int nc = clamp(int(Clones + 0.5), 0, EYE_CLONES);
     vec2 numberCell = vec2(7.0, 10.0) * px * Label_Size;
 
-    for (int i = 0; i < faceSlots(); ++i) {
+    for (int todo = faceMask(P); todo != 0;) {
+        int i = nextFace(todo);
         float fa;
         if (!lookFace(i, fa)) continue;
 

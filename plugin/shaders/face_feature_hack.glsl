@@ -19,7 +19,8 @@ vec4 lookFeatureHack(FacePixel f)
     // Built front to back: every element goes under what is already there.
     vec4 top = vec4(0.0);
 
-    for (int i = 0; i < faceSlots(); ++i) {
+    for (int todo = faceMask(P); todo != 0;) {
+        int i = nextFace(todo);
         float fa;
         vec2 lo, hi;
         if (!lookFace(i, fa, lo, hi)) continue;

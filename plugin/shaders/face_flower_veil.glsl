@@ -16,7 +16,8 @@ vec4 lookFlowerVeil(FacePixel f)
     vec3 keyLight = normalize(vec3(-0.3, 0.6, 0.75));
     vec4 res = vec4(f.rgb * f.s.a, f.s.a);
 
-    for (int i = 0; i < faceSlots(); ++i) {
+    for (int todo = faceMask(P); todo != 0;) {
+        int i = nextFace(todo);
         float fa;
         if (!lookFace(i, fa)) continue;
         EyeFrame fr = eyeFrame(i);

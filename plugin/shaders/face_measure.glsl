@@ -40,7 +40,8 @@ vec4 lookMeasure(FacePixel f)
     float shuffle = 0.1 * floor(0.25 * Clone_Rate * time);
     vec4 res = vec4(f.rgb * f.s.a, f.s.a);
 
-    for (int i = 0; i < faceSlots(); ++i) {
+    for (int todo = faceMask(P); todo != 0;) {
+        int i = nextFace(todo);
         float fa;
         vec2 lo, hi;
         if (!lookFace(i, fa, lo, hi)) continue;

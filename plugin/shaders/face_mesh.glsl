@@ -8,7 +8,8 @@ vec4 lookMesh(FacePixel f)
     float b = clamp((f.L - 0.5) * 1.2 + 0.5 + f.grain, 0.0, 1.0);
     vec4 res = vec4(mix(f.rgb, vec3(b), Tint) * f.s.a, f.s.a);
 
-    for (int i = 0; i < faceSlots(); ++i) {
+    for (int todo = faceMask(P); todo != 0;) {
+        int i = nextFace(todo);
         float fa;
         vec2 lo, hi;
         if (!lookFace(i, fa, lo, hi)) continue;

@@ -25,7 +25,8 @@ vec4 lookPanels(FacePixel f)
     float sw = ASPECT() / float(max(faceCount, 1));
     vec2 ph = vec2(min(0.42 * sw, 0.11), 0.1);
 
-    for (int i = 0; i < faceSlots(); ++i) {
+    for (int todo = faceMask(P); todo != 0;) {
+        int i = nextFace(todo);
         float fa;
         vec2 lo, hi;
         if (!lookFace(i, fa, lo, hi)) continue;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "gl/objects.h"
+#include "plugin/core/face_reach.h"
+#include "plugin/core/face_uniforms.h"
 #include "plugin/core/looks.h"
 #include "plugin/face.h"
 #include "tools/glcontext/gl_context.h"
@@ -97,6 +99,20 @@ class SpecialisedMainTest : public ::testing::Test {
     glUniform4fv(at("labelUV"), 24, label.data());
     glUniform2fv(at("cardOff"), 24, card.data());
     glUniform1i(at("faceCount"), faces);
+    // Each face visits only its reach, as the plug-in draws it.
+    visagrid::FaceUniformArrays u;
+    std::copy(box.begin(), box.end(), u.faceBox.begin());
+    std::copy(eyes.begin(), eyes.end(), u.faceEyes.begin());
+    std::copy(card.begin(), card.end(), u.cardOff.begin());
+    u.faceCount = faces;
+    visagrid::ReachSettings reach;
+    reach.look = static_cast<int>(face_.GetFloat("Style", 0.f) + 0.5f);
+    reach.width = kWidth;
+    reach.height = kHeight;
+    reach.param = [this](const std::string& name) { return face_.GetFloat(name, 0.f); };
+    visagrid::ComputeFaceReach(reach, &u);
+    glUniform4fv(at("faceReach"), 24, u.faceReach.data());
+    glUniform1i(at("faceReachOn"), 1);
     glUniform1f(at("fontLabels"), 0.f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, input_.Get());

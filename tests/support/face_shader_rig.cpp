@@ -10,6 +10,7 @@
 #include "gl_pictures.h"
 #include "plugin/core/card_layout.h"
 #include "plugin/core/face_limits.h"
+#include "plugin/core/face_reach.h"
 #include "plugin/core/face_uniforms.h"
 #include "shared_context.h"
 
@@ -153,7 +154,13 @@ Picture FaceShaderRig::Render(const Picture& input, const Scene& scene) {
   glViewport(0, 0, kTableWidth, kTableHeight);
   r.quad.Draw();
 
-  const visagrid::FaceUniformArrays u = r.Faces(scene);
+  visagrid::FaceUniformArrays u = r.Faces(scene);
+  visagrid::ReachSettings reach;
+  reach.look = static_cast<int>(r.effect.Value("Style") + 0.5f);
+  reach.width = scene.width;
+  reach.height = scene.height;
+  reach.param = [&r](const std::string& name) { return r.effect.Value(name); };
+  visagrid::ComputeFaceReach(reach, &u);
   const GLuint p = r.main.Get();
   r.Use(p, scene);
   glUniform4fv(glGetUniformLocation(p, "faceBox"), visagrid::kMaxFaces, u.faceBox.data());
@@ -164,6 +171,8 @@ Picture FaceShaderRig::Render(const Picture& input, const Scene& scene) {
   glUniform2fv(glGetUniformLocation(p, "cardOff"), visagrid::kMaxFaces, u.cardOff.data());
   glUniform1f(glGetUniformLocation(p, "fontLabels"), u.fontLabels);
   glUniform1i(glGetUniformLocation(p, "faceCount"), u.faceCount);
+  glUniform4fv(glGetUniformLocation(p, "faceReach"), visagrid::kMaxFaces, u.faceReach.data());
+  glUniform1i(glGetUniformLocation(p, "faceReachOn"), scene.reachCulling ? 1 : 0);
   glUniform1i(glGetUniformLocation(p, "labelTex"), fx::MainUnits::kEffect);
   glUniform1i(glGetUniformLocation(p, "preTex"), fx::MainUnits::kPre);
   glUniform2f(glGetUniformLocation(p, "preTexel"), 1.0f / kTableWidth, 1.0f / kTableHeight);

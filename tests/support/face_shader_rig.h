@@ -37,6 +37,9 @@ struct Scene {
   // the labels empty; 1 draws each as a solid block, so that a header's ink
   // can be counted.
   float labelInk = 0.0f;
+  // Each face visits only the pixels of its reach, as in the plug-in; false
+  // visits every face at every pixel.
+  bool reachCulling = true;
 };
 
 // Width over height of the scene's frame: distances in aspect space.

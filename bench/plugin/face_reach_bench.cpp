@@ -1,0 +1,192 @@
+// What a look's main pass costs with 6 and 24 faces at 1280 x 720, each
+// face visiting every pixel (the reach test off, as before the reach) and
+// only the pixels of its reach, as ratios to a pass-through, all drawn in
+// turn in one run. The programs are the specialised ones the effect draws
+// with (one look fixed, no Studio 3D, motion reveal or screen logo code), at
+// default parameters, labels in the built-in font. Faces sit on a grid, as
+// in a group photo: 6 on 3 x 2, 24 on 6 x 4, each a little under its cell.
+// Eye Clone's layout table is drawn by the effect's own pre pass first (not
+// timed). Prints one Markdown table row per look.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/texture_units.h"
+#include "gl/objects.h"
+#include "plugin/core/face_limits.h"
+#include "plugin/core/face_reach.h"
+#include "plugin/core/face_track.h"
+#include "plugin/core/face_uniforms.h"
+#include "plugin/core/looks.h"
+#include "plugin/face.h"
+#include "tools/glcontext/gl_context.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kRounds = 9;
+
+std::vector<visagrid::FaceTrack> Grid(int columns, int rows) {
+  std::vector<visagrid::FaceTrack> faces;
+  const float aspect = static_cast<float>(kWidth) / kHeight;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const float cx = (static_cast<float>(c) + 0.5f) / static_cast<float>(columns);
+      const float cy = (static_cast<float>(r) + 0.45f) / static_cast<float>(rows);
+      const float hw = 0.17f / static_cast<float>(columns);
+      const float hh = std::min(hw * aspect * 1.2f, 0.3f / static_cast<float>(rows));
+      visagrid::FaceTrack t;
+      t.box = {cx - hw, cy - hh, cx + hw, cy + hh};
+      const float ey = cy + 0.25f * hh;
+      t.eyes = {cx - 0.4f * hw, ey, cx + 0.4f * hw, ey};
+      t.noseMouth = {cx, cy, cx, cy - 0.5f * hh};
+      t.alpha = 1.f;
+      t.id = static_cast<int32_t>(faces.size()) * 7 + 3;
+      t.confidence = 0.9f;
+      t.age = 2.f;
+      faces.push_back(t);
+    }
+  return faces;
+}
+
+double Median(std::vector<double> x) {
+  std::sort(x.begin(), x.end());
+  return x[x.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  std::string error;
+  auto context = hostgl::Context::Create(&error);
+  if (!context) {
+    std::fprintf(stderr, "no GL context: %s\n", error.c_str());
+    return 1;
+  }
+  ovgl::Load();
+  visagrid::Face face;
+  if (face.InitGL({0, 0, kWidth, kHeight}) != ffglqs::FF_SUCCESS) {
+    std::fprintf(stderr, "GL initialisation failed\n");
+    return 1;
+  }
+  ffglqs::Param* style = nullptr;
+  for (uint32_t i = 0; i < face.ParamCount(); ++i)
+    if (face.ParamAt(i)->Name() == "Style") style = face.ParamAt(i);
+  if (!style) return 1;
+
+  const std::string decl = face.StandardDeclarations();
+  std::string log, stage;
+  ovgl::ProgramName pass = ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(),
+                                             decl + "void main() { fragColor = texture(inputTexture, i_uv); }\n",
+                                             &log, &stage);
+  ovgl::ProgramName pre = ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(), decl + face.PreText(), &log, &stage);
+  if (!pass || !pre) {
+    std::fprintf(stderr, "%s failed: %s\n", stage.c_str(), log.c_str());
+    return 1;
+  }
+  std::vector<GLuint> looks;
+  for (int look = 0; look < visagrid::kLookCount; ++look)
+    looks.push_back(face.MainVariantProgram(static_cast<size_t>(look)));
+
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7) & 255);
+  ovgl::Texture input = ovgl::MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, input.Get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  ovgl::RenderTarget target, table;
+  target.Create(kWidth, kHeight, ovgl::TargetFormat::RGBA8);
+  table.Create(visagrid::kEyeClones, visagrid::kMaxFaces, ovgl::TargetFormat::RGBA32F);
+
+  const std::vector<visagrid::FaceTrack> crowds[2] = {Grid(3, 2), Grid(6, 4)};
+  auto use = [&](GLuint p) {
+    glUseProgram(p);
+    face.SendStandardUniforms(p);
+    face.SendParamUniforms(p);
+    glUniform2f(glGetUniformLocation(p, "maxUV"), 1.f, 1.f);
+    glUniform2f(glGetUniformLocation(p, "resolution"), kWidth, kHeight);
+    glUniform2f(glGetUniformLocation(p, "fieldTexel"), 1.f / 320.f, 1.f / 180.f);
+    glUniform1i(glGetUniformLocation(p, "inputTexture"), fx::MainUnits::kInput);
+  };
+  auto timed = [&](GLuint p, const visagrid::FaceUniformArrays* u, bool cull) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
+    glViewport(0, 0, kWidth, kHeight);
+    use(p);
+    if (u) {
+      auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+      glUniform4fv(at("faceBox"), visagrid::kMaxFaces, u->faceBox.data());
+      glUniform4fv(at("faceInfo"), visagrid::kMaxFaces, u->faceInfo.data());
+      glUniform4fv(at("faceEyes"), visagrid::kMaxFaces, u->faceEyes.data());
+      glUniform4fv(at("faceNM"), visagrid::kMaxFaces, u->faceNM.data());
+      glUniform4fv(at("labelUV"), visagrid::kMaxFaces, u->labelUV.data());
+      glUniform2fv(at("cardOff"), visagrid::kMaxFaces, u->cardOff.data());
+      glUniform1i(at("faceCount"), u->faceCount);
+      glUniform1f(at("fontLabels"), 0.f);
+      glUniform4fv(at("faceReach"), visagrid::kMaxFaces, u->faceReach.data());
+      glUniform1i(at("faceReachOn"), cull ? 1 : 0);
+      glUniform1i(at("preTex"), fx::MainUnits::kPre);
+      glUniform2f(at("preTexel"), 1.f / visagrid::kEyeClones, 1.f / visagrid::kMaxFaces);
+    }
+    glFinish();
+    const auto t0 = std::chrono::steady_clock::now();
+    face.Quad().Draw();
+    glFinish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+
+  glActiveTexture(fx::Unit(fx::MainUnits::kInput));
+  glBindTexture(GL_TEXTURE_2D, input.Get());
+  glActiveTexture(fx::Unit(fx::MainUnits::kPre));
+  glBindTexture(GL_TEXTURE_2D, table.ColorTexture());
+  glActiveTexture(fx::Unit(fx::kRestingUnit));
+
+  // [look][crowd][cull] samples, and the pass-through's.
+  std::vector<std::array<std::array<std::vector<double>, 2>, 2>> ms(looks.size());
+  std::vector<double> passMs;
+  for (int r = 0; r < kRounds + 1; ++r) {
+    const double p = timed(pass.Get(), nullptr, false);
+    if (r > 0) passMs.push_back(p);
+    for (size_t look = 0; look < looks.size(); ++look) {
+      style->SetFloat(static_cast<float>(look));
+      // The layout table for this frame's parameters (Eye Clone reads it).
+      glBindFramebuffer(GL_FRAMEBUFFER, table.Fbo());
+      glViewport(0, 0, visagrid::kEyeClones, visagrid::kMaxFaces);
+      glActiveTexture(fx::Unit(fx::MainUnits::kPre));
+      glBindTexture(GL_TEXTURE_2D, 0);
+      use(pre.Get());
+      face.Quad().Draw();
+      glBindTexture(GL_TEXTURE_2D, table.ColorTexture());
+      glActiveTexture(fx::Unit(fx::kRestingUnit));
+      for (int c = 0; c < 2; ++c) {
+        visagrid::FaceUniformArrays u = visagrid::PackFaceUniforms(crowds[c], face.GetFloat("Box_Pad", 0.f));
+        visagrid::ReachSettings reach;
+        reach.look = static_cast<int>(look);
+        reach.width = kWidth;
+        reach.height = kHeight;
+        reach.param = [&face](const std::string& name) { return face.GetFloat(name, 0.f); };
+        visagrid::ComputeFaceReach(reach, &u);
+        for (int cull = 0; cull < 2; ++cull) {
+          const double t = timed(looks[look], &u, cull == 1);
+          if (r > 0) ms[look][static_cast<size_t>(c)][static_cast<size_t>(cull)].push_back(t);
+        }
+      }
+    }
+  }
+  const double passMedian = Median(passMs);
+  std::printf("pass-through %.2f ms at %d x %d\n", passMedian, kWidth, kHeight);
+  std::printf("| Look | 6 faces, every pixel | 6 faces, reach | 24 faces, every pixel | 24 faces, reach | 24 / 6 before | 24 / 6 after |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (size_t look = 0; look < looks.size(); ++look) {
+    double x[2][2];
+    for (int c = 0; c < 2; ++c)
+      for (int cull = 0; cull < 2; ++cull) x[c][cull] = Median(ms[look][static_cast<size_t>(c)][static_cast<size_t>(cull)]) / passMedian;
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n", visagrid::kLooks[look].name, x[0][0], x[0][1],
+                x[1][0], x[1][1], x[1][0] / x[0][0], x[1][1] / x[0][1]);
+  }
+  face.DeInitGL();
+  return 0;
+}

@@ -1,0 +1,132 @@
+// A face visits only the pixels inside its reach, and the pictures stay what
+// they are when every face visits every pixel: every Style with 1, 6 and 24
+// faces, at the defaults and at the far ends of the parameters that push a
+// look's drawing outwards, in the exact and the host feed (atlas labels,
+// grown boxes, the card layout), compared value for value.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "face_fixtures.h"
+#include "face_shader_rig.h"
+#include "picture.h"
+#include "plugin/core/face_reach.h"
+#include "plugin/core/face_uniforms.h"
+#include "plugin/core/looks.h"
+
+namespace testsupport {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 180;
+
+// n faces on a grid over the frame, some small, some turned, some fading,
+// the first one reaching over the top-left corner.
+std::vector<visagrid::FaceTrack> Crowd(int n) {
+  const float aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
+  std::vector<visagrid::FaceTrack> faces;
+  const int columns = n == 1 ? 1 : (n <= 6 ? 3 : 6);
+  const int rows = (n + columns - 1) / columns;
+  for (int k = 0; k < n; ++k) {
+    const int c = k % columns, r = k / columns;
+    float cx = (static_cast<float>(c) + 0.5f) / static_cast<float>(columns);
+    float cy = (static_cast<float>(r) + 0.5f) / static_cast<float>(rows);
+    const float hw = (0.22f + 0.08f * static_cast<float>(k % 3)) / static_cast<float>(columns);
+    const float hh = hw * aspect * 1.25f;
+    if (k == 0 && n > 1) {
+      cx = 0.02f;
+      cy = 0.97f;
+    }
+    const std::array<float, 4> box = {cx - hw, cy - hh, cx + hw, cy + hh};
+    const float ey = cy + 0.2f * hh;
+    visagrid::FaceTrack face =
+        MakeFace(box, {cx - 0.4f * hw, ey, cx + 0.4f * hw, ey}, 3 + 5 * k, k % 4 == 3 ? 0.5f : 1.0f);
+    if (k % 5 == 2) face = Rolled(face, 0.5f, cx, cy, aspect);
+    if (k % 7 == 4) face = Rolled(face, -2.6f, cx, cy, aspect);  // upside down
+    faces.push_back(face);
+  }
+  return faces;
+}
+
+// The defaults, then every parameter that widens a look at its far end.
+const std::vector<std::map<std::string, float>> kParameterSets = {
+    {},
+    {{"Line_Width", 8.f}, {"Label_Size", 3.f}, {"Box_Pad", 1.f}, {"Text_Zoom", 1.f}, {"Text_Sway", 1.f},
+     {"Text_Noise", 1.f}, {"Band_Length", 1.5f}, {"Zoom", 2.f}, {"Offset", 3.f}, {"Slices", 1.f},
+     {"Veil_Width", 4.5f}, {"Veil_Height", 1.5f}, {"Bloom_Size", 3.f}, {"Card_Size", 3.f},
+     {"Card_Aspect", 0.4f}, {"Card_Tilt", 1.f}, {"Card_Zoom", 3.f}, {"Clones", 40.f}, {"Scan", 1.f}},
+    {{"Line_Width", 0.5f}, {"Label_Size", 0.5f}, {"Box_Pad", 0.f}, {"Labels", 0.f}, {"Band_Length", 0.f},
+     {"Veil_Width", 0.6f}, {"Veil_Height", 0.2f}, {"Card_Size", 0.4f}, {"Card_Aspect", 1.6f},
+     {"Card_Spacing", 0.f}, {"Clones", 3.f}, {"Palette", 2.f}},
+};
+
+Picture Ramp() {
+  return Painted(kWidth, kHeight, [](int x, int y) {
+    return Rgba{static_cast<float>(x) / kWidth, static_cast<float>(y) / kHeight, 0.5f, 1.0f};
+  });
+}
+
+TEST(FaceReach, EveryLookDrawsTheSamePictureWithItsFacesCulled) {
+  FaceShaderRig& rig = SharedRig();
+  ASSERT_TRUE(rig.Ok()) << rig.Log();
+  const Picture input = Ramp();
+  for (int look = 0; look < visagrid::kLookCount; ++look)
+    for (int n : {1, 6, 24})
+      for (size_t set = 0; set < kParameterSets.size(); ++set)
+        for (Feed feed : {Feed::Exact, Feed::Host}) {
+          Scene scene;
+          scene.width = kWidth;
+          scene.height = kHeight;
+          scene.faces = Crowd(n);
+          scene.params = kParameterSets[set];
+          scene.params["Style"] = static_cast<float>(look);
+          scene.feed = feed;
+          scene.labelInk = 1.0f;
+          const Picture culled = rig.Render(input, scene);
+          scene.reachCulling = false;
+          const Picture full = rig.Render(input, scene);
+          ASSERT_EQ(culled.pixels.size(), static_cast<size_t>(kWidth * kHeight)) << look;
+          ASSERT_EQ(full.pixels.size(), culled.pixels.size()) << look;
+          size_t differing = 0;
+          for (size_t i = 0; i < full.pixels.size(); ++i) differing += !(full.pixels[i] == culled.pixels[i]);
+          EXPECT_EQ(differing, 0u) << "Style " << look << ", " << n << " faces, parameter set " << set
+                                   << (feed == Feed::Host ? ", host feed" : ", exact feed");
+        }
+}
+
+// The culling has something to cull: a small face in the middle of the frame
+// reaches well short of the frame's edges in every look but Eye Clone, whose
+// copies land anywhere.
+TEST(FaceReach, OnlyEyeCloneReachesTheWholeFrame) {
+  visagrid::FaceUniformArrays u =
+      visagrid::PackFaceUniforms({MakeFace({0.45f, 0.4f, 0.55f, 0.6f}, {0.47f, 0.52f, 0.53f, 0.52f}, 7)}, 0.f);
+  const float aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
+  for (int look = 0; look < visagrid::kLookCount; ++look) {
+    visagrid::ReachSettings settings;
+    settings.look = look;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    settings.param = [](const std::string& name) {
+      const std::map<std::string, float> defaults = {
+          {"Line_Width", 2.f}, {"Labels", 1.f}, {"Label_Size", 1.f}, {"Box_Pad", 0.25f}, {"Band_Length", 0.3f},
+          {"Zoom", 0.7f},      {"Offset", 1.f}, {"Veil_Width", 3.2f}, {"Veil_Height", 0.75f},
+          {"Card_Size", 1.f},  {"Card_Aspect", 0.72f}};
+      const auto at = defaults.find(name);
+      return at == defaults.end() ? 0.f : at->second;
+    };
+    visagrid::ComputeFaceReach(settings, &u);
+    const float area = (u.faceReach[2] - u.faceReach[0]) * (u.faceReach[3] - u.faceReach[1]);
+    if (look == visagrid::kLookEyeClone) {
+      EXPECT_GT(area, aspect) << look;
+    } else {
+      EXPECT_LT(area, 0.6f * aspect) << look;
+      EXPECT_GT(area, 0.f) << look;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace testsupport
