@@ -9,8 +9,11 @@
 // (mask, blurs, smoothing, motion, the physics pass) as the forced
 // framework less the resting one, and Full Frame Studio 3D with the physics
 // update split into its former two passes, to show what the joint pass saves.
+// With --benchmark_repetitions (and --benchmark_enable_random_interleaving)
+// each figure is its fastest repetition.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -134,7 +137,10 @@ void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::strin
     ++frames;
   }
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  FrameMillis()[name] = 1000.0 * elapsed / static_cast<double>(std::max<int64_t>(frames, 1));
+  // The fastest repetition: on a shared machine the slower ones measure the neighbours.
+  const double ms = 1000.0 * elapsed / static_cast<double>(std::max<int64_t>(frames, 1));
+  const auto kept = FrameMillis().find(name);
+  FrameMillis()[name] = kept == FrameMillis().end() ? ms : std::min(kept->second, ms);
   scene.info.Handle = scene.input.Get();
   effect.DeInitGL();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -1,9 +1,13 @@
 // The one-pass physics update, which writes the body and spring outputs to
 // two targets at once, against the former two passes of one output each
 // (kept behind a switch): over a body that moves, jerks and stops, both
-// physics textures and the final picture agree bit for bit on every frame,
-// and the host's GL state comes back untouched. Both paths run the same
-// arithmetic in the same order, so no float difference is allowed.
+// physics textures and the final picture agree bit for bit on every frame.
+// Both paths run the same arithmetic in the same order, so no float
+// difference is allowed. The one-pass effect is called as the plug-in's
+// entry points call it, inside the plug-in state guard, with the host's
+// draw buffers 1-7 left blending and masked: its second target is written
+// in full all the same, and the host gets every value back, its
+// framebuffer's draw-buffer list included.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,9 +17,12 @@
 #include <vector>
 
 #include "effect_host.h"
+#include "gl/plugin_state.h"
 #include "gl_pictures.h"
 #include "shared_context.h"
 #include "test_effect.h"
+#include "tools/visagrid/gl_state_check.h"
+#include "tools/visagrid/odd_host.h"
 
 namespace {
 
@@ -94,6 +101,9 @@ TEST_F(PhysicsPasses, OnePassWritesWhatTheTwoPassesWrote) {
     testsupport::EffectHost host(kWidth, kHeight, Body(BodyCentre(0)), 0, 0, ovgl::TargetFormat::RGBA32F);
     ASSERT_EQ(host.Init(split), ffglqs::FF_SUCCESS);
     ASSERT_EQ(host.Init(joint), ffglqs::FF_SUCCESS);
+    glstate::OddHost odd;
+    const size_t perBuffer = glstate::OddHost::Find("blending and colour masks of draw buffers 1-7 set");
+    ASSERT_LT(perBuffer, glstate::OddHost::Count());
     int fieldDiffering = 0, velocityDiffering = 0, pictureDiffering = 0;
     float mostVelocity = 0.f, mostSpring = 0.f;
     double time = 0.0;
@@ -103,7 +113,15 @@ TEST_F(PhysicsPasses, OnePassWritesWhatTheTwoPassesWrote) {
       time += 1.0 / 60.0;
       ASSERT_EQ(host.Frame(split, time), ffglqs::FF_SUCCESS);
       const std::vector<Rgba> expected = host.Read().pixels;
-      ASSERT_EQ(host.Frame(joint, time), ffglqs::FF_SUCCESS);
+      host.Bind();
+      odd.Leave(perBuffer);
+      const glstate::Readings before = glstate::Read();
+      {
+        ovgl::ScopedPluginState guard;
+        ASSERT_EQ(host.Frame(joint, time), ffglqs::FF_SUCCESS);
+      }
+      EXPECT_EQ(glstate::DescribeDifferences(before), "");
+      odd.Tidy(perBuffer);
       ASSERT_TRUE(split.LastFrame().physicsRan && joint.LastFrame().physicsRan);
       pictureDiffering += BitDifferences(host.Read().pixels, expected);
       const std::vector<Rgba> field = testsupport::ReadTexture(joint.PhysicsFieldTexture()).pixels;
