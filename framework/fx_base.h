@@ -75,6 +75,9 @@ class FXBase : public ffglqs::Effect {
   // Every stage and every debris pass on every frame, read or not: the
   // reference the resting stages are checked against. Off by default.
   void ForceEveryStage(bool on) { forceStages_ = on; }
+  // The physics update as two passes of one output each: the reference the
+  // one-pass update is checked against. Off by default.
+  void SplitPhysicsPasses(bool on) { physics_.SplitPasses(on); }
 
  protected:
   // Called once, last, from the effect's constructor.

@@ -63,9 +63,12 @@ PassInputs::PassInputs(GLuint program, std::initializer_list<PassInput> inputs, 
   for (const PassInput& input : inputs) BindSampler(program, input.sampler, unit++, input.texture);
 }
 
-ScopedPass::ScopedPass(const ovgl::RenderTarget& target, GLuint program) {
-  glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
-  glViewport(0, 0, target.Width(), target.Height());
+ScopedPass::ScopedPass(const ovgl::RenderTarget& target, GLuint program)
+    : ScopedPass(target.Fbo(), Size{target.Width(), target.Height()}, program) {}
+
+ScopedPass::ScopedPass(GLuint framebuffer, Size size, GLuint program) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, size.width, size.height);
   glUseProgram(program);
   glDisable(GL_BLEND);
 }

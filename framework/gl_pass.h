@@ -22,6 +22,10 @@ class TargetPair {
   bool Valid() const { return targets_[0].Valid() && targets_[1].Valid(); }
   const ovgl::RenderTarget& Current() const { return targets_[index_]; }
   const ovgl::RenderTarget& Next() const { return targets_[index_ ^ 1]; }
+  // Target 0 or 1, whichever is current, and the index of the next one, for
+  // a framebuffer that writes the next targets of pairs flipped together.
+  const ovgl::RenderTarget& At(int index) const { return targets_[index & 1]; }
+  int NextIndex() const { return index_ ^ 1; }
   void Flip() { index_ ^= 1; }
   // Fills both with transparent black.
   void Clear() const;
@@ -67,6 +71,9 @@ class ScopedPass {
   static constexpr int kKeptUnits = 2;
 
   ScopedPass(const ovgl::RenderTarget& target, GLuint program);
+  // Into any framebuffer of ours of that size (one that writes several
+  // targets at once, say).
+  ScopedPass(GLuint framebuffer, Size size, GLuint program);
   ScopedPass(const ScopedPass&) = delete;
   ScopedPass& operator=(const ScopedPass&) = delete;
 

@@ -18,6 +18,7 @@ void PhysicsField::Release() {
 bool PhysicsField::CreateTargets(Size grid, bool withInertia) {
   ReleaseTargets();
   bool ok = field_.Create(grid, ovgl::TargetFormat::RGBA16F) && velocity_.Create(grid, ovgl::TargetFormat::RGBA16F);
+  for (int i = 0; i < 2 && ok; ++i) ok = joint_[i].Create({&velocity_.At(i), &field_.At(i)});
   if (ok && withInertia) ok = inertia_.Create(grid.width, grid.height, ovgl::TargetFormat::RGBA16F);
   if (!ok) {
     ReleaseTargets();
@@ -30,6 +31,8 @@ bool PhysicsField::CreateTargets(Size grid, bool withInertia) {
 }
 
 void PhysicsField::ReleaseTargets() {
+  joint_[0].Reset();  // before the textures it borrows
+  joint_[1].Reset();
   field_.Reset();
   velocity_.Reset();
   inertia_.Reset();
@@ -40,9 +43,7 @@ void PhysicsField::Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Si
                           float inertia) {
   const GLuint program = program_.Id();
   if (!program || !Valid()) return;
-  const TargetPair* outputs[2] = {&velocity_, &field_};
-  for (int stage = 0; stage < 2; ++stage) {
-    ScopedPass pass(outputs[stage]->Next(), program);
+  auto draw = [&](int stage) {
     PassInputs inputs(program, {{"fieldTex", maskField},
                                 {"physTex", field_.Current().ColorTexture()},
                                 {"physVTex", velocity_.Current().ColorTexture()}});
@@ -52,6 +53,17 @@ void PhysicsField::Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Si
     SetUniform(program, "inertia", inertia);
     SetUniform(program, "stage", stage);
     quad.Draw();
+  };
+  if (split_) {
+    const TargetPair* outputs[2] = {&velocity_, &field_};
+    for (int stage = 0; stage < 2; ++stage) {
+      ScopedPass pass(outputs[stage]->Next(), program);
+      draw(stage);
+    }
+  } else {
+    const ovgl::JointFramebuffer& joint = joint_[velocity_.NextIndex()];
+    ScopedPass pass(joint.Fbo(), Size{joint.Width(), joint.Height()}, program);
+    draw(0);
   }
   field_.Flip();
   velocity_.Flip();

@@ -1,12 +1,14 @@
 // The physics field: per field texel a body velocity from optical flow on
 // the soft mask, and the displacement of a damped spring driven by it that
-// lags and overshoots like loose clothing. Two passes of one program write
-// two pairs flipped together; the optional inertia low-pass smooths the
-// displacement once per frame for very large outputs. Fixed cost on the
-// field grid (480 texels along the longer side).
+// lags and overshoots like loose clothing. One pass writes both outputs, two
+// pairs flipped together, through a framebuffer per pair index; the
+// optional inertia low-pass smooths the displacement once per frame for very
+// large outputs. Fixed cost on the field grid (480 texels along the longer
+// side).
 #pragma once
 #include "ffgl/program_cache.h"
 #include "framework/gl_pass.h"
+#include "gl/joint_framebuffer.h"
 
 namespace fx {
 
@@ -20,9 +22,9 @@ class PhysicsField {
   // and displacement; the next two frames write zeros.
   bool CreateTargets(Size grid, bool withInertia);
   void ReleaseTargets();
-  bool Valid() const { return field_.Valid() && velocity_.Valid(); }
+  bool Valid() const { return field_.Valid() && velocity_.Valid() && joint_[0].Valid() && joint_[1].Valid(); }
 
-  // Stage 0 then stage 1 from the current mask field; timeStep is this
+  // Both outputs from the current mask field in one pass; timeStep is this
   // frame's.
   void Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Size grid, double timeStep, float inertia);
   // A frame without the update: the field goes back to rest once, and the
@@ -36,11 +38,18 @@ class PhysicsField {
   GLuint VelocityTexture() const { return velocity_.Current().ColorTexture(); }
   GLuint InertiaTexture() const { return inertia_.ColorTexture(); }
 
+  // The update as two passes of one output each, each computing the whole
+  // update: the reference the joint pass is checked against. Off by default.
+  void SplitPasses(bool on) { split_ = on; }
+
  private:
   ffglqs::SharedProgram program_, inertiaProgram_;
   TargetPair field_, velocity_;
+  // joint_[i] writes velocity_.At(i) at location 0 and field_.At(i) at 1.
+  ovgl::JointFramebuffer joint_[2];
   ovgl::RenderTarget inertia_;
   int warmUp_ = 2;
+  bool split_ = false;
 };
 
 }  // namespace fx

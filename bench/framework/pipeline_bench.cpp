@@ -6,10 +6,14 @@
 // off the moving figure, and Full Frame debris, where no place can emit
 // and debris rests. Prints each frame time and its ratio to the plain
 // pass-through, measured in the same run, and the field stage's share
-// (mask, blurs, smoothing, motion, two physics passes) as the forced
-// framework less the resting one.
+// (mask, blurs, smoothing, motion, the physics pass) as the forced
+// framework less the resting one, and Full Frame Studio 3D with the physics
+// update split into its former two passes, to show what the joint pass saves.
+// With --benchmark_repetitions (and --benchmark_enable_random_interleaving)
+// each figure is its fastest repetition.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -133,7 +137,10 @@ void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::strin
     ++frames;
   }
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  FrameMillis()[name] = 1000.0 * elapsed / static_cast<double>(std::max<int64_t>(frames, 1));
+  // The fastest repetition: on a shared machine the slower ones measure the neighbours.
+  const double ms = 1000.0 * elapsed / static_cast<double>(std::max<int64_t>(frames, 1));
+  const auto kept = FrameMillis().find(name);
+  FrameMillis()[name] = kept == FrameMillis().end() ? ms : std::min(kept->second, ms);
   scene.info.Handle = scene.input.Get();
   effect.DeInitGL();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -156,6 +163,12 @@ void FrameworkFullFrameStudio3D(benchmark::State& state) {
   FrameworkEffect effect(2, false);
   effect.Set("Studio_3D", 1.f);
   RunFrames(state, effect, "framework, full frame, Studio 3D 1");
+}
+void FrameworkFullFrameStudio3DSplitPhysics(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  effect.Set("Studio_3D", 1.f);
+  effect.SplitPhysicsPasses(true);
+  RunFrames(state, effect, "framework, full frame, Studio 3D 1, split physics");
 }
 void FrameworkFullFrameDebris(benchmark::State& state) {
   FrameworkEffect effect(2, false);
@@ -214,6 +227,7 @@ BENCHMARK(PlainPassThrough)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameStudio3DSplitPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameDebrisForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -246,6 +260,10 @@ int main(int argc, char** argv) {
   difference("field stage (forced less resting full frame)", "framework, full frame, every stage forced",
              "framework, full frame");
   difference("Studio 3D with its fields (full frame)", "framework, full frame, Studio 3D 1", "framework, full frame");
+  difference("Studio 3D with its fields, split physics passes", "framework, full frame, Studio 3D 1, split physics",
+             "framework, full frame");
+  difference("one physics pass saves (split less joint)", "framework, full frame, Studio 3D 1, split physics",
+             "framework, full frame, Studio 3D 1");
   difference("resting debris, nothing to emit", "framework, full frame, debris Sparks 1", "framework, full frame");
   difference("debris forced, nothing to emit", "framework, full frame, debris Sparks 1, forced",
              "framework, full frame");

@@ -1,11 +1,12 @@
 #version 410 core
 // Body velocity by Lucas-Kanade flow on the soft mask, carried and faded by
 // persistence, and a damped spring (about 1.6 Hz, damping ratio 0.35) driven
-// by the body's acceleration. Both stages compute everything; stage 0 writes
-// the spring velocity and this frame's signal, stage 1 the body velocity and
-// the spring displacement, so each output is one RGBA16F target.
+// by the body's acceleration. One pass writes both RGBA16F outputs: the
+// spring velocity and this frame's signal at location 0, the body velocity
+// and the spring displacement at location 1.
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 springOut;
+layout(location = 1) out vec4 bodyOut;
 uniform sampler2D fieldTex;  // mask field: g soft mask, a luma
 uniform sampler2D physTex;   // previous: rg velocity, ba displacement
 uniform sampler2D physVTex;  // previous: rg spring velocity, b soft mask, a luma
@@ -13,6 +14,8 @@ uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
 uniform float inertia;
+// 0: both outputs; 1: the body output at location 0, for a target of its
+// own (the split reference, whose stage 0 keeps location 0 alone).
 uniform int stage;
 
 const float STIFFNESS = 101.0;
@@ -71,5 +74,7 @@ void main() {
   float damping = 2.0 * 0.35 * sqrt(STIFFNESS);
   vec2 sv = vp.rg + (-STIFFNESS * pp.ba - damping * vp.rg - 3.0 * acc * inertia) * dt;
   vec2 d = clamp(pp.ba + sv * dt, -0.08, 0.08);
-  fragColor = stage == 0 ? vec4(sv * warm, f.g, f.a) : vec4(vel, d * warm);
+  vec4 body = vec4(vel, d * warm);
+  springOut = stage == 1 ? body : vec4(sv * warm, f.g, f.a);
+  bodyOut = body;
 }

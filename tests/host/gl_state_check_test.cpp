@@ -36,6 +36,8 @@ class GlStateCheck : public testsupport::GlTest {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -84,6 +86,9 @@ TEST_F(GlStateCheck, CleanStatePassesAndEveryLeftoverIsNamed) {
       {"read framebuffer only",
        [&] { glBindFramebuffer(GL_READ_FRAMEBUFFER, other.Fbo()); }, "read framebuffer is"},
       {"framebuffer 0", [] { glBindFramebuffer(GL_FRAMEBUFFER, 0); }, "draw framebuffer is 0"},
+      {"host framebuffer's draw buffers", [] { glDrawBuffer(GL_NONE); },
+       "draw buffers is 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000, expected 0x8CE0 0x0000"},
+      {"host framebuffer's read buffer", [] { glReadBuffer(GL_NONE); }, "read buffer is 0x0000, expected 0x8CE0"},
       {"blending", [] { glEnable(GL_BLEND); }, "blending is on, expected off"},
       {"depth test", [] { glEnable(GL_DEPTH_TEST); }, "depth test is on"},
       {"culling", [] { glEnable(GL_CULL_FACE); }, "face culling is on"},

@@ -141,8 +141,25 @@ void ViewportsAndScissor(Walker& w, const Expected& expected) {
   }
 }
 
-void DrawBuffers(Walker& w) {
+void DrawBuffers(Walker& w, const Expected& expected) {
   const int buffers = w.Reading() ? Limit(GL_MAX_DRAW_BUFFERS, kDrawBuffers) : kDrawBuffers;
+  // The bound framebuffers' own lists, which a plug-in drawing to several
+  // targets of its own must leave alone; a fresh framebuffer object draws
+  // to and reads from attachment 0 only (the default framebuffer's depend
+  // on the window, so they have no clean value).
+  std::string cleanList;
+  if (expected.framebuffer != 0)
+    for (int i = 0; i < kDrawBuffers; ++i) cleanList += (i ? " " : "") + Hex(i == 0 ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+  w.Add("draw buffers",
+        [buffers] {
+          std::string list;
+          for (int i = 0; i < kDrawBuffers; ++i)
+            list += (i ? " " : "") + Hex(i < buffers ? Integer(static_cast<GLenum>(GL_DRAW_BUFFER0 + i)) : GL_NONE);
+          return list;
+        },
+        cleanList);
+  w.Add("read buffer", [] { return Hex(Integer(GL_READ_BUFFER)); },
+        expected.framebuffer != 0 ? Hex(GL_COLOR_ATTACHMENT0) : "");
   for (int i = 0; i < buffers; ++i) {
     const auto index = static_cast<GLuint>(i);
     w.Add(Indexed("blending", "draw buffer", i), [index] { return OnOff(glIsEnabledi(GL_BLEND, index) == GL_TRUE); },
@@ -235,7 +252,7 @@ Readings Walk(bool reading, const Expected& expected) {
   Bindings(w, expected);
   TextureUnits(w);
   ViewportsAndScissor(w, expected);
-  DrawBuffers(w);
+  DrawBuffers(w, expected);
   Rasterisation(w);
   PixelStore(w);
   return out;
