@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_gl.h"
 #include "framework/fx_base.h"
 #include "gl/objects.h"
 #include "tools/glcontext/gl_context.h"
@@ -54,26 +55,7 @@ class FrameworkEffect : public fx::FXBase {
   }
 };
 
-ovgl::Texture Figure(int shift) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4, 0);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const float dx = (x - shift - kWidth / 2) / (kWidth * 0.2f), dy = (y - kHeight / 2) / (kHeight * 0.4f);
-      if (dx * dx + dy * dy > 1.f) continue;
-      uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
-      p[0] = static_cast<uint8_t>(x * 255 / kWidth);
-      p[1] = static_cast<uint8_t>(y * 255 / kHeight);
-      p[2] = 90;
-      p[3] = 255;
-    }
-  ovgl::Texture texture = ovgl::MakeTexture();
-  glBindTexture(GL_TEXTURE_2D, texture.Get());
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return texture;
-}
+ovgl::Texture Figure(int shift) { return bench::KeyedFigure(kWidth, kHeight, shift); }
 
 struct Scene {
   std::unique_ptr<hostgl::Context> context;
@@ -83,13 +65,8 @@ struct Scene {
   ffgl::TextureInfo* list[1] = {&info};
 
   Scene() {
-    std::string error;
-    context = hostgl::Context::Create(&error);
-    if (!context) {
-      std::fprintf(stderr, "no GL context: %s\n", error.c_str());
-      return;
-    }
-    ovgl::Load();
+    context = bench::OpenGLContext();
+    if (!context) return;
     // A keyed figure: an opaque ellipse on a transparent background; a
     // second copy 12 pixels to the right makes a moving input.
     input = Figure(0);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_gl.h"
 #include "framework/fx_base.h"
 #include "gl/objects.h"
 #include "tools/glcontext/gl_context.h"
@@ -35,32 +36,9 @@ struct Context {
   ovgl::Texture input;
 
   Context() {
-    std::string error;
-    context = hostgl::Context::Create(&error);
-    if (!context) {
-      std::fprintf(stderr, "no GL context: %s\n", error.c_str());
-      return;
-    }
-    ovgl::Load();
-    // A keyed figure: an opaque ellipse on a transparent background.
-    std::vector<uint8_t> pixels(static_cast<size_t>(kInputWidth) * kInputHeight * 4, 0);
-    for (int y = 0; y < kInputHeight; ++y)
-      for (int x = 0; x < kInputWidth; ++x) {
-        const float dx = (x - kInputWidth / 2) / (kInputWidth * 0.2f);
-        const float dy = (y - kInputHeight / 2) / (kInputHeight * 0.4f);
-        if (dx * dx + dy * dy > 1.f) continue;
-        uint8_t* p = &pixels[(static_cast<size_t>(y) * kInputWidth + x) * 4];
-        p[0] = static_cast<uint8_t>(x * 255 / kInputWidth);
-        p[1] = static_cast<uint8_t>(y * 255 / kInputHeight);
-        p[2] = 90;
-        p[3] = 255;
-      }
-    input = ovgl::MakeTexture();
-    glBindTexture(GL_TEXTURE_2D, input.Get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kInputWidth, kInputHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    context = bench::OpenGLContext();
+    if (!context) return;
+    input = bench::KeyedFigure(kInputWidth, kInputHeight);
   }
 };
 

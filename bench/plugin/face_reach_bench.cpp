@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_gl.h"
 #include "framework/texture_units.h"
 #include "gl/objects.h"
 #include "plugin/core/face_limits.h"
@@ -52,21 +53,13 @@ std::vector<visagrid::FaceTrack> Grid(int columns, int rows) {
   return faces;
 }
 
-double Median(std::vector<double> x) {
-  std::sort(x.begin(), x.end());
-  return x[x.size() / 2];
-}
+using bench::Median;
 
 }  // namespace
 
 int main() {
-  std::string error;
-  auto context = hostgl::Context::Create(&error);
-  if (!context) {
-    std::fprintf(stderr, "no GL context: %s\n", error.c_str());
-    return 1;
-  }
-  ovgl::Load();
+  auto context = bench::OpenGLContext();
+  if (!context) return 1;
   visagrid::Face face;
   if (face.InitGL({0, 0, kWidth, kHeight}) != ffglqs::FF_SUCCESS) {
     std::fprintf(stderr, "GL initialisation failed\n");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_gl.h"
 #include "framework/shader_assembly.h"
 #include "gl/objects.h"
 #include "plugin/core/looks.h"
@@ -63,13 +64,8 @@ const char* kDispatch =
 }  // namespace
 
 int main() {
-  std::string error;
-  auto context = hostgl::Context::Create(&error);
-  if (!context) {
-    std::fprintf(stderr, "no GL context: %s\n", error.c_str());
-    return 1;
-  }
-  ovgl::Load();
+  auto context = bench::OpenGLContext();
+  if (!context) return 1;
   visagrid::Face face;
   const ffgl::Viewport viewport{0, 0, kWidth, kHeight};
   const auto init0 = std::chrono::steady_clock::now();
