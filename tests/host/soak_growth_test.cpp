@@ -72,6 +72,38 @@ TEST(SoakGrowth, ModuleHeapIsJudgedOnEveryRelease) {
   EXPECT_FALSE(JudgeGrowth(samples, 700, 700, limits, false).moduleTooMuch) << "not the counting build";
 }
 
+// During shows a sample can catch a worker's result in hand: one such
+// sample at either end of the span does not make a growth, a steady one
+// does.
+TEST(SoakGrowth, ModuleHeapDuringShowsIsJudgedOnTheMediansOfTheSpansHalves) {
+  const GrowthLimits limits{8.0, 256.0};
+  auto show = [](std::initializer_list<uint64_t> moduleKb) {
+    std::vector<MemorySample> samples = Releases({{750, 87, false, 3300}, {1000, 87, false, 3300}});
+    int frame = 760;
+    for (uint64_t kb : moduleKb) {
+      MemorySample s;
+      s.frame = frame;
+      frame += 40;
+      s.live = true;
+      s.module.liveBytes = kb * 1024;
+      samples.push_back(s);
+    }
+    return samples;
+  };
+  struct Case {
+    const char* what;
+    std::vector<MemorySample> samples;
+    bool tooMuch;
+  };
+  const Case cases[] = {
+      {"a low first sample", show({12000, 18500, 18400, 18600, 18500, 18450}), false},
+      {"a decoded logo in the last sample", show({18500, 18400, 18600, 18500, 18450, 33800}), false},
+      {"a steady leak", show({18500, 18600, 18700, 18900, 19000, 19100}), true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(JudgeGrowth(c.samples, 700, 700, limits, true).moduleTooMuch, c.tooMuch) << c.what;
+}
+
 TEST(SoakGrowth, TooFewUnresizedReleasesAreNotJudged) {
   const auto samples = Releases({{750, 87, true, 3300}, {1000, 87, false, 3300}, {1250, 200, true, 3300}});
   const GrowthVerdict verdict = JudgeGrowth(samples, 700, 700, GrowthLimits{8.0, 256.0}, true);

@@ -1,6 +1,7 @@
 #include "tools/visagrid/soak_growth.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace visagrid {
@@ -26,6 +27,27 @@ std::pair<int, int> Span(const std::vector<MemorySample>& samples, bool live, in
       return {static_cast<int>(i), last};
   }
   return {-1, -1};
+}
+
+int64_t Median(std::vector<int64_t> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// During shows a sample may catch a logo decoded or a label row drawn on a
+// worker and not yet handed over (measured: +15 MB or -6 MB against its
+// neighbours, depending on what the workers had in hand). A leak moves
+// every later sample, so the growth is the median of the later half of
+// the span's samples at that size against the median of the earlier half.
+int64_t LiveGrowth(const std::vector<MemorySample>& samples, std::pair<int, int> span, int size) {
+  std::vector<int64_t> own;
+  for (int i = span.first; i <= span.second; ++i) {
+    const MemorySample& s = samples[static_cast<size_t>(i)];
+    if (s.live && s.size == size) own.push_back(s.ModuleOwnBytes());
+  }
+  if (own.size() < 2) return 0;
+  const auto half = own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2);
+  return Median(std::vector<int64_t>(half, own.end())) - Median(std::vector<int64_t>(own.begin(), half));
 }
 
 }  // namespace
@@ -58,8 +80,7 @@ GrowthVerdict JudgeGrowth(const std::vector<MemorySample>& samples, int warmup, 
   const auto live = Span(samples, true, warmup);
   if (live.first >= 0) {
     verdict.liveWarmFrame = samples[static_cast<size_t>(live.first)].frame;
-    verdict.moduleLiveKb = Kb(samples[static_cast<size_t>(live.second)].ModuleOwnBytes() -
-                              samples[static_cast<size_t>(live.first)].ModuleOwnBytes());
+    verdict.moduleLiveKb = Kb(LiveGrowth(samples, live, samples[static_cast<size_t>(live.second)].size));
   }
   verdict.residentTooMuch = verdict.residentMeasured && verdict.residentMb > limits.residentMb;
   verdict.moduleTooMuch = verdict.measured && counted &&

@@ -35,9 +35,11 @@ struct GrowthLimits {
 // Growth from the first sample of a kind at or after warm-up to the last of
 // that kind: resident memory between shows that were not resized while they
 // drew, and the module's heap outside
-// its caches between shows (from its own warm-up) and during them (from the
-// first sample at the size of the last: instances hold more or less at
-// another size).
+// its caches between shows (from its own warm-up) and during them (the
+// samples from the first at the size of the last on, at that size only:
+// instances hold more or less at another size; the median of the later
+// half against the median of the earlier half, since a sample can catch a
+// worker's result in hand).
 struct GrowthVerdict {
   bool measured = false;          // at least two samples between shows after warm-up
   bool residentMeasured = false;  // and two of them after shows not resized while they drew
