@@ -8,6 +8,7 @@
 // Everything runs on the host's render thread; fields cost a fixed amount
 // whatever the output size.
 #pragma once
+#include <algorithm>
 #include <string>
 
 #include "ffgl/program_cache.h"
@@ -134,6 +135,11 @@ class FXBase : public ffglqs::Effect {
   void RunMainPass(GLuint input, float maxU, float maxV, const ovgl::RenderTarget* offscreen);
   int ChooseMainVariant() const override;
   void Blit(const ovgl::RenderTarget& source);
+  // Pass pixels per output pixel for a pass drawn passHeight rows high, so
+  // the looks' sizes in pixels stay output pixels at any Render Scale.
+  float PixelScale(int passHeight) const {
+    return static_cast<float>(passHeight) / static_cast<float>(std::max(1, outputHeight_));
+  }
   float BarClock();
 
   // The framework's parameters; the motion ones only with the motion flag.
@@ -179,6 +185,7 @@ class FXBase : public ffglqs::Effect {
   double timeStep_ = 1.0 / 60.0;
   double previousHostTime_ = -1.0;
   float barCounter_ = 0.f, previousPhase_ = 0.f;
+  int outputHeight_ = 1;  // the host viewport's height this frame
   bool inertiaPre_ = false;
 
   PerfLog perfLog_;

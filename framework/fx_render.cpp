@@ -41,6 +41,7 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
   mask.lumaKey = params_.lumaKey.Value();
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
+  outputHeight_ = viewport[3];
   perfLog_.BeginFrame();
   const int scaleOption = std::clamp(Nearest(params_.renderScale.Value()), 0, 3);
   const double scale = RenderScale(scaleOption, viewport[2], viewport[3]);
@@ -169,6 +170,7 @@ void FXBase::RunPrePass(GLuint input, float maxU, float maxV, Size scaled) {
   SendParamUniforms(program);
   const Size grid = maskField_.Grid();
   SetUniform(program, "resolution", static_cast<float>(scaled.width), static_cast<float>(scaled.height));
+  SetUniform(program, "fxPixelScale", PixelScale(scaled.height));
   BindSampler(program, "inputTexture", MainUnits::kInput, input);
   SetUniform(program, "maxUV", maxU, maxV);
   BindSampler(program, "maskField", MainUnits::kMaskField, maskField_.Texture());
@@ -260,6 +262,7 @@ void FXBase::RunMainPass(GLuint input, float maxU, float maxV, const ovgl::Rende
   SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
   if (offscreen)
     SetUniform(program, "resolution", static_cast<float>(offscreen->Width()), static_cast<float>(offscreen->Height()));
+  SetUniform(program, "fxPixelScale", offscreen ? PixelScale(offscreen->Height()) : 1.f);
   BindSampler(program, "maskField", MainUnits::kMaskField, maskField_.Texture());
   figures_.beatClock = BarClock();
   SetUniform(program, "beatClock", figures_.beatClock);

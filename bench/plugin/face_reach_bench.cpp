@@ -102,6 +102,7 @@ int main() {
     face.SendParamUniforms(p);
     glUniform2f(glGetUniformLocation(p, "maxUV"), 1.f, 1.f);
     glUniform2f(glGetUniformLocation(p, "resolution"), kWidth, kHeight);
+    glUniform1f(glGetUniformLocation(p, "fxPixelScale"), 1.f);
     glUniform2f(glGetUniformLocation(p, "fieldTexel"), 1.f / 320.f, 1.f / 180.f);
     glUniform1i(glGetUniformLocation(p, "inputTexture"), fx::MainUnits::kInput);
   };

@@ -148,6 +148,7 @@ int main() {
       face.SendParamUniforms(p);
       glUniform2f(glGetUniformLocation(p, "maxUV"), 1.f, 1.f);
       glUniform2f(glGetUniformLocation(p, "resolution"), kWidth, kHeight);
+      glUniform1f(glGetUniformLocation(p, "fxPixelScale"), 1.f);
       glUniform2f(glGetUniformLocation(p, "fieldTexel"), 1.f / 320.f, 1.f / 180.f);
       glFinish();
       const auto t0 = std::chrono::steady_clock::now();

@@ -8,6 +8,9 @@
 #define TAU 6.28318530718
 
 uniform vec2 maxUV;
+// Main-pass pixels per output pixel: below 1 when Render Scale draws the
+// main pass smaller than the output; sizes given in pixels stay output pixels.
+uniform float fxPixelScale;
 uniform sampler2D maskField;    // r mask, g small blur, b large blur, a luma
 uniform vec2 fieldTexel;
 uniform float beatClock;        // host bars elapsed, fractional
@@ -49,7 +52,10 @@ vec4 preCell(vec2 p) {
 }
 
 float ASPECT() { return resolution.x / max(resolution.y, 1.0); }
-float PX() { return 1.0 / max(resolution.y, 1.0); }
+float PX() { return fxPixelScale / max(resolution.y, 1.0); }
+// 1 on every other output row; its mean 0.5 where the main pass is too
+// coarse to draw single output rows.
+float ODD_ROW() { return fxPixelScale >= 0.999 ? step(0.5, fract(0.5 * gl_FragCoord.y)) : 0.5; }
 vec2 toP(vec2 uv) { return vec2(uv.x * ASPECT(), uv.y); }
 vec2 toUV(vec2 P) { return vec2(P.x / ASPECT(), P.y); }
 // rot2(a) * v turns v counter-clockwise by a.

@@ -13,7 +13,7 @@ namespace {
 
 // Far beyond any frame: the look may draw this face anywhere.
 constexpr float kEverywhere = 1e9f;
-// Every rectangle grows by this many output pixels, room for the GPU's
+// Every rectangle grows by this many main-pass pixels, room for the GPU's
 // rounding of the same arithmetic.
 constexpr float kSlackPixels = 2.0f;
 
@@ -49,7 +49,7 @@ class ReachBuilder {
  public:
   ReachBuilder(const ReachSettings& s, const FaceUniformArrays& u)
       : s_(s), u_(u), aspect_(static_cast<float>(s.width) / static_cast<float>(std::max(s.height, 1))),
-        px_(1.0f / static_cast<float>(std::max(s.height, 1))) {}
+        passPx_(1.0f / static_cast<float>(std::max(s.height, 1))), px_(std::max(s.pixelScale, 0.0f) * passPx_) {}
 
   Rect Of(int i) const {
     const FaceGeometry g = Geometry(i);
@@ -67,7 +67,7 @@ class ReachBuilder {
     }
   }
 
-  float Slack() const { return kSlackPixels * px_; }
+  float Slack() const { return kSlackPixels * std::max(px_, passPx_); }
 
  private:
   float P(const char* name) const { return s_.param(name); }
@@ -202,7 +202,7 @@ class ReachBuilder {
 
   const ReachSettings& s_;
   const FaceUniformArrays& u_;
-  float aspect_, px_;
+  float aspect_, passPx_, px_;  // px_: one output pixel
 };
 
 }  // namespace

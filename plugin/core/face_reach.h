@@ -15,7 +15,8 @@ namespace visagrid {
 
 struct ReachSettings {
   int look = 0;          // Style index
-  int width = 1, height = 1;  // output size in pixels
+  int width = 1, height = 1;  // the main pass's size in pixels
+  float pixelScale = 1.0f;    // main-pass pixels per output pixel
   // The shader's value of a number or switch parameter by name.
   std::function<float(const std::string&)> param;
 };

@@ -108,6 +108,6 @@ vec4 lookBox(FacePixel f)
     vec3 popc = f.crowd ? mix(f.rgb, vec3(1.0, 0.42, 0.12) * (0.25 + 1.2 * f.L), 0.65)
                         : mix(f.rgb, sp(f.pal, 1) * (0.25 + f.L), 0.25);
     col = mix(col, popc, inside * Face_Pop);
-    col *= 1.0 - 0.25 * Scanlines * step(0.5, fract(0.5 * gl_FragCoord.y));
+    col *= 1.0 - 0.25 * Scanlines * ODD_ROW();
     return over(acc, vec4(col * f.s.a, f.s.a));
 }

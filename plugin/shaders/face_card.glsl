@@ -25,7 +25,7 @@ vec4 lookCard(FacePixel f)
     const vec3 inkColour = vec3(0.62, 0.92, 1.0);
     const vec3 shadowColour = vec3(0.0, 0.05, 0.15);
     float lw10 = max(0.45 * Line_Width, 0.8) * px;
-    float oddRow = step(0.5, fract(0.5 * gl_FragCoord.y));
+    float oddRow = ODD_ROW();
     float zoom = max(Card_Zoom, 0.2);
 
     for (int todo = faceMask(P); todo != 0;) {

@@ -2,7 +2,8 @@
 // they are when every face visits every pixel: every Style with 1, 6 and 24
 // faces, at the defaults and at the far ends of the parameters that push a
 // look's drawing outwards, in the exact and the host feed (atlas labels,
-// grown boxes, the card layout), compared value for value.
+// grown boxes, the card layout), at Full and at half Render Scale, compared
+// value for value.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -76,25 +77,28 @@ TEST(FaceReach, EveryLookDrawsTheSamePictureWithItsFacesCulled) {
   for (int look = 0; look < visagrid::kLookCount; ++look)
     for (int n : {1, 6, 24})
       for (size_t set = 0; set < kParameterSets.size(); ++set)
-        for (Feed feed : {Feed::Exact, Feed::Host}) {
-          Scene scene;
-          scene.width = kWidth;
-          scene.height = kHeight;
-          scene.faces = Crowd(n);
-          scene.params = kParameterSets[set];
-          scene.params["Style"] = static_cast<float>(look);
-          scene.feed = feed;
-          scene.labelInk = 1.0f;
-          const Picture culled = rig.Render(input, scene);
-          scene.reachCulling = false;
-          const Picture full = rig.Render(input, scene);
-          ASSERT_EQ(culled.pixels.size(), static_cast<size_t>(kWidth * kHeight)) << look;
-          ASSERT_EQ(full.pixels.size(), culled.pixels.size()) << look;
-          size_t differing = 0;
-          for (size_t i = 0; i < full.pixels.size(); ++i) differing += !(full.pixels[i] == culled.pixels[i]);
-          EXPECT_EQ(differing, 0u) << "Style " << look << ", " << n << " faces, parameter set " << set
-                                   << (feed == Feed::Host ? ", host feed" : ", exact feed");
-        }
+        for (Feed feed : {Feed::Exact, Feed::Host})
+          for (float pixelScale : {1.0f, 0.5f}) {
+            Scene scene;
+            scene.width = kWidth;
+            scene.height = kHeight;
+            scene.pixelScale = pixelScale;
+            scene.faces = Crowd(n);
+            scene.params = kParameterSets[set];
+            scene.params["Style"] = static_cast<float>(look);
+            scene.feed = feed;
+            scene.labelInk = 1.0f;
+            const Picture culled = rig.Render(input, scene);
+            scene.reachCulling = false;
+            const Picture full = rig.Render(input, scene);
+            ASSERT_EQ(culled.pixels.size(), static_cast<size_t>(kWidth * kHeight)) << look;
+            ASSERT_EQ(full.pixels.size(), culled.pixels.size()) << look;
+            size_t differing = 0;
+            for (size_t i = 0; i < full.pixels.size(); ++i) differing += !(full.pixels[i] == culled.pixels[i]);
+            EXPECT_EQ(differing, 0u) << "Style " << look << ", " << n << " faces, parameter set " << set
+                                     << (feed == Feed::Host ? ", host feed" : ", exact feed")
+                                     << ", pixel scale " << pixelScale;
+          }
 }
 
 // The culling has something to cull: a small face in the middle of the frame

@@ -75,6 +75,7 @@ class SpecialisedMainTest : public ::testing::Test {
     face_.SendStandardUniforms(program);
     face_.SendParamUniforms(program);
     auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
+    glUniform1f(at("fxPixelScale"), 1.f);
     glUniform2f(at("maxUV"), 1.f, 1.f);
     glUniform2f(at("fieldTexel"), 1.f / 48.f, 1.f / 27.f);
     std::vector<float> box(4 * 24, 0.f), info(4 * 24, 0.f), eyes(4 * 24, 0.f), nm(4 * 24, 0.f), label(4 * 24, 0.f);

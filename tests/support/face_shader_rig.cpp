@@ -37,6 +37,7 @@ struct FaceShaderRig::Impl {
     effect.SendParameters(program);
     glUniform2f(glGetUniformLocation(program, "resolution"), static_cast<float>(scene.width),
                 static_cast<float>(scene.height));
+    glUniform1f(glGetUniformLocation(program, "fxPixelScale"), scene.pixelScale);
     glUniform2f(glGetUniformLocation(program, "maxUV"), 1.0f, 1.0f);
     glUniform1f(glGetUniformLocation(program, "time"), scene.time);
     glUniform1i(glGetUniformLocation(program, "inputTexture"), fx::MainUnits::kInput);
@@ -159,6 +160,7 @@ Picture FaceShaderRig::Render(const Picture& input, const Scene& scene) {
   reach.look = static_cast<int>(r.effect.Value("Style") + 0.5f);
   reach.width = scene.width;
   reach.height = scene.height;
+  reach.pixelScale = scene.pixelScale;
   reach.param = [&r](const std::string& name) { return r.effect.Value(name); };
   visagrid::ComputeFaceReach(reach, &u);
   const GLuint p = r.main.Get();

@@ -29,6 +29,8 @@ enum class Feed {
 struct Scene {
   int width = 256;
   int height = 256;
+  // Frame pixels per output pixel: below 1 for a reduced Render Scale.
+  float pixelScale = 1.0f;
   float time = 10.0f;
   std::vector<visagrid::FaceTrack> faces;
   std::map<std::string, float> params;  // overrides of the parameter defaults
