@@ -76,7 +76,7 @@ TEST(SoakGrowth, ModuleHeapIsJudgedOnEveryRelease) {
 // sample at either end of the span does not make a growth, a steady one
 // does.
 TEST(SoakGrowth, ModuleHeapDuringShowsIsJudgedOnTheMediansOfTheSpansHalves) {
-  const GrowthLimits limits{8.0, 256.0};
+  const GrowthLimits limits{8.0, 256.0, 256.0};
   auto show = [](std::initializer_list<uint64_t> moduleKb) {
     std::vector<MemorySample> samples = Releases({{750, 87, false, 3300}, {1000, 87, false, 3300}});
     int frame = 760;

@@ -84,7 +84,7 @@ GrowthVerdict JudgeGrowth(const std::vector<MemorySample>& samples, int warmup, 
   }
   verdict.residentTooMuch = verdict.residentMeasured && verdict.residentMb > limits.residentMb;
   verdict.moduleTooMuch = verdict.measured && counted &&
-                          (verdict.moduleReleasedKb > limits.moduleKb || verdict.moduleLiveKb > limits.moduleKb);
+                          (verdict.moduleReleasedKb > limits.moduleKb || verdict.moduleLiveKb > limits.moduleLiveKb);
   return verdict;
 }
 

@@ -29,7 +29,12 @@ struct MemorySample {
 
 struct GrowthLimits {
   double residentMb = 24.0;
-  double moduleKb = 256.0;
+  double moduleKb = 256.0;  // between shows: a leak stays after every release
+  // During shows: the workers' logos and label rows in hand move samples of
+  // one show by several hundred KB (measured up to 600 KB), so only growth
+  // past that is judged there; a leak of 1 KB a frame still breaks the
+  // between-shows limit.
+  double moduleLiveKb = 2048.0;
 };
 
 // Growth from the first sample of a kind at or after warm-up to the last of

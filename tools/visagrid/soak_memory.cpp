@@ -41,10 +41,10 @@ void SoakMemory::Print(const GrowthVerdict& verdict, const GrowthLimits& limits)
               verdict.endFrame, verdict.residentMb, limits.residentMb,
               verdict.residentMeasured ? "" : "; too few releases to judge");
   if (Counted())
-    std::printf("module heap outside its caches, KB: growth %.1f between shows (after frame %d) and %.1f during "
-                "them (after frame %d), allowed %.0f%s\n",
-                verdict.moduleReleasedKb, verdict.moduleWarmFrame, verdict.moduleLiveKb, verdict.liveWarmFrame,
-                limits.moduleKb, judged);
+    std::printf("module heap outside its caches, KB: growth %.1f between shows (after frame %d, allowed %.0f) "
+                "and %.1f during them (after frame %d, allowed %.0f)%s\n",
+                verdict.moduleReleasedKb, verdict.moduleWarmFrame, limits.moduleKb, verdict.moduleLiveKb,
+                verdict.liveWarmFrame, limits.moduleLiveKb, judged);
   std::printf("memory (frame, instances and their size or released, \"resized\" after a show resized while it drew; "
               "resident MB: all, anonymous, driver code; C heap MB%s):\n",
               Counted() ? "; module heap KB, blocks, glyph cache KB, font faces KB, outside the caches KB" : "");
