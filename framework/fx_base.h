@@ -73,6 +73,14 @@ class FXBase : public ffglqs::Effect {
   // The performance log's clock (a steady clock unless a test sets one).
   void SetMeasureClock(SecondsClock clock) { perfLog_.SetClock(std::move(clock)); }
   const PerfLog& Performance() const { return perfLog_; }
+  // The main pass being drawn (valid in SetEffectUniforms): its size in
+  // pixels, which Render Scale or an offscreen target may make other than
+  // the host viewport's, and its pixels per output pixel.
+  struct MainPassSize {
+    int width = 0, height = 0;
+    float pixelScale = 1.f;
+  };
+  const MainPassSize& MainPass() const { return mainPass_; }
   // Every stage and every debris pass on every frame, read or not: the
   // reference the resting stages are checked against. Off by default.
   void ForceEveryStage(bool on) { forceStages_ = on; }
@@ -186,6 +194,7 @@ class FXBase : public ffglqs::Effect {
   double previousHostTime_ = -1.0;
   float barCounter_ = 0.f, previousPhase_ = 0.f;
   int outputHeight_ = 1;  // the host viewport's height this frame
+  MainPassSize mainPass_;
   bool inertiaPre_ = false;
 
   PerfLog perfLog_;

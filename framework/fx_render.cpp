@@ -260,9 +260,14 @@ void FXBase::RunMainPass(GLuint input, float maxU, float maxV, const ovgl::Rende
   BindSampler(program, "inputTexture", MainUnits::kInput, input);
   SetUniform(program, "maxUV", maxU, maxV);
   SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
+  // Without an offscreen target the quick-start layer's resolution, the
+  // viewport it was given, stands.
+  mainPass_ = offscreen ? MainPassSize{offscreen->Width(), offscreen->Height(), PixelScale(offscreen->Height())}
+                        : MainPassSize{static_cast<int>(CurrentViewport().width),
+                                       static_cast<int>(CurrentViewport().height), 1.f};
   if (offscreen)
-    SetUniform(program, "resolution", static_cast<float>(offscreen->Width()), static_cast<float>(offscreen->Height()));
-  SetUniform(program, "fxPixelScale", offscreen ? PixelScale(offscreen->Height()) : 1.f);
+    SetUniform(program, "resolution", static_cast<float>(mainPass_.width), static_cast<float>(mainPass_.height));
+  SetUniform(program, "fxPixelScale", mainPass_.pixelScale);
   BindSampler(program, "maskField", MainUnits::kMaskField, maskField_.Texture());
   figures_.beatClock = BarClock();
   SetUniform(program, "beatClock", figures_.beatClock);

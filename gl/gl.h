@@ -82,7 +82,6 @@
 #define glBindAttribLocation ov_glBindAttribLocation
 #define glBindFragDataLocation ov_glBindFragDataLocation
 #define glGetUniformLocation ov_glGetUniformLocation
-#define glGetUniformfv ov_glGetUniformfv
 #define glUniform1i ov_glUniform1i
 #define glUniform1f ov_glUniform1f
 #define glUniform2f ov_glUniform2f

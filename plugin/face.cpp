@@ -127,19 +127,14 @@ void Face::SetEffectUniforms() {
   cards_.Apply(tracker_.Tracks(), cardSettings, &u);
 
   auto location = [program](const char* name) { return glGetUniformLocation(program, name); };
-  // The reach is measured in the main pass's own size, which the render
-  // scale or an offscreen target may make other than the host's, with the
-  // looks' pixel sizes in output pixels.
-  GLfloat resolution[2] = {0.f, 0.f};
-  glGetUniformfv(program, location("resolution"), resolution);
-  GLfloat pixelScale = 1.f;  // a look that gives no size in pixels drops the uniform
-  if (const GLint at = location("fxPixelScale"); at >= 0) glGetUniformfv(program, at, &pixelScale);
+  // The reach is measured in the main pass's own size, with the looks'
+  // pixel sizes in output pixels.
   ReachSettings reach;
   reach.look = static_cast<int>(labelSettings.style + 0.5f);
-  reach.width = static_cast<int>(std::lround(resolution[0]));
-  reach.height = static_cast<int>(std::lround(resolution[1]));
-  reach.pixelScale = pixelScale;
-  reach.param = [this](const std::string& name) { return GetFloat(name, 0.f); };
+  reach.width = MainPass().width;
+  reach.height = MainPass().height;
+  reach.pixelScale = MainPass().pixelScale;
+  reach.params = ReachParameters();
   ComputeFaceReach(reach, &u);
   glUniform4fv(location("faceBox"), kMaxFaces, u.faceBox.data());
   glUniform4fv(location("faceInfo"), kMaxFaces, u.faceInfo.data());

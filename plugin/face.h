@@ -25,6 +25,8 @@ class Face : public brand::Branded<fx::FXBase> {
   ~Face() override;
 
   const FaceTracker& Tracker() const { return tracker_; }
+  // This frame's values of the parameters the looks' reach depends on.
+  ReachParams ReachParameters() const { return FaceReachParams(params_); }
 
  protected:
   ffglqs::FFResult Init() override;

@@ -161,7 +161,7 @@ int main() {
         reach.look = static_cast<int>(look);
         reach.width = kWidth;
         reach.height = kHeight;
-        reach.param = [&face](const std::string& name) { return face.GetFloat(name, 0.f); };
+        reach.params = face.ReachParameters();
         visagrid::ComputeFaceReach(reach, &u);
         for (int cull = 0; cull < 2; ++cull) {
           const double t = timed(looks[look], &u, cull == 1);

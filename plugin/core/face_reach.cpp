@@ -48,7 +48,7 @@ float Length(float x, float y) { return std::sqrt(x * x + y * y); }
 class ReachBuilder {
  public:
   ReachBuilder(const ReachSettings& s, const FaceUniformArrays& u)
-      : s_(s), u_(u), aspect_(static_cast<float>(s.width) / static_cast<float>(std::max(s.height, 1))),
+      : s_(s), p_(s.params), u_(u), aspect_(static_cast<float>(s.width) / static_cast<float>(std::max(s.height, 1))),
         passPx_(1.0f / static_cast<float>(std::max(s.height, 1))), px_(std::max(s.pixelScale, 0.0f) * passPx_) {}
 
   Rect Of(int i) const {
@@ -70,7 +70,6 @@ class ReachBuilder {
   float Slack() const { return kSlackPixels * std::max(px_, passPx_); }
 
  private:
-  float P(const char* name) const { return s_.param(name); }
   Vec2 ToP(float x, float y) const { return {x * aspect_, y}; }
 
   FaceGeometry Geometry(int i) const {
@@ -98,22 +97,22 @@ class ReachBuilder {
 
   // Outline, corner brackets, label bar and scan line of the box overlay.
   Rect Box(int i, const FaceGeometry& g) const {
-    const float lw = std::max(P("Line_Width"), 0.5f) * px_;
+    const float lw = std::max(p_.lineWidth, 0.5f) * px_;
     Rect r = BoxOf(g).Grown(3.0f * lw);
-    if (P("Labels") < 0.5f) return r;
+    if (p_.labels < 0.5f) return r;
     // The label's height as the shader has it: it also sets where the label sits.
-    const float lh = std::max(16.0f * px_ * P("Label_Size"), 0.16f * (g.hi.y - g.lo.y));
+    const float lh = std::max(16.0f * px_ * p_.labelSize, 0.16f * (g.hi.y - g.lo.y));
     if (u_.fontLabels > 0.5f) {
       const size_t at = static_cast<size_t>(i) * 4;
       const float uw = u_.labelUV[at + 2] - u_.labelUV[at], vh = u_.labelUV[at + 3] - u_.labelUV[at + 1];
       const float asp = uw * 1024.0f / std::max(vh * 1152.0f, 1.0f);
       const float tw = lh * std::max(asp, 0.5f);
       // Zoomed, swayed, turned and jittered sideways about c0.
-      const float zoom = 1.0f + std::fabs(P("Text_Zoom")) * 0.09f;
-      const float hx = (tw + 0.5f * lh) * 0.5f + 0.5f * lh * std::fabs(P("Text_Noise"));
+      const float zoom = 1.0f + std::fabs(p_.textZoom) * 0.09f;
+      const float hx = (tw + 0.5f * lh) * 0.5f + 0.5f * lh * std::fabs(p_.textNoise);
       const float radius = zoom * Length(hx, 0.5f * lh);
       const Vec2 c0 = {(g.lo.x + g.hi.x) * 0.5f, g.hi.y + 3.0f * lw + 0.62f * lh};
-      const float sway = std::fabs(P("Text_Sway")) * 0.18f * lh;
+      const float sway = std::fabs(p_.textSway) * 0.18f * lh;
       r.Add(Rect::Around(c0, radius + sway, radius));
     } else {
       const float cw = 0.62f * lh;
@@ -132,8 +131,8 @@ class ReachBuilder {
 
   // Face box, its panel in the top strip, the connector between and the label.
   Rect Panels(int i, const FaceGeometry& g) const {
-    const float lw = std::max(P("Line_Width"), 0.5f) * px_;
-    const float pad = P("Box_Pad");
+    const float lw = std::max(p_.lineWidth, 0.5f) * px_;
+    const float pad = p_.boxPad;
     const Vec2 fc = Centre(g);
     const Vec2 fh = {(g.hi.x - g.lo.x) * 0.5f * (1.0f + pad), (g.hi.y - g.lo.y) * 0.5f * (1.0f + pad)};
     const float sw = aspect_ / static_cast<float>(std::max(u_.faceCount, 1));
@@ -143,8 +142,8 @@ class ReachBuilder {
     r.Add(Rect::Around(pc, ph.x, ph.y));
     r.Add(Vec2{fc.x, fc.y + fh.y});  // the connector's ends lie in the panel and at the box top
     r = r.Grown(lw);
-    if (P("Labels") >= 0.5f) {
-      const float lh = 11.0f * px_ * P("Label_Size");
+    if (p_.labels >= 0.5f) {
+      const float lh = 11.0f * px_ * p_.labelSize;
       const Vec2 l0 = {g.lo.x - fh.x * pad, g.hi.y + fh.y * pad + 2.0f * lw};
       r.Add(l0);
       r.Add(Vec2{l0.x + 7.0f * 0.75f * lh, l0.y + lh});
@@ -155,14 +154,14 @@ class ReachBuilder {
   // Nine stripes along the eye line, streaking out sideways, at any roll.
   Rect EyeBand(const FaceGeometry& g) const {
     const float ed = std::max(g.eyeDistance, 1e-6f);
-    const float ext = std::fabs(1.2f * P("Band_Length"));
+    const float ext = std::fabs(1.2f * p_.bandLength);
     return Rect::Around(EyeCentre(g), 0, 0).Grown(Length(1.1f * ed + ext + 0.001f, 0.6f * ed));
   }
 
   // Seven quads, lines and tags about the face.
   Rect Measure(const FaceGeometry& g) const {
-    const float lw6 = 0.7f * std::max(P("Line_Width"), 0.5f) * px_;
-    const float th = 9.0f * px_ * P("Label_Size");
+    const float lw6 = 0.7f * std::max(p_.lineWidth, 0.5f) * px_;
+    const float th = 9.0f * px_ * p_.labelSize;
     const float reach = g.eyeDistance + 2.0f * lw6 + 2.0f * px_;
     const Vec2 fh = HalfSize(g);
     return Rect::Around(Centre(g), fh.x * 1.7f + reach + 3.4f * std::fabs(th),
@@ -176,7 +175,7 @@ class ReachBuilder {
 
   Rect FeatureHack(const FaceGeometry& g) const {
     const float ed = std::max(g.eyeDistance, 0.001f);
-    const float reach = ed * (2.4f + 0.3f * P("Zoom") + 0.3f * P("Offset")) + 4.0f * px_;
+    const float reach = ed * (2.4f + 0.3f * p_.zoom + 0.3f * p_.offset) + 4.0f * px_;
     const Vec2 fh = HalfSize(g);
     return Rect::Around(Centre(g), fh.x + std::fabs(reach), fh.y + std::fabs(reach));
   }
@@ -184,16 +183,16 @@ class ReachBuilder {
   // The blossom band about the eye line, at any roll.
   Rect FlowerVeil(const FaceGeometry& g) const {
     const float ed = std::max(g.eyeDistance, 0.001f);
-    const float halfW = std::max(ed * P("Veil_Width"), 1e-4f);
-    const float halfH = std::fabs(ed * P("Veil_Height"));
+    const float halfW = std::max(ed * p_.veilWidth, 1e-4f);
+    const float halfH = std::fabs(ed * p_.veilHeight);
     return Rect::Around(EyeCentre(g), 0, 0).Grown(Length(1.15f * halfW, 1.4f * halfH) + 0.08f * ed);
   }
 
   // The card where the layout moved it, its frame line reaching outside, at any roll.
   Rect Card(int i) const {
-    const float lw10 = std::max(0.45f * P("Line_Width"), 0.8f) * px_;
+    const float lw10 = std::max(0.45f * p_.lineWidth, 0.8f) * px_;
     const card::CardRect c =
-        card::CardForFaceBox(u_.Box(i), aspect_, P("Box_Pad"), P("Card_Size"), P("Card_Aspect"));
+        card::CardForFaceBox(u_.Box(i), aspect_, p_.boxPad, p_.cardSize, p_.cardAspect);
     const size_t at = static_cast<size_t>(i) * 2;
     const Vec2 cc = {c.cx + u_.cardOff[at], c.cy + u_.cardOff[at + 1]};
     const float m = 3.0f * lw10 + 2.0f * px_;
@@ -201,6 +200,7 @@ class ReachBuilder {
   }
 
   const ReachSettings& s_;
+  const ReachParams& p_;
   const FaceUniformArrays& u_;
   float aspect_, passPx_, px_;  // px_: one output pixel
 };
@@ -211,7 +211,7 @@ void ComputeFaceReach(const ReachSettings& settings, FaceUniformArrays* u) {
   u->faceReach.fill(0.0f);
   const ReachBuilder builder(settings, *u);
   // Without a size the pixel is unknown: every face reaches everywhere.
-  const bool sized = settings.width > 0 && settings.height > 0 && settings.param;
+  const bool sized = settings.width > 0 && settings.height > 0;
   const int n = std::min(u->faceCount, kMaxFaces);
   for (int i = 0; i < n; ++i) {
     const Rect r = sized ? builder.Of(i).Grown(builder.Slack()) : Rect::Whole();

@@ -6,19 +6,24 @@
 // drawing is scattered over the frame (Eye Clone's clones) reaches the
 // whole plane.
 #pragma once
-#include <functional>
-#include <string>
-
 #include "plugin/core/face_uniforms.h"
 
 namespace visagrid {
 
+// The parameters a look's reach depends on, as the shader gets them this
+// frame (FaceReachParams reads them from the effect's handles).
+struct ReachParams {
+  float lineWidth = 0, labels = 0, labelSize = 0, boxPad = 0;
+  float textZoom = 0, textSway = 0, textNoise = 0;
+  float bandLength = 0, zoom = 0, offset = 0, veilWidth = 0, veilHeight = 0;
+  float cardSize = 0, cardAspect = 0;
+};
+
 struct ReachSettings {
-  int look = 0;          // Style index
+  int look = 0;               // Style index
   int width = 1, height = 1;  // the main pass's size in pixels
   float pixelScale = 1.0f;    // main-pass pixels per output pixel
-  // The shader's value of a number or switch parameter by name.
-  std::function<float(const std::string&)> param;
+  ReachParams params;
 };
 
 // Fills u->faceReach for slots 0..faceCount-1 from the other arrays of u.

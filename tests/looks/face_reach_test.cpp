@@ -113,14 +113,18 @@ TEST(FaceReach, OnlyEyeCloneReachesTheWholeFrame) {
     settings.look = look;
     settings.width = kWidth;
     settings.height = kHeight;
-    settings.param = [](const std::string& name) {
-      const std::map<std::string, float> defaults = {
-          {"Line_Width", 2.f}, {"Labels", 1.f}, {"Label_Size", 1.f}, {"Box_Pad", 0.25f}, {"Band_Length", 0.3f},
-          {"Zoom", 0.7f},      {"Offset", 1.f}, {"Veil_Width", 3.2f}, {"Veil_Height", 0.75f},
-          {"Card_Size", 1.f},  {"Card_Aspect", 0.72f}};
-      const auto at = defaults.find(name);
-      return at == defaults.end() ? 0.f : at->second;
-    };
+    visagrid::ReachParams& p = settings.params;
+    p.lineWidth = 2.f;
+    p.labels = 1.f;
+    p.labelSize = 1.f;
+    p.boxPad = 0.25f;
+    p.bandLength = 0.3f;
+    p.zoom = 0.7f;
+    p.offset = 1.f;
+    p.veilWidth = 3.2f;
+    p.veilHeight = 0.75f;
+    p.cardSize = 1.f;
+    p.cardAspect = 0.72f;
     visagrid::ComputeFaceReach(settings, &u);
     const float area = (u.faceReach[2] - u.faceReach[0]) * (u.faceReach[3] - u.faceReach[1]);
     if (look == visagrid::kLookEyeClone) {

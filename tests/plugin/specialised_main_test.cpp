@@ -110,7 +110,7 @@ class SpecialisedMainTest : public ::testing::Test {
     reach.look = static_cast<int>(face_.GetFloat("Style", 0.f) + 0.5f);
     reach.width = kWidth;
     reach.height = kHeight;
-    reach.param = [this](const std::string& name) { return face_.GetFloat(name, 0.f); };
+    reach.params = face_.ReachParameters();
     visagrid::ComputeFaceReach(reach, &u);
     glUniform4fv(at("faceReach"), 24, u.faceReach.data());
     glUniform1i(at("faceReachOn"), 1);

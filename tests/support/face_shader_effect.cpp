@@ -20,12 +20,13 @@ std::string FaceSource(const std::string& mainOverride) {
 
 class FaceShaderEffect::Effect : public brand::Branded<fx::FXBase> {
  public:
-  explicit Effect(const std::string& source) {
-    visagrid::AddFaceParameters(*this);
+  explicit Effect(const std::string& source) : params(visagrid::AddFaceParameters(*this)) {
     SetupBrand("", "", false, 1, 0);
     EnablePre(visagrid::kEyeClones, visagrid::kMaxFaces);
     SetupEffect(source, true, 6, 2);
   }
+
+  const visagrid::FaceParams params;
 
  private:
   ffglqs::FFResult RenderFrame(const ffgl::ProcessOpenGLRecord*) override { return ffglqs::FF_SUCCESS; }
@@ -54,5 +55,7 @@ void FaceShaderEffect::ResetParameters() {
 }
 
 void FaceShaderEffect::SendParameters(GLuint program) const { effect_->SendParamUniforms(program); }
+
+visagrid::ReachParams FaceShaderEffect::ReachParameters() const { return visagrid::FaceReachParams(effect_->params); }
 
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gl/gl.h"
+#include "plugin/core/face_reach.h"
 
 namespace testsupport {
 
@@ -26,6 +27,8 @@ class FaceShaderEffect {
   float Value(const std::string& name) const;  // 0 when there is none
   void ResetParameters();  // every parameter back to its default
   void SendParameters(GLuint program) const;
+  // The parameters the looks' reach depends on, as the plug-in reads them.
+  visagrid::ReachParams ReachParameters() const;
 
  private:
   class Effect;

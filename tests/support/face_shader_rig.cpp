@@ -161,7 +161,7 @@ Picture FaceShaderRig::Render(const Picture& input, const Scene& scene) {
   reach.width = scene.width;
   reach.height = scene.height;
   reach.pixelScale = scene.pixelScale;
-  reach.param = [&r](const std::string& name) { return r.effect.Value(name); };
+  reach.params = r.effect.ReachParameters();
   visagrid::ComputeFaceReach(reach, &u);
   const GLuint p = r.main.Get();
   r.Use(p, scene);
