@@ -43,17 +43,8 @@ LabelRowJob::LabelRowJob(std::string key, FontEntry entry, std::string text, int
     : key_(std::move(key)), entry_(std::move(entry)), text_(std::move(text)), atlasWidth_(width), rowHeight_(rowHeight) {}
 
 void LabelRowJob::Run() {
-  if (!cancelled_.load(std::memory_order_relaxed)) width_ = DrawLabelRow(entry_, text_, atlasWidth_, rowHeight_, &image_);
-  {
-    std::lock_guard<std::mutex> hold(doneLock_);
-    done_.store(true, std::memory_order_release);
-  }
-  doneSignal_.notify_all();
-}
-
-void LabelRowJob::WaitDone() {
-  std::unique_lock<std::mutex> hold(doneLock_);
-  doneSignal_.wait(hold, [this] { return Done(); });
+  if (!Cancelled()) width_ = DrawLabelRow(entry_, text_, atlasWidth_, rowHeight_, &image_);
+  Finish();
 }
 
 platform::BackgroundQueue& LabelWorker() {

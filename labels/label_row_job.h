@@ -6,11 +6,8 @@
 // Threads: Run on the label worker; everything else on the render thread.
 // Done (an acquire of the worker's release) makes Image and Width safe.
 #pragma once
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,16 +16,11 @@
 
 namespace labels {
 
-class LabelRowJob {
+class LabelRowJob : public platform::QueuedJob {
  public:
   LabelRowJob(std::string key, FontEntry entry, std::string text, int width, int rowHeight);
 
   void Run();
-  // A cancelled job that has not started skips its work.
-  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
-  bool Done() const { return done_.load(std::memory_order_acquire); }
-  // Test mode only: blocks until Run has finished.
-  void WaitDone();
 
   const std::string& Key() const { return key_; }
   const std::vector<uint8_t>& Image() const { return image_; }
@@ -39,9 +31,6 @@ class LabelRowJob {
   const FontEntry entry_;
   const std::string text_;
   const int atlasWidth_, rowHeight_;
-  std::atomic<bool> cancelled_{false}, done_{false};
-  std::mutex doneLock_;
-  std::condition_variable doneSignal_;
   std::vector<uint8_t> image_;
   float width_ = 0.0f;
 };

@@ -82,4 +82,17 @@ void BackgroundQueue::Run() {
   }
 }
 
+void QueuedJob::Finish() {
+  {
+    std::lock_guard<std::mutex> hold(doneLock_);
+    done_.store(true, std::memory_order_release);
+  }
+  doneSignal_.notify_all();
+}
+
+void QueuedJob::WaitDone() {
+  std::unique_lock<std::mutex> hold(doneLock_);
+  doneSignal_.wait(hold, [this] { return Done(); });
+}
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 // job in progress. Jobs run one at a time, in order, at below-normal
 // priority; a job must not hold or drop a Use. Thread-safe throughout.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,29 @@ class BackgroundQueue {
   bool running_ = false;
   bool stopping_ = false;
   uint64_t dropped_ = 0;
+};
+
+// What a job posted to a queue shares with the thread that posted it: a
+// cancel flag the job reads before its work, and the done flag it raises
+// after (a release the poster's acquire in Done pairs with, so the job's
+// results are then safe to read).
+class QueuedJob {
+ public:
+  // A cancelled job that has not started skips its work.
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool Done() const { return done_.load(std::memory_order_acquire); }
+  // Test mode only: blocks until the job has finished.
+  void WaitDone();
+
+ protected:
+  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+  // On the worker, last.
+  void Finish();
+
+ private:
+  std::atomic<bool> cancelled_{false}, done_{false};
+  std::mutex doneLock_;
+  std::condition_variable doneSignal_;
 };
 
 }  // namespace platform

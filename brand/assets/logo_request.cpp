@@ -16,22 +16,13 @@ LogoRequest::LogoRequest(std::string value, bool shown, std::string shownPath, i
     : value_(std::move(value)), shown_(shown), shownPath_(std::move(shownPath)), shownSignature_(shownSignature) {}
 
 void LogoRequest::Run() {
-  if (!cancelled_.load(std::memory_order_relaxed)) {
+  if (!Cancelled()) {
     result_.path = value_.empty() ? FindLogoInFolders(platform::PerUserFolders()) : value_;
     result_.signature = LogoSignature(result_.path);
     result_.changed = !shown_ || result_.path != shownPath_ || result_.signature != shownSignature_;
     if (result_.changed) result_.image = LoadLogoImage(result_.path, result_.signature);
   }
-  {
-    std::lock_guard<std::mutex> hold(doneLock_);
-    done_.store(true, std::memory_order_release);
-  }
-  doneSignal_.notify_all();
-}
-
-void LogoRequest::WaitDone() {
-  std::unique_lock<std::mutex> hold(doneLock_);
-  doneSignal_.wait(hold, [this] { return Done(); });
+  Finish();
 }
 
 platform::BackgroundQueue& LogoWorker() {

@@ -7,11 +7,8 @@
 // Threads: Run on the logo worker; everything else on the render thread.
 // Done (an acquire of the worker's release) makes Result safe to read.
 #pragma once
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "brand/assets/logo_image.h"
@@ -26,18 +23,13 @@ struct LogoLookup {
   LogoImage image;
 };
 
-class LogoRequest {
+class LogoRequest : public platform::QueuedJob {
  public:
   // value: the cleaned Logo value; shown: the instance holds an entry, for
   // shownPath and shownSignature.
   LogoRequest(std::string value, bool shown, std::string shownPath, int64_t shownSignature);
 
   void Run();
-  // A cancelled request that has not started skips its work.
-  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
-  bool Done() const { return done_.load(std::memory_order_acquire); }
-  // Test mode only: blocks until Run has finished.
-  void WaitDone();
   LogoLookup& Result() { return result_; }
 
  private:
@@ -45,9 +37,6 @@ class LogoRequest {
   const bool shown_;
   const std::string shownPath_;
   const int64_t shownSignature_;
-  std::atomic<bool> cancelled_{false}, done_{false};
-  std::mutex doneLock_;
-  std::condition_variable doneSignal_;
   LogoLookup result_;
 };
 
