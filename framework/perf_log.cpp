@@ -47,15 +47,12 @@ PerfSwitch& Switch() {
 // folder above it), so that FX_PERF alone gives a log; "" (the host's
 // current directory) when it cannot be made.
 std::string MadeFolder(const std::string& folder) {
-  // Without the trailing separator: Windows' stat refuses a folder path ending in one.
+  if (platform::StatPath(folder).isDirectory) return folder;
   const char sep = platform::PathSeparator();
-  const size_t end = folder.find_last_not_of(sep);
-  if (end == std::string::npos) return std::string();
-  const std::string path = folder.substr(0, end + 1);
-  if (platform::StatPath(path).isDirectory) return folder;
+  const std::string path = folder.substr(0, folder.find_last_not_of(sep) + 1);
   const size_t cut = path.find_last_of(sep);
   if (cut != std::string::npos && cut > 0) platform::MakeFolder(path.substr(0, cut));
-  return platform::MakeFolder(path) ? folder : std::string();
+  return platform::MakeFolder(folder) ? folder : std::string();
 }
 
 // Says in the host log where the lines go: when the log turns on and when
