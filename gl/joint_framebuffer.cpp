@@ -17,12 +17,7 @@ bool JointFramebuffer::Create(std::initializer_list<const RenderTarget*> targets
       return false;
 
   ScopedFramebufferBinding keep;
-  FramebufferName fbo;
-  {
-    GLuint n = 0;
-    glGenFramebuffers(1, &n);
-    fbo.Reset(n);
-  }
+  FramebufferName fbo = MakeFramebuffer();
   if (!fbo) return false;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo.Get());
   GLenum buffers[kMostTargets] = {};

@@ -30,6 +30,7 @@ Owned MakeName(Generate generate) {
 }  // namespace
 
 Texture MakeTexture() { return MakeName<Texture>(glGenTextures); }
+FramebufferName MakeFramebuffer() { return MakeName<FramebufferName>(glGenFramebuffers); }
 Buffer MakeBuffer() { return MakeName<Buffer>(glGenBuffers); }
 VertexArray MakeVertexArray() { return MakeName<VertexArray>(glGenVertexArrays); }
 Query MakeQuery() { return MakeName<Query>(glGenQueries); }
@@ -118,12 +119,7 @@ bool RenderTarget::Create(int width, int height, TargetFormat format) {
   ScopedFramebufferBinding keepFbo;
   ScopedPixelStore noUnpackBuffer;  // else the null pointer is an offset into the host's buffer
   Texture texture = MakeTexture();
-  FramebufferName fbo;
-  {
-    GLuint n = 0;
-    glGenFramebuffers(1, &n);
-    fbo.Reset(n);
-  }
+  FramebufferName fbo = MakeFramebuffer();
   if (!texture || !fbo) return false;
   glBindTexture(GL_TEXTURE_2D, texture.Get());
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), width, height, 0, GL_RGBA, type, nullptr);

@@ -63,6 +63,7 @@ using ProgramPipeline = Name<DeletePipelineName>;
 using TransformFeedback = Name<DeleteTransformFeedbackName>;
 
 Texture MakeTexture();
+FramebufferName MakeFramebuffer();
 Buffer MakeBuffer();
 VertexArray MakeVertexArray();
 Query MakeQuery();
