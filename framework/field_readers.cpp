@@ -107,6 +107,4 @@ FieldReads FieldsReadBy(const std::string& effectSource) {
   return reads;
 }
 
-bool ReadsPhysicsField(const std::string& effectSource) { return FieldsReadBy(effectSource).physics; }
-
 }  // namespace fx

@@ -17,8 +17,4 @@ struct FieldReads {
 // costs time).
 FieldReads FieldsReadBy(const std::string& effectSource);
 
-// The effect itself reads the physics field (its library accessors or the
-// sampler); names that merely contain "inertia" do not count.
-bool ReadsPhysicsField(const std::string& effectSource);
-
 }  // namespace fx

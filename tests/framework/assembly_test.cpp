@@ -304,7 +304,7 @@ TEST(ShaderAssembly, PhysicsFieldReadersAreCallsOrTheSampler) {
                {"void main() { vec2 d = inertiaP(uv0); }", true},
                {"void main() { vec4 p = texture(physField, uv0); }", true},
                {"void main() { float inertiaLike = 1.0; }", false}};
-  for (const auto& c : cases) EXPECT_EQ(fx::ReadsPhysicsField(c.source), c.reads) << c.source;
+  for (const auto& c : cases) EXPECT_EQ(fx::FieldsReadBy(c.source).physics, c.reads) << c.source;
 }
 }  // namespace
 
