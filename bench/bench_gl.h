@@ -55,4 +55,17 @@ inline ovgl::Texture KeyedFigure(int width, int height, int shift = 0) {
   return texture;
 }
 
+// A busy RGBA8 picture (a byte ramp), in a linear texture: input for passes
+// whose cost does not depend on what they show.
+inline ovgl::Texture PatternTexture(int width, int height) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7) & 255);
+  ovgl::Texture texture = ovgl::MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, texture.Get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  return texture;
+}
+
 }  // namespace bench

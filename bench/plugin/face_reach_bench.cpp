@@ -84,13 +84,7 @@ int main() {
   for (int look = 0; look < visagrid::kLookCount; ++look)
     looks.push_back(face.MainVariantProgram(static_cast<size_t>(look)));
 
-  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7) & 255);
-  ovgl::Texture input = ovgl::MakeTexture();
-  glBindTexture(GL_TEXTURE_2D, input.Get());
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  ovgl::Texture input = bench::PatternTexture(kWidth, kHeight);
   ovgl::RenderTarget target, table;
   target.Create(kWidth, kHeight, ovgl::TargetFormat::RGBA8);
   table.Create(visagrid::kEyeClones, visagrid::kMaxFaces, ovgl::TargetFormat::RGBA32F);

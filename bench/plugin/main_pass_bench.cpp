@@ -125,13 +125,7 @@ int main() {
     std::fprintf(stderr, "compiled %-36s %8.1f ms\n", v.name, compileMs);
   }
 
-  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7) & 255);
-  ovgl::Texture input = ovgl::MakeTexture();
-  glBindTexture(GL_TEXTURE_2D, input.Get());
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  ovgl::Texture input = bench::PatternTexture(kWidth, kHeight);
   ovgl::RenderTarget target;
   target.Create(kWidth, kHeight, ovgl::TargetFormat::RGBA8);
   glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
