@@ -34,11 +34,11 @@ void BrandLogo::TakeFinishedLookUp() {
   if (!pending_ || !pending_->Done()) return;
   const std::shared_ptr<LogoRequest> finished = std::move(pending_);
   const LogoLookup& found = finished->Result();
-  if (held_ && !found.changed) return;
+  if ((held_ && !found.changed) || !found.image) return;
   loadedPath_ = found.path;
   loadedSignature_ = found.signature;
   ReleaseLogo(held_);
-  held_ = AddLogo(found.path, found.signature, found.image);
+  held_ = AddLogo(found.path, found.signature, *found.image);
   loaded_ = held_->loaded;
   aspect_ = held_->aspect;
   textureHeight_ = held_->textureHeight;

@@ -10,6 +10,22 @@ namespace brand {
 namespace {
 // Requests are one per instance at a time; a full queue means many instances.
 constexpr size_t kQueuedRequests = 32;
+
+// The picture of a file version, decoded again only when no look-up still
+// holds the last one decoded: layers that show one logo ask for it in the
+// same frame, and their look-ups run one after another. Logo worker only.
+std::shared_ptr<const LogoImage> DecodedLogo(const std::string& path, int64_t signature) {
+  static std::string lastPath;
+  static int64_t lastSignature = 0;
+  static std::weak_ptr<const LogoImage> last;
+  if (path == lastPath && signature == lastSignature)
+    if (std::shared_ptr<const LogoImage> held = last.lock()) return held;
+  auto image = std::make_shared<const LogoImage>(LoadLogoImage(path, signature));
+  lastPath = path;
+  lastSignature = signature;
+  last = image;
+  return image;
+}
 }  // namespace
 
 LogoRequest::LogoRequest(std::string value, bool shown, std::string shownPath, int64_t shownSignature)
@@ -20,7 +36,7 @@ void LogoRequest::Run() {
     result_.path = value_.empty() ? FindLogoInFolders(platform::PerUserFolders()) : value_;
     result_.signature = LogoSignature(result_.path);
     result_.changed = !shown_ || result_.path != shownPath_ || result_.signature != shownSignature_;
-    if (result_.changed) result_.image = LoadLogoImage(result_.path, result_.signature);
+    if (result_.changed) result_.image = DecodedLogo(result_.path, result_.signature);
   }
   Finish();
 }

@@ -20,7 +20,9 @@ struct LogoLookup {
   std::string path;       // "" when no file was found
   int64_t signature = 0;  // LogoSignature of path
   bool changed = false;   // nothing shown, or path or signature differ; image is the new picture
-  LogoImage image;
+  // Shared with the look-ups of other instances that asked for the same
+  // file version while this one was held: one decode for all of them.
+  std::shared_ptr<const LogoImage> image;
 };
 
 class LogoRequest : public platform::QueuedJob {

@@ -248,6 +248,28 @@ TEST_F(LogoGl, InstancesInOneContextShareOneTexture) {
   EXPECT_FALSE(glIsTexture(texture));
 }
 
+// Layers that show one logo ask for it at once: their look-ups share one
+// decode while one of them still holds its result, and a file saved again
+// is decoded again.
+TEST_F(LogoGl, LookUpsOfOneFileVersionShareOneDecode) {
+  const fs::path file = files_.Root() / "layers.png";
+  const std::string path = WriteLogo(file, brandtest::SolidPng(8, 8, 0, 0, 255, 255));
+  brandtest::SetModifiedSeconds(file, 1700000000);
+  auto lookUp = [&path] {
+    auto request = std::make_shared<brand::LogoRequest>(path, false, std::string(), 0);
+    request->Run();
+    return request;
+  };
+  const auto first = lookUp(), second = lookUp();
+  ASSERT_TRUE(first->Result().image && first->Result().image->loaded);
+  EXPECT_EQ(first->Result().image, second->Result().image);
+  WriteLogo(file, brandtest::SolidPng(8, 8, 0, 255, 0, 255));
+  brandtest::SetModifiedSeconds(file, 1700000003);
+  const auto saved = lookUp();
+  EXPECT_NE(saved->Result().signature, first->Result().signature);
+  EXPECT_NE(saved->Result().image, first->Result().image);
+}
+
 TEST_F(LogoGl, FirstPerUserFolderWinsAndItsLogoPngBeforeLogoPng) {
   const std::vector<std::string> folders = platform::PerUserFolders();
   const fs::path first = FirstWritableBrandFolder();
