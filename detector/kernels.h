@@ -113,9 +113,6 @@ const KernelSet* Avx2Kernels();
 const KernelSet* Avx512Kernels();
 // Null when the CPU lacks AVX-512 BF16 and BW (or the AVX-512 set).
 const KernelSet* Bf16Kernels();
-// The bfloat16 set with its pair products in 8-lane vectors only: the same
-// bits, for the benchmark's ratio and the tests' comparison (null likewise).
-const KernelSet* Bf16NarrowKernels();
 // The fastest set this CPU runs: the bfloat16 one on AMD CPUs that have it,
 // else the AVX-512 one, else the AVX2 one, else the portable one.
 const KernelSet& BestKernels();

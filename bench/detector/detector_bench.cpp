@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "detector/detector.h"
+#include "detector/kernels_reference.h"
 #include "detector/frame.h"
 #include "detector/workspace.h"
 #include "crowd.h"

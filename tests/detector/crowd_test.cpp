@@ -15,6 +15,7 @@
 
 #include "crowd.h"
 #include "detector/detector.h"
+#include "detector/kernels_reference.h"
 #include "detector/frame.h"
 #include "detector/workspace.h"
 #include "photos.h"

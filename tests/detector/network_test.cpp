@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "detector/detector.h"
+#include "detector/kernels_reference.h"
 #include "detector/network.h"
 #include "detector/tflite_reader.h"
 #include "reference.h"
