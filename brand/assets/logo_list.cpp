@@ -60,6 +60,9 @@ ovgl::Texture UploadLogoTexture(const LogoImage& image) {
   return texture;
 }
 
+namespace {
+// The entry of the current context for path and signature with one more
+// reference, or null when none is shared yet.
 LogoEntry* FindSharedLogo(const std::string& path, int64_t signature) {
   void* const context = platform::CurrentGLContext();
   LogoList& list = List();
@@ -73,6 +76,7 @@ LogoEntry* FindSharedLogo(const std::string& path, int64_t signature) {
   }
   return nullptr;
 }
+}  // namespace
 
 LogoEntry* AddLogo(const std::string& path, int64_t signature, const LogoImage& image) {
   if (LogoEntry* shared = FindSharedLogo(path, signature)) return shared;
@@ -104,11 +108,6 @@ LogoEntry* AddLogo(const std::string& path, int64_t signature, const LogoImage& 
   std::lock_guard<std::mutex> hold(list.lock);
   list.entries.push_back(std::move(entry));
   return held;
-}
-
-LogoEntry* AcquireLogo(const std::string& path, int64_t signature) {
-  if (LogoEntry* shared = FindSharedLogo(path, signature)) return shared;
-  return AddLogo(path, signature, LoadLogoImage(path, signature));
 }
 
 void ReleaseLogo(LogoEntry* entry) {

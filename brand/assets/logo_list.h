@@ -25,18 +25,11 @@ struct LogoEntry {
   int32_t references = 1;
 };
 
-// The entry of the current context for path and signature with one more
-// reference, or null when none is shared yet.
-LogoEntry* FindSharedLogo(const std::string& path, int64_t signature);
-
 // The shared entry when there is one, else a new entry of the current
 // context made from image (already read and decoded, maybe on a worker) with
 // one reference. Never null. A file that is there but refused is reported in
 // the host log once per path and signature, with the reason.
 LogoEntry* AddLogo(const std::string& path, int64_t signature, const LogoImage& image);
-
-// FindSharedLogo, else AddLogo of the file read and decoded here and now.
-LogoEntry* AcquireLogo(const std::string& path, int64_t signature);
 
 // Drops one reference; the last one removes the entry and deletes its texture
 // (the entry's context must be current). Null does nothing.

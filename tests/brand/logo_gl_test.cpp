@@ -140,7 +140,8 @@ TEST_F(LogoGl, UploadsShrunkPremultipliedMipmappedAndRestoresState) {
     const std::string path = WriteLogo(files_.Root() / "pic.png", brandtest::SolidPng(c.w, c.h, 40, 80, 120, c.alpha));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
     glActiveTexture(GL_TEXTURE5);
-    brand::LogoEntry* entry = brand::AcquireLogo(path, brand::LogoSignature(path));
+    const int64_t signature = brand::LogoSignature(path);
+    brand::LogoEntry* entry = brand::AddLogo(path, signature, brand::LoadLogoImage(path, signature));
     GLint unit = 0, alignment = 0, bound13 = -1;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
