@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ffgl/quickstart.h"
 #include "gl/gl.h"
 #include "gl/objects.h"
 #include "tools/glcontext/gl_context.h"
@@ -66,6 +67,19 @@ inline ovgl::Texture PatternTexture(int width, int height) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   return texture;
+}
+
+// Binds an effect's main program with what the framework would send it for
+// a width x height main pass of its own (no field stage ran: a 320 x 180
+// grid's texel, the whole input, output pixels).
+inline void UseMainProgram(const ffglqs::Plugin& effect, GLuint program, int width, int height) {
+  glUseProgram(program);
+  effect.SendStandardUniforms(program);
+  effect.SendParamUniforms(program);
+  glUniform2f(glGetUniformLocation(program, "maxUV"), 1.f, 1.f);
+  glUniform2f(glGetUniformLocation(program, "resolution"), static_cast<float>(width), static_cast<float>(height));
+  glUniform1f(glGetUniformLocation(program, "fxPixelScale"), 1.f);
+  glUniform2f(glGetUniformLocation(program, "fieldTexel"), 1.f / 320.f, 1.f / 180.f);
 }
 
 }  // namespace bench

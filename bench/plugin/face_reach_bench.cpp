@@ -91,13 +91,7 @@ int main() {
 
   const std::vector<visagrid::FaceTrack> crowds[2] = {Grid(3, 2), Grid(6, 4)};
   auto use = [&](GLuint p) {
-    glUseProgram(p);
-    face.SendStandardUniforms(p);
-    face.SendParamUniforms(p);
-    glUniform2f(glGetUniformLocation(p, "maxUV"), 1.f, 1.f);
-    glUniform2f(glGetUniformLocation(p, "resolution"), kWidth, kHeight);
-    glUniform1f(glGetUniformLocation(p, "fxPixelScale"), 1.f);
-    glUniform2f(glGetUniformLocation(p, "fieldTexel"), 1.f / 320.f, 1.f / 180.f);
+    bench::UseMainProgram(face, p, kWidth, kHeight);
     glUniform1i(glGetUniformLocation(p, "inputTexture"), fx::MainUnits::kInput);
   };
   auto timed = [&](GLuint p, const visagrid::FaceUniformArrays* u, bool cull) {

@@ -137,13 +137,7 @@ int main() {
   for (int r = 0; r < rounds + 2; ++r)
     for (Variant& v : variants) {
       const GLuint p = v.program.Get();
-      glUseProgram(p);
-      face.SendStandardUniforms(p);
-      face.SendParamUniforms(p);
-      glUniform2f(glGetUniformLocation(p, "maxUV"), 1.f, 1.f);
-      glUniform2f(glGetUniformLocation(p, "resolution"), kWidth, kHeight);
-      glUniform1f(glGetUniformLocation(p, "fxPixelScale"), 1.f);
-      glUniform2f(glGetUniformLocation(p, "fieldTexel"), 1.f / 320.f, 1.f / 180.f);
+      bench::UseMainProgram(face, p, kWidth, kHeight);
       glFinish();
       const auto t0 = std::chrono::steady_clock::now();
       face.Quad().Draw();
