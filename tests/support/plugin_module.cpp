@@ -49,6 +49,15 @@ PluginModule::~PluginModule() {
 #endif
 }
 
+void* PluginModule::Export(const char* name) const {
+  if (!handle_) return nullptr;
+#if defined(_WIN32)
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+#else
+  return dlsym(handle_, name);
+#endif
+}
+
 ffgl::FFMixed PluginModule::Call(uint32_t code, ffgl::FFMixed input, void* instance) const {
   return plugMain_(code, input, instance);
 }

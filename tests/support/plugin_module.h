@@ -18,6 +18,8 @@ class PluginModule {
   const std::string& Error() const { return error_; }
   bool HasSetLogCallback() const { return setLog_ != nullptr; }
   void InstallLog(ffgl::LogFn log) const { if (setLog_) setLog_(log); }
+  // Another function the module exports by name, or null.
+  void* Export(const char* name) const;
 
   ffgl::FFMixed Call(uint32_t code, ffgl::FFMixed input = Int(0), void* instance = nullptr) const;
   uint32_t CallUInt(uint32_t code, uint32_t input = 0, void* instance = nullptr) const {
