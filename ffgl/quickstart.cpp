@@ -165,6 +165,7 @@ FFResult Plugin::InitGL(const ffgl::Viewport& viewport) {
   }
   glReady_ = true;
   glContext_ = platform::CurrentGLContext();
+  targetQuery_ = FindTextureTargetQuery();
   if (Init() != FF_SUCCESS) {
     DeInitGL();
     return FF_FAIL;
@@ -181,6 +182,7 @@ FFResult Plugin::DeInitGL() {
   mainProgram_.Reset();
   glReady_ = false;
   glContext_ = nullptr;
+  targetQuery_ = nullptr;
   return FF_SUCCESS;
 }
 
@@ -224,33 +226,10 @@ void Plugin::AdvanceClock() {
   deltaTime_ = clock_.Step();
 }
 
-namespace {
-// A name that is not a texture (never made, deleted, or from another
-// context) or a texture of another target (rectangle, array, cube map)
-// leaves a GL error behind every bind as a 2D texture: such a frame is
-// refused untouched, like a frame without input. GL 4.1 cannot ask a
-// texture's target, so one bind on the active unit tries it, and the error
-// of a failed try is taken back before the host sees it.
-bool FirstInputIsUsable(const ffgl::ProcessOpenGLRecord* record) {
-  if (record->numInputTextures < 1 || !record->inputTextures || !record->inputTextures[0]) return true;
-  const GLuint handle = record->inputTextures[0]->Handle;
-  if (handle == 0) return true;
-  if (glIsTexture(handle) != GL_TRUE) return false;
-  ovgl::ScopedTextureBinding keep(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, handle);
-  GLint bound = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  if (static_cast<GLuint>(bound) == handle) return true;
-  glGetError();
-  return false;
-}
-}  // namespace
+bool Plugin::InItsContext() const { return glReady_ && platform::CurrentGLContext() == glContext_; }
 
 FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLRecord* record) {
-  // The instance's framebuffers, vertex arrays and programs live in the
-  // context it was initialised in; in any other they are not its own.
-  if (!glReady_ || !record || platform::CurrentGLContext() != glContext_ || !FirstInputIsUsable(record))
-    return FF_FAIL;
+  if (!glReady_ || !record || !InItsContext() || !FirstInputIsUsable(*record, targetQuery_)) return FF_FAIL;
   AdvanceClock();
   activeVariant_ = ChooseMainVariant();
   ovgl::ScopedProgram use(MainProgram());

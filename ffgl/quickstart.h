@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ffgl/abi.h"
+#include "ffgl/input_texture.h"
 #include "ffgl/param_handle.h"
 #include "ffgl/parameter.h"
 #include "ffgl/program_cache.h"
@@ -64,6 +65,11 @@ class Plugin {
   void SetBeatInfo(float bpm, float barPhase);
   void SetHostInfo(const char* name, const char* version);
   bool GLInitialised() const { return glReady_; }
+  // The instance's framebuffers, vertex arrays and programs live in the
+  // context it was initialised in; in any other they are not its own, and
+  // the same numbers there may name the host's objects.
+  bool InItsContext() const;
+  void* GLContext() const { return glContext_; }
   void EnableTopLeftOrientation(bool on) { topLeft_ = on; }
   // Display text handed to the host: it lives in the instance until the next
   // such call, as hosts copy it at once. Not thread_local: in the mingw-w64
@@ -134,6 +140,7 @@ class Plugin {
   ovgl::FullscreenQuad quad_;
   bool glReady_ = false;
   void* glContext_ = nullptr;  // the GL context InitGL ran in
+  TextureTargetQuery targetQuery_ = nullptr;  // that context's
   bool topLeft_ = false;
   ffgl::Viewport viewport_{0, 0, 0, 0};
   double hostTime_ = -1.0;

@@ -397,13 +397,29 @@ size_t DrawnPixels(const ovgl::RenderTarget& target) {
   return drawn;
 }
 
+// A 64 x 64 grey texture of a target that is not GL_TEXTURE_2D.
+ovgl::Texture OtherTargetTexture(GLenum target) {
+  const std::vector<uint8_t> grey(static_cast<size_t>(64) * 64 * 4 * 6, 0x80);
+  ovgl::Texture texture = ovgl::MakeTexture();
+  glBindTexture(target, texture.Get());
+  if (target == GL_TEXTURE_2D_ARRAY)
+    glTexImage3D(target, 0, GL_RGBA8, 64, 64, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+  else if (target == GL_TEXTURE_CUBE_MAP)
+    for (GLenum face = 0; face < 6; ++face)
+      glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   grey.data());
+  else
+    glTexImage2D(target, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+  glBindTexture(target, 0);
+  return texture;
+}
+
 // Inputs that are textures, but not 2D ones: a frame that cannot sample them
 // is refused, nothing drawn and no GL error left for the host.
 TEST_F(BadInput, InputTexturesOfOtherTargetsAreRefusedWithoutAGLError) {
   Layer layer(160, 90);
   void* instance = Instantiate(layer);
   ASSERT_NE(instance, nullptr);
-  const std::vector<uint8_t> grey(static_cast<size_t>(64) * 64 * 4 * 6, 0x80);
   struct Target {
     const char* what;
     GLenum target;
@@ -412,17 +428,7 @@ TEST_F(BadInput, InputTexturesOfOtherTargetsAreRefusedWithoutAGLError) {
                             {"a 2D array texture", GL_TEXTURE_2D_ARRAY},
                             {"a cube map", GL_TEXTURE_CUBE_MAP}};
   for (const Target& t : targets) {
-    const ovgl::Texture texture = ovgl::MakeTexture();
-    glBindTexture(t.target, texture.Get());
-    if (t.target == GL_TEXTURE_2D_ARRAY)
-      glTexImage3D(t.target, 0, GL_RGBA8, 64, 64, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
-    else if (t.target == GL_TEXTURE_CUBE_MAP)
-      for (GLenum face = 0; face < 6; ++face)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     grey.data());
-    else
-      glTexImage2D(t.target, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
-    glBindTexture(t.target, 0);
+    const ovgl::Texture texture = OtherTargetTexture(t.target);
     ffgl::TextureInfo info{64, 64, 64, 64, texture.Get()};
     ffgl::TextureInfo* inputs[1] = {&info};
     EXPECT_EQ(Frame(layer, instance, 1, inputs, t.what), ffgl::kFail) << t.what;
@@ -430,6 +436,57 @@ TEST_F(BadInput, InputTexturesOfOtherTargetsAreRefusedWithoutAGLError) {
   }
   Input good(*face_, face_->width, face_->height);
   EXPECT_EQ(Frame(layer, instance, good, "a 2D input after them"), ffgl::kSuccess);
+  Deinstantiate(layer, instance);
+}
+
+// A host that calls with a GL error of its own still pending: after the
+// frame the host reads that error, and then none, whatever the input; the
+// frame draws a 2D input and refuses the others as with no error pending.
+TEST_F(BadInput, AGLErrorTheHostLeftPendingIsStillItsToReadAfterTheFrame) {
+  Layer layer(160, 90);
+  void* instance = Instantiate(layer);
+  ASSERT_NE(instance, nullptr);
+  Input good(*face_, face_->width, face_->height);
+  const ovgl::Texture rectangle = OtherTargetTexture(GL_TEXTURE_RECTANGLE);
+  const ovgl::Texture cube = OtherTargetTexture(GL_TEXTURE_CUBE_MAP);
+  struct Pending {
+    const char* what;
+    GLenum error;
+    void (*raise)(GLuint rectangle);
+  };
+  // Calls the GL ignores but for their error.
+  const Pending pendings[] = {
+      {"GL_INVALID_ENUM", GL_INVALID_ENUM, [](GLuint) { GLint v = 0; glGetIntegerv(0, &v); }},
+      {"GL_INVALID_VALUE", GL_INVALID_VALUE, [](GLuint) { glViewport(0, 0, -1, -1); }},
+      {"GL_INVALID_OPERATION", GL_INVALID_OPERATION, [](GLuint r) { glBindTexture(GL_TEXTURE_2D, r); }},
+  };
+  struct Case {
+    const char* what;
+    ffgl::TextureInfo info;
+    uint32_t result;
+  };
+  const uint32_t w = static_cast<uint32_t>(face_->width), h = static_cast<uint32_t>(face_->height);
+  Case cases[] = {
+      {"a 2D input", good.info, ffgl::kSuccess},
+      {"a rectangle texture", {64, 64, 64, 64, rectangle.Get()}, ffgl::kFail},
+      {"a cube map", {64, 64, 64, 64, cube.Get()}, ffgl::kFail},
+      {"a texture name that does not exist", {w, h, w, h, 987654}, ffgl::kFail},
+  };
+  for (const Pending& pending : pendings)
+    for (Case& c : cases) {
+      const std::string what = std::string(c.what) + " with " + pending.what + " pending";
+      layer.Bind();
+      glClearColor(0.f, 0.f, 0.f, 0.f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      pending.raise(rectangle.Get());
+      ffgl::TextureInfo* inputs[1] = {&c.info};
+      ffgl::ProcessOpenGLRecord record{1, inputs, layer.target.Fbo()};
+      EXPECT_EQ(module_->CallPtr(ffgl::PROCESS_OPENGL, &record, instance), c.result) << what;
+      EXPECT_EQ(glGetError(), pending.error) << what;
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+      EXPECT_EQ(layer.StateDifferences(), "") << what;
+      EXPECT_EQ(DrawnPixels(layer.target) > 0, c.result == ffgl::kSuccess) << what;
+    }
   Deinstantiate(layer, instance);
 }
 
