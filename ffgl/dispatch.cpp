@@ -8,10 +8,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "ffgl/plugin_registry.h"
 #include "gl/gl.h"
+#include "gl/objects.h"
 #include "gl/plugin_state.h"
 
 namespace ffglqs {
@@ -124,6 +126,11 @@ FFMixed DeinstantiateGL(void* id) {
   }
   std::unique_ptr<Plugin> owned(plugin);
   ovgl::ScopedPluginState pluginState;
+  // Released in another, unshared context, the instance's names could be
+  // the host's objects there: they are left to the driver, which frees them
+  // with the instance's own context.
+  std::optional<ovgl::ScopedNamesLeftInContext> foreign;
+  if (owned->GLInitialised() && !owned->InItsContext()) foreign.emplace(owned->GLContext());
   owned->DeInitGL();
   owned.reset();
   return kSuccessResult;

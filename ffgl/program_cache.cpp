@@ -73,13 +73,13 @@ bool SharedProgram::Compile(const std::string& vertexSource, const std::string& 
 
 void SharedProgram::Reset() {
   if (!id_) return;
-  void* context = platform::CurrentGLContext();
+  void* context = ovgl::ReleasingContext();
   std::lock_guard<std::mutex> guard(CacheLock());
   auto& cache = Cache();
   for (auto it = cache.begin(); it != cache.end(); ++it) {
     if (it->id == id_ && it->context == context) {
       if (--it->references == 0) {
-        glDeleteProgram(it->id);
+        if (!ovgl::NamesLeftInContext()) glDeleteProgram(it->id);
         cache.erase(it);
       }
       break;

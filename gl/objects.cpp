@@ -4,20 +4,32 @@
 #include <vector>
 
 #include "gl/state.h"
+#include "platform/platform.h"
 
 namespace ovgl {
 
-void DeleteTextureName(GLuint n) { glDeleteTextures(1, &n); }
-void DeleteBufferName(GLuint n) { glDeleteBuffers(1, &n); }
-void DeleteFramebufferName(GLuint n) { glDeleteFramebuffers(1, &n); }
-void DeleteVertexArrayName(GLuint n) { glDeleteVertexArrays(1, &n); }
-void DeleteProgramName(GLuint n) { glDeleteProgram(n); }
-void DeleteShaderName(GLuint n) { glDeleteShader(n); }
-void DeleteQueryName(GLuint n) { glDeleteQueries(1, &n); }
-void DeleteRenderbufferName(GLuint n) { glDeleteRenderbuffers(1, &n); }
-void DeleteSamplerName(GLuint n) { glDeleteSamplers(1, &n); }
-void DeletePipelineName(GLuint n) { glDeleteProgramPipelines(1, &n); }
-void DeleteTransformFeedbackName(GLuint n) { glDeleteTransformFeedbacks(1, &n); }
+namespace {
+thread_local void* leftInContext = nullptr;
+}  // namespace
+
+ScopedNamesLeftInContext::ScopedNamesLeftInContext(void* context) : previous_(leftInContext) {
+  leftInContext = context;
+}
+ScopedNamesLeftInContext::~ScopedNamesLeftInContext() { leftInContext = previous_; }
+bool NamesLeftInContext() { return leftInContext != nullptr; }
+void* ReleasingContext() { return leftInContext ? leftInContext : platform::CurrentGLContext(); }
+
+void DeleteTextureName(GLuint n) { if (!NamesLeftInContext()) glDeleteTextures(1, &n); }
+void DeleteBufferName(GLuint n) { if (!NamesLeftInContext()) glDeleteBuffers(1, &n); }
+void DeleteFramebufferName(GLuint n) { if (!NamesLeftInContext()) glDeleteFramebuffers(1, &n); }
+void DeleteVertexArrayName(GLuint n) { if (!NamesLeftInContext()) glDeleteVertexArrays(1, &n); }
+void DeleteProgramName(GLuint n) { if (!NamesLeftInContext()) glDeleteProgram(n); }
+void DeleteShaderName(GLuint n) { if (!NamesLeftInContext()) glDeleteShader(n); }
+void DeleteQueryName(GLuint n) { if (!NamesLeftInContext()) glDeleteQueries(1, &n); }
+void DeleteRenderbufferName(GLuint n) { if (!NamesLeftInContext()) glDeleteRenderbuffers(1, &n); }
+void DeleteSamplerName(GLuint n) { if (!NamesLeftInContext()) glDeleteSamplers(1, &n); }
+void DeletePipelineName(GLuint n) { if (!NamesLeftInContext()) glDeleteProgramPipelines(1, &n); }
+void DeleteTransformFeedbackName(GLuint n) { if (!NamesLeftInContext()) glDeleteTransformFeedbacks(1, &n); }
 
 namespace {
 // One new name from a glGen* entry point, owned by its RAII type.

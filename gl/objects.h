@@ -9,6 +9,27 @@
 
 namespace ovgl {
 
+// While one lives on this thread, the owners here (and the module's other
+// deletes of GL objects) forget their names instead of deleting them, and
+// ReleasingContext() answers `context`: for releasing objects of a context
+// that is not current, where the same numbers may name another program's
+// objects. The names stay in their own context, and the driver frees them
+// with it.
+class ScopedNamesLeftInContext {
+ public:
+  explicit ScopedNamesLeftInContext(void* context);
+  ~ScopedNamesLeftInContext();
+  ScopedNamesLeftInContext(const ScopedNamesLeftInContext&) = delete;
+  ScopedNamesLeftInContext& operator=(const ScopedNamesLeftInContext&) = delete;
+
+ private:
+  void* previous_;
+};
+// True inside such a scope: no glDelete* may be called.
+bool NamesLeftInContext();
+// The context of the objects being released: the scope's, else the current one.
+void* ReleasingContext();
+
 // A GL name with a deleter; move-only.
 template <void (*Deleter)(GLuint)>
 class Name {

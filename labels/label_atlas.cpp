@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gl/gl.h"
+#include "gl/objects.h"
 #include "gl/state.h"
 
 namespace labels {
@@ -56,7 +57,7 @@ void LabelAtlas::Create(int width, int rowHeight, int rows) {
 }
 
 void LabelAtlas::Release() {
-  if (texture_ != 0) {
+  if (texture_ != 0 && !ovgl::NamesLeftInContext()) {
     GLuint name = texture_;
     glDeleteTextures(1, &name);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/texture_units.h"
+#include "gl/objects.h"
 #include "gl/state.h"
 #include "plugin/core/capture_plan.h"
 
@@ -32,7 +33,7 @@ constexpr int kInputUnit = fx::MainUnits::kInput;
 
 FrameCapture::~FrameCapture() {
   // GL names die with their owners; only the fence needs its own delete.
-  if (fence_) glDeleteSync(fence_);
+  if (fence_ && !ovgl::NamesLeftInContext()) glDeleteSync(fence_);
 }
 
 bool FrameCapture::Init(std::string* log) {
@@ -46,7 +47,7 @@ void FrameCapture::Release() {
   quad_.Reset();
   target_.Reset();
   if (fence_) {
-    glDeleteSync(fence_);
+    if (!ovgl::NamesLeftInContext()) glDeleteSync(fence_);
     fence_ = nullptr;
   }
   packBuffer_.Reset();

@@ -519,6 +519,81 @@ TEST_F(BadInput, AFrameInAnotherContextIsRefusedWithoutAGLError) {
   Deinstantiate(layer, instance);
 }
 
+// An instance released while another, unshared context is current (a host
+// tearing down with the wrong context bound): the objects there that have
+// the instance's numbers are the host's and stay, and no GL error is left.
+// The instance is made in a fresh context of its own, so that its names are
+// the lowest ones, which the host's fresh context also hands out.
+TEST_F(BadInput, AReleaseInAnotherContextLeavesThatContextsObjects) {
+  std::string error;
+  std::unique_ptr<hostgl::Context> own = hostgl::Context::Create(&error);
+  ASSERT_NE(own, nullptr) << error;
+  void* instance = nullptr;
+  {
+    Layer layer(160, 90);
+    Input input(*face_, face_->width, face_->height);
+    const std::string logo = (*fixturesRoot_ / "foreign-release-logo.png").string();
+    fs::copy_file(std::string(OV_TEST_DATA) + "/astronaut.png", logo, fs::copy_options::overwrite_existing);
+    instance = Instantiate(layer);
+    ASSERT_NE(instance, nullptr);
+    SetText(instance, Find("Names"), "Ada, Bo");
+    Set(instance, Find("Label_Mode"), Find("Label_Mode").elementValues.at(1));
+    Set(instance, Find("Logo_Place"), Find("Logo_Place").elementValues.at(1));
+    SetText(instance, Find("Logo"), logo);
+    for (int frame = 0; frame < 3; ++frame)
+      EXPECT_EQ(Frame(layer, instance, input, "its own context"), ffgl::kSuccess);
+  }
+  std::unique_ptr<hostgl::Context> other = hostgl::Context::Create(&error);
+  ASSERT_NE(other, nullptr) << error;
+  // The host's objects: every low name of each kind, bound once so they exist.
+  constexpr GLsizei kNames = 512;
+  std::vector<GLuint> textures(kNames), buffers(kNames), framebuffers(kNames), programs;
+  glGenTextures(kNames, textures.data());
+  glGenBuffers(kNames, buffers.data());
+  glGenFramebuffers(kNames, framebuffers.data());
+  for (GLsizei i = 0; i < kNames; ++i) {
+    glBindTexture(GL_TEXTURE_2D, textures[i]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+    programs.push_back(glCreateProgram());
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  EXPECT_EQ(module_->CallUInt(ffgl::DEINSTANTIATE_GL, 0, instance), ffgl::kSuccess);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  size_t lost[4] = {};
+  for (GLsizei i = 0; i < kNames; ++i) {
+    lost[0] += glIsTexture(textures[i]) != GL_TRUE;
+    lost[1] += glIsBuffer(buffers[i]) != GL_TRUE;
+    lost[2] += glIsFramebuffer(framebuffers[i]) != GL_TRUE;
+    lost[3] += glIsProgram(programs[i]) != GL_TRUE;
+  }
+  EXPECT_EQ(lost[0], 0u) << "host textures deleted";
+  EXPECT_EQ(lost[1], 0u) << "host buffers deleted";
+  EXPECT_EQ(lost[2], 0u) << "host framebuffers deleted";
+  EXPECT_EQ(lost[3], 0u) << "host programs deleted";
+
+  glDeleteTextures(kNames, textures.data());
+  glDeleteBuffers(kNames, buffers.data());
+  glDeleteFramebuffers(kNames, framebuffers.data());
+  for (GLuint program : programs) glDeleteProgram(program);
+  other->DoneCurrent();
+  other.reset();
+  own.reset();
+  context_->MakeCurrent();
+  // Back in the suite's context, a new instance draws.
+  Layer layer(160, 90);
+  Input input(*face_, face_->width, face_->height);
+  void* fresh = Instantiate(layer);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(Frame(layer, fresh, input, "a new instance after"), ffgl::kSuccess);
+  EXPECT_GT(DrawnPixels(layer.target), 0u);
+  Deinstantiate(layer, fresh);
+}
+
 TEST_F(BadInput, NonNumbersAndOutOfRangeValuesForEveryNumberAndOption) {
   Layer layer(128, 72);
   void* instance = Instantiate(layer);
