@@ -1,6 +1,7 @@
 // RAII owners for the GL objects we make. Each one deletes its name in its
 // destructor or Reset(), so it must die with the context it was made in
-// current (our release paths run on the host's render thread).
+// current (our release paths run on the host's render thread), or inside a
+// ScopedNamesLeftInContext.
 #pragma once
 #include <string>
 #include <utility>

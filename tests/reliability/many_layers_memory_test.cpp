@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -152,14 +153,19 @@ class ManyLayersMemory : public ::testing::Test {
 // its own would exceed (a layer's buffers are about a quarter of a
 // workspace at this size).
 TEST_F(ManyLayersMemory, FurtherLayersAtFullDetectionShareTheFirstOnesWorkspaces) {
-  constexpr int kLayers = 6, kMostFrames = 400;
+  constexpr int kLayers = 6;
+  // Long enough for a loaded machine, where the workers' lowered priority
+  // can keep them waiting.
+  constexpr auto kLongest = std::chrono::minutes(3);
   const uint64_t base = LiveBytes();
   uint64_t firstPeak = base, allPeak = base;
   auto runUntilEveryLayerChanged = [&](uint64_t* peak) {
-    int frame = 0, after = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kLongest;
+    int after = 0;
     // A few frames more once the last has changed: its labels are laid out.
-    while (frame++ < kMostFrames && after < 3) {
+    while (std::chrono::steady_clock::now() < deadline && after < 3) {
       FrameEveryLayer(peak);
+      if (HasFatalFailure()) return false;
       if (std::all_of(layers_.begin(), layers_.end(), [](const Layer& l) { return l.changed; })) ++after;
     }
     return after == 3;
