@@ -49,6 +49,16 @@ struct CropPass {
   bool mirror = true;       // look at the face mirrored (see refine.cpp)
   float confirm = 0.5f;     // the crop's score needed to keep a face
   int maxFaces = 24;        // faces refined per frame, best first
+  // A face whose whole-frame score is at least `certain` is kept whatever
+  // its crop says: on the marked photos, plain, mirrored and shifted, no
+  // candidate off a face scores above 0.55 (ov_detector_crop_sweep
+  // certainty). Such faces are cropped only for their eyes: the best
+  // `eyeCrops` of them, and more while the frame's crops stay within
+  // `eyeBudget` x its pixels, so that a crowd costs little more than the
+  // whole-frame passes. certain > 1: every face is judged and cropped.
+  float certain = 0.8f;
+  int eyeCrops = 5;
+  float eyeBudget = 0.2f;
   // Sample from a float copy of the frame under the crop (refine.cpp);
   // false: from the frame's bytes, the same values (the benchmark's ratio).
   bool samplePatch = true;

@@ -28,7 +28,11 @@
 // crop, which takes a third off the sampling). The
 // full-range network on 96 x 96 costs about 26 million multiply-adds, about
 // a millisecond per face. Only the best crop.maxFaces faces are refined,
-// which bounds the cost of a crowded frame.
+// which bounds the cost of a crowded frame; a face the whole frame already
+// rates as certain needs no verdict, only its eyes, and beyond a few of
+// those they are cropped only within a budget of crop pixels per frame
+// pixel: a crowd's faces keep their whole-frame eyes (about a fifth more
+// eye error on the marked photos) instead of a millisecond each.
 #include "detector/refine.h"
 
 #include <algorithm>
@@ -311,13 +315,24 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
   for (int j = 1; j < kCropBatch; ++j) arenas[j] = ws.cropArenas.data() + stride * size_t(j - 1);
   ws.refined.clear();
   const size_t refinedFaces = std::min(faces->size(), size_t(std::max(crop.maxFaces, 0)));
-  for (size_t first = 0; first < refinedFaces; first += kCropBatch) {
-    const size_t last = std::min(refinedFaces, first + kCropBatch);
+  const double budget = double(crop.eyeBudget) * double(width) * double(height);
+  double cropPixels = 0;
+  int eyeCrops = 0;
+  for (size_t next = 0; next < refinedFaces;) {
     CropFrame frames[kCropBatch];
     size_t of[kCropBatch];   // the face of each crop
     int count = 0;
-    for (size_t i = first; i < last; ++i) {
+    for (; next < refinedFaces && count < kCropBatch; ++next) {
+      const size_t i = next;
       const Face& f = (*faces)[i];
+      if (f.score >= crop.certain) {   // certain: cropped for its eyes only, within the budget
+        if (eyeCrops >= crop.eyeCrops && cropPixels + double(size) * size > budget) {
+          ws.refined.push_back(f);
+          continue;
+        }
+        ++eyeCrops;
+      }
+      cropPixels += double(size) * size;
       CropFrame& c = frames[count];
       c.cx = f.x + 0.5f * f.w;
       c.cy = f.y + 0.5f * f.h;
@@ -349,7 +364,10 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
           best = &m;
           break;
         }
-      if (!best || best->score < crop.confirm) continue;
+      if (!best || best->score < crop.confirm) {
+        if (f.score >= crop.certain) ws.refined.push_back(f);
+        continue;
+      }
       // The crop's view and the whole-frame view are two estimates of the same
       // face with errors of their own (another scale, another anchor grid,
       // mirrored): their mean has less of both.

@@ -17,6 +17,7 @@
 #include "detector/detector.h"
 #include "detector/kernels_reference.h"
 #include "detector/frame.h"
+#include "detector/refine.h"
 #include "detector/workspace.h"
 #include "photos.h"
 
@@ -124,6 +125,62 @@ TEST(SharedWorkspace, FramesBeforeLeaveNoTraceInTheFaces) {
     EXPECT_GE(a.size(), 20u);
     ExpectSameFaces(a, b);
   }
+}
+
+bool SameFace(const Face& a, const Face& b) { return std::memcmp(&a, &b, sizeof(Face)) == 0; }
+
+// A candidate on plain grey, which no crop confirms: kept as it is when its
+// whole-frame score is certain, dropped just below.
+TEST(CertainFaces, AreKeptWhateverTheirCropSays) {
+  constexpr int w = 320, h = 240;
+  const std::vector<unsigned char> grey(size_t(w) * h * 3, 128);
+  const CropPass crop = DefaultSetup().crop;
+  Face f;
+  f.x = 140;
+  f.y = 100;
+  f.w = f.h = 40;
+  const float eyes[4] = {152, 112, 168, 112};
+  std::copy(eyes, eyes + 4, f.kp);
+  Workspace& ws = ThreadWorkspace();
+  for (const float score : {crop.certain, 0.99f, crop.certain - 0.01f}) {
+    SCOPED_TRACE(score);
+    f.score = score;
+    std::vector<Face> faces{f};
+    RefineFaces(ws, grey.data(), w, h, w * 3, BestKernels(), crop, &faces);
+    if (score >= crop.certain) {
+      ASSERT_EQ(faces.size(), 1u);
+      EXPECT_TRUE(SameFace(faces[0], f));
+    } else {
+      EXPECT_TRUE(faces.empty());
+    }
+  }
+}
+
+// In the crowd, the certain faces beyond the eye crops the budget allows
+// keep their whole-frame estimate to the bit; the ones before are refined.
+TEST(CertainFaces, BeyondTheEyeBudgetKeepTheirWholeFrameEstimate) {
+  constexpr int w = 640, h = 360;
+  const std::vector<unsigned char> frame = testing::CrowdFrame(w, h, 24);
+  ASSERT_FALSE(frame.empty()) << "marked photos missing (run scripts/setup)";
+  DetectorSetup wholeOnly = DefaultSetup();
+  wholeOnly.crop.net = nullptr;
+  Workspace& ws = ThreadWorkspace();
+  const std::vector<Face> candidates = DetectFaces(ws, frame.data(), w, h, w * 3, BestKernels(), wholeOnly);
+  CropPass crop = DefaultSetup().crop;
+  crop.eyeCrops = 3;
+  crop.eyeBudget = 0;
+  std::vector<Face> faces = candidates;
+  RefineFaces(ws, frame.data(), w, h, w * 3, BestKernels(), crop, &faces);
+  int certain = 0, refined = 0;
+  for (const Face& c : candidates) {
+    if (c.score < crop.certain) continue;
+    const bool asFound =
+        std::any_of(faces.begin(), faces.end(), [&](const Face& f) { return SameFace(f, c); });
+    if (certain++ < crop.eyeCrops) refined += asFound ? 0 : 1;
+    else EXPECT_TRUE(asFound) << "certain face " << certain;
+  }
+  EXPECT_GE(certain, 8);   // the crowd has enough certain faces to show the budget
+  EXPECT_GE(refined, 2);   // and the first ones did get their eye crops
 }
 
 }  // namespace
