@@ -7,7 +7,7 @@
 // median time of one detection at 320 x 240 (the settings take turns, so
 // that the machine's drift is shared).
 //
-//   ov_detector_crop_sweep [SIDE CONTEXT | off | every | certain SCORE CROPS BUDGET]...
+//   ov_detector_crop_sweep [SIDE CONTEXT | off | every | below PX CONTEXT | certain SCORE CROPS BUDGET]...
 //   ov_detector_crop_sweep certainty
 //
 // Without arguments: every face judged and cropped (the previous default),
@@ -152,8 +152,12 @@ std::vector<Setting> Settings(int argc, char** argv) {
     if (args[i] == "off") {
       s.setup.crop.net = nullptr;
     } else if (args[i] == "every") {   // every face judged and cropped (the previous default)
-      s.setup.crop.certain = 2.0f;
-      s.setup.crop.eyeBudget = 1e9f;
+      s.setup = EveryFaceSetup();
+    } else if (args[i] == "below" && i + 2 < args.size()) {   // faces narrower take a 64 px crop
+      s.setup.crop.smallCropBelow = float(std::atof(args[i + 1].c_str()));
+      s.setup.crop.smallSizeContext = float(std::atof(args[i + 2].c_str()));
+      s.name = "64 px < " + args[i + 1] + ", " + args[i + 2] + "x";
+      i += 2;
     } else if (args[i] == "certain" && i + 3 < args.size()) {   // certain score, eye crops, budget
       s.setup.crop.certain = float(std::atof(args[i + 1].c_str()));
       s.setup.crop.eyeCrops = std::atoi(args[i + 2].c_str());
@@ -202,8 +206,7 @@ int Certainty(const std::vector<Photo>& photos, const long* budgets, int nBudget
   Workspace& ws = ThreadWorkspace();
   DetectorSetup wholeOnly = DefaultSetup();
   wholeOnly.crop.net = nullptr;
-  CropPass crop = DefaultSetup().crop;
-  crop.certain = 2.0f;   // every candidate judged
+  const CropPass crop = EveryFaceSetup().crop;   // every candidate judged
   for (const Photo& p : photos) {
     std::vector<unsigned char> original;
     int ow = 0, oh = 0;

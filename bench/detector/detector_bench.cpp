@@ -296,7 +296,8 @@ void BM_DetectorBefore(benchmark::State& state) {
   CompareWays(state, old, Way{&BestKernels(), DefaultSetup()}, "previous default -> default");
 }
 // The crop pass on every face (the previous default) and on the uncertain
-// faces plus the eye crops the budget allows, each against the whole-frame
+// faces plus the eye crops the budget allows (and wider crops for small
+// faces), each against the whole-frame
 // passes alone, taking turns on the same frames: median ms of each and the
 // ratios of the medians to the whole-frame passes'.
 void BM_CropsOnCertainFaces(benchmark::State& state) {
@@ -307,10 +308,8 @@ void BM_CropsOnCertainFaces(benchmark::State& state) {
     state.SkipWithError("test photos missing");
     return;
   }
-  DetectorSetup setups[3] = {DefaultSetup(), DefaultSetup(), DefaultSetup()};
+  DetectorSetup setups[3] = {DefaultSetup(), EveryFaceSetup(), DefaultSetup()};
   setups[0].crop.net = nullptr;
-  setups[1].crop.certain = 2.0f;   // every face judged and cropped
-  setups[1].crop.eyeBudget = 1e9f;
   Workspace& ws = ThreadWorkspace();
   const KernelSet& k = BestKernels();
   for (const DetectorSetup& s : setups) DetectFaces(ws, frames[0].data(), w, h, w * 3, k, s);

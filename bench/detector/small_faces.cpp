@@ -2,10 +2,14 @@
 // are 5 to 13 px wide, each placed at three positions in a 640 x 360 frame of
 // the photo's mean colour, as they are, mirrored, and darkened to a third of
 // their contrast. Prints, per box width in the capture, the share of faces
-// found (a detection with score >= 0.45 and box IoU >= 0.3) and the
-// detections with score >= 0.45 on no marked face, for each setting.
+// found (a detection with score >= 0.45 and box IoU >= 0.3), the
+// detections with score >= 0.45 on no marked face (false: around no marked
+// face's centre; loose: around one, any marked face of any size, but with a
+// box too far off to match it), for each setting.
 //
-//   ov_detector_small_faces [every | default | off | certain=SCORE | confirm=SCORE]...
+//   ov_detector_small_faces [every | default | off | certain=SCORE | confirm=SCORE |
+//                            context=SIDE | small=PX |
+//                            smallcontext=SIDE | certainwidth=PX]...
 //
 // Figures only.
 #include <algorithm>
@@ -62,7 +66,7 @@ Face BoxOf(const float* box) {
 }
 
 struct Tally {
-  int found[3] = {}, faces[3] = {}, falsePositives = 0, frames = 0;
+  int found[3] = {}, faces[3] = {}, falsePositives = 0, loose = 0, frames = 0;
 };
 
 // One frame: the shrunk photo at (ox, oy), `dark` at a third of its contrast.
@@ -117,9 +121,35 @@ void RunFrame(const std::vector<float>& small, int sw, int sh, const std::vector
   }
   for (const Face& f : found) {
     if (f.score < 0.45f) continue;
-    bool onFace = false;
-    for (const Face& b : boxes) onFace = onFace || IoU(f, b) >= 0.3f;
-    if (!onFace) ++t->falsePositives;
+    bool onFace = false, aroundFace = false;
+    for (const Face& b : boxes) {
+      onFace = onFace || IoU(f, b) >= 0.3f;
+      const float cx = b.x + 0.5f * b.w, cy = b.y + 0.5f * b.h;
+      aroundFace = aroundFace || (cx > f.x && cx < f.x + f.w && cy > f.y && cy < f.y + f.h);
+    }
+    if (!onFace && aroundFace) ++t->loose;
+    if (!onFace && !aroundFace) ++t->falsePositives;
+    if (!onFace && std::getenv("OV_SMALL_FACES_VERBOSE")) {
+      float nearest = 0, nw = 0;
+      for (const Face& b : boxes)
+        if (IoU(f, b) > nearest) {
+          nearest = IoU(f, b);
+          nw = b.w;
+        }
+      if (const char* dump = std::getenv("OV_SMALL_FACES_DUMP")) {   // the frame, to look at
+        if (FILE* out = std::fopen(dump, "wb")) {
+          std::fprintf(out, "P6 %d %d 255\n", kW, kH);
+          for (size_t i = 0; i < bgr.size(); i += 3) {
+            const unsigned char px[3] = {bgr[i + 2], bgr[i + 1], bgr[i]};
+            std::fwrite(px, 1, 3, out);
+          }
+          std::fclose(out);
+        }
+      }
+      std::printf("  false: score %.3f box %.1f %.1f %.1f x %.1f; nearest marked IoU %.2f (%.1f px)\n",
+                  double(f.score), double(f.x), double(f.y), double(f.w), double(f.h), double(nearest),
+                  double(nw));
+    }
   }
 }
 
@@ -133,18 +163,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> names(argv + 1, argv + argc);
-  if (names.empty()) names = {"every", "default"};
-  std::printf("%-10s %-6s %7s %8s %8s %8s %7s\n", "setting", "tone", "frames", "6-8 px", "8-10 px",
-              "10-12 px", "false");
+  if (names.empty()) names = {"every", "default", "small=16"};
+  std::printf("%-10s %-6s %7s %8s %8s %8s %7s %7s\n", "setting", "tone", "frames", "6-8 px", "8-10 px",
+              "10-12 px", "false", "loose");
   for (const std::string& name : names) {
     DetectorSetup setup = DefaultSetup();
     if (name == "every") {   // every face judged and cropped (the previous default)
-      setup.crop.certain = 2.0f;
-      setup.crop.eyeBudget = 1e9f;
+      setup = EveryFaceSetup();
     } else if (name.rfind("certain=", 0) == 0) {   // another certain score
       setup.crop.certain = float(std::atof(name.c_str() + 8));
+    } else if (name.rfind("certainwidth=", 0) == 0) {   // another width for certainty
+      setup.crop.certainWidth = float(std::atof(name.c_str() + 13));
     } else if (name.rfind("confirm=", 0) == 0) {   // another crop score to keep a face
       setup.crop.confirm = float(std::atof(name.c_str() + 8));
+    } else if (name.rfind("context=", 0) == 0) {   // another crop side / face side
+      setup.crop.context = float(std::atof(name.c_str() + 8));
+    } else if (name.rfind("smallcontext=", 0) == 0) {   // the small faces' crop side / face side
+      setup.crop.smallContext = float(std::atof(name.c_str() + 13));
+    } else if (name.rfind("small=", 0) == 0) {   // the widest face given the small-face crop
+      setup.crop.smallFace = float(std::atof(name.c_str() + 6));
     } else if (name == "off") {   // the whole-frame passes alone
       setup.crop.net = nullptr;
     }
@@ -171,9 +208,9 @@ int main(int argc, char** argv) {
         }
       }
       auto share = [&](int b) { return t.faces[b] ? 100.0 * t.found[b] / t.faces[b] : 0.0; };
-      std::printf("%-10s %-6s %7d %5.1f %% %5.1f %% %6.1f %% %7d   (faces %d/%d/%d)\n", name.c_str(),
-                  dark ? "dark" : "plain", t.frames, share(0), share(1), share(2), t.falsePositives,
-                  t.faces[0], t.faces[1], t.faces[2]);
+      std::printf("%-10s %-6s %7d %5.1f %% %5.1f %% %6.1f %% %7d %7d   (faces %d/%d/%d)\n",
+                  name.c_str(), dark ? "dark" : "plain", t.frames, share(0), share(1), share(2),
+                  t.falsePositives, t.loose, t.faces[0], t.faces[1], t.faces[2]);
     }
   }
   return 0;

@@ -130,24 +130,35 @@ TEST(SharedWorkspace, FramesBeforeLeaveNoTraceInTheFaces) {
 bool SameFace(const Face& a, const Face& b) { return std::memcmp(&a, &b, sizeof(Face)) == 0; }
 
 // A candidate on plain grey, which no crop confirms: kept as it is when its
-// whole-frame score is certain, dropped just below.
+// whole-frame score is certain and it is wide enough, dropped otherwise.
 TEST(CertainFaces, AreKeptWhateverTheirCropSays) {
   constexpr int w = 320, h = 240;
   const std::vector<unsigned char> grey(size_t(w) * h * 3, 128);
   const CropPass crop = DefaultSetup().crop;
-  Face f;
-  f.x = 140;
-  f.y = 100;
-  f.w = f.h = 40;
-  const float eyes[4] = {152, 112, 168, 112};
-  std::copy(eyes, eyes + 4, f.kp);
+  struct Case {
+    float score, width;
+    bool kept;
+  };
+  const Case cases[] = {
+      {crop.certain, 40, true},
+      {0.99f, 40, true},
+      {0.99f, crop.certainWidth, true},
+      {crop.certain - 0.01f, 40, false},
+      {0.99f, crop.certainWidth - 1, false},
+  };
   Workspace& ws = ThreadWorkspace();
-  for (const float score : {crop.certain, 0.99f, crop.certain - 0.01f}) {
-    SCOPED_TRACE(score);
-    f.score = score;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("score " + std::to_string(c.score) + ", " + std::to_string(c.width) + " px");
+    Face f;
+    f.score = c.score;
+    f.x = 140;
+    f.y = 100;
+    f.w = f.h = c.width;
+    const float eyes[4] = {f.x + 0.3f * f.w, f.y + 0.3f * f.h, f.x + 0.7f * f.w, f.y + 0.3f * f.h};
+    std::copy(eyes, eyes + 4, f.kp);
     std::vector<Face> faces{f};
     RefineFaces(ws, grey.data(), w, h, w * 3, BestKernels(), crop, &faces);
-    if (score >= crop.certain) {
+    if (c.kept) {
       ASSERT_EQ(faces.size(), 1u);
       EXPECT_TRUE(SameFace(faces[0], f));
     } else {
@@ -173,7 +184,7 @@ TEST(CertainFaces, BeyondTheEyeBudgetKeepTheirWholeFrameEstimate) {
   RefineFaces(ws, frame.data(), w, h, w * 3, BestKernels(), crop, &faces);
   int certain = 0, refined = 0;
   for (const Face& c : candidates) {
-    if (c.score < crop.certain) continue;
+    if (c.score < crop.certain || c.w < crop.certainWidth) continue;
     const bool asFound =
         std::any_of(faces.begin(), faces.end(), [&](const Face& f) { return SameFace(f, c); });
     if (certain++ < crop.eyeCrops) refined += asFound ? 0 : 1;
