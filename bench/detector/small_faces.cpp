@@ -5,7 +5,8 @@
 // found (a detection with score >= 0.45 and box IoU >= 0.3), the
 // detections with score >= 0.45 on no marked face (false: around no marked
 // face's centre; loose: around one, any marked face of any size, but with a
-// box too far off to match it), for each setting.
+// box too far off to match it), for each setting, and what lost the faces
+// not found.
 //
 //   ov_detector_small_faces [every | default | off | certain=SCORE | confirm=SCORE |
 //                            context=SIDE | small=PX |
@@ -67,6 +68,7 @@ Face BoxOf(const float* box) {
 
 struct Tally {
   int found[3] = {}, faces[3] = {}, falsePositives = 0, loose = 0, frames = 0;
+  int lostByNetwork[3] = {}, lostByCrop[3] = {}, lostByScore[3] = {};
 };
 
 // One frame: the shrunk photo at (ox, oy), `dark` at a third of its contrast.
@@ -106,18 +108,33 @@ void RunFrame(const std::vector<float>& small, int sw, int sh, const std::vector
     const float w = b[2] - b[0];
     counted.push_back(!m.ignore && w >= 6.0f && w < 12.0f);
   }
+  DetectorSetup wholeOnly = setup;
+  wholeOnly.crop.net = nullptr;
+  const std::vector<Face> candidates = DetectFaces(ThreadWorkspace(), bgr.data(), kW, kH, kW * 3,
+                                                   BestKernels(), wholeOnly);
   const std::vector<Face>& found = DetectFaces(ThreadWorkspace(), bgr.data(), kW, kH, kW * 3,
                                                BestKernels(), setup);
   ++t->frames;
+  auto bestOn = [](const std::vector<Face>& list, const Face& box) {
+    float best = -1;
+    for (const Face& f : list)
+      if (IoU(f, box) >= 0.3f) best = std::max(best, f.score);
+    return best;
+  };
   for (size_t i = 0; i < boxes.size(); ++i) {
     if (!counted[i]) continue;
     const int bin = std::min(2, int((boxes[i].w - 6.0f) / 2.0f));
     ++t->faces[bin];
-    for (const Face& f : found)
-      if (f.score >= 0.45f && IoU(f, boxes[i]) >= 0.3f) {
-        ++t->found[bin];
-        break;
-      }
+    const float final = bestOn(found, boxes[i]);
+    if (final >= 0.45f) {
+      ++t->found[bin];
+      continue;
+    }
+    // What lost it: no whole-frame candidate (score >= 0.3 on it), the crop
+    // dropping the candidate, or a final score below 0.45.
+    if (bestOn(candidates, boxes[i]) < 0) ++t->lostByNetwork[bin];
+    else if (final < 0) ++t->lostByCrop[bin];
+    else ++t->lostByScore[bin];
   }
   for (const Face& f : found) {
     if (f.score < 0.45f) continue;
@@ -211,6 +228,10 @@ int main(int argc, char** argv) {
       std::printf("%-10s %-6s %7d %5.1f %% %5.1f %% %6.1f %% %7d %7d   (faces %d/%d/%d)\n",
                   name.c_str(), dark ? "dark" : "plain", t.frames, share(0), share(1), share(2),
                   t.falsePositives, t.loose, t.faces[0], t.faces[1], t.faces[2]);
+      std::printf("%-17s lost: no candidate %d/%d/%d, crop dropped %d/%d/%d, score < 0.45 %d/%d/%d\n",
+                  "", t.lostByNetwork[0], t.lostByNetwork[1], t.lostByNetwork[2], t.lostByCrop[0],
+                  t.lostByCrop[1], t.lostByCrop[2], t.lostByScore[0], t.lostByScore[1],
+                  t.lostByScore[2]);
     }
   }
   return 0;
