@@ -3,7 +3,9 @@
 // vector widths, and the crop pass sampling from the frame's bytes or from a
 // float copy, find the same faces to the bit; so does a workspace that
 // other frames of other sizes went through first (the detection workers take
-// turns on a few shared ones).
+// turns on a few shared ones). Faces the whole frame rates as certain keep
+// their place whatever the crop says, and beyond the eye budget their
+// whole-frame estimate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +194,23 @@ TEST(CertainFaces, BeyondTheEyeBudgetKeepTheirWholeFrameEstimate) {
   }
   EXPECT_GE(certain, 8);   // the crowd has enough certain faces to show the budget
   EXPECT_GE(refined, 2);   // and the first ones did get their eye crops
+}
+
+// Every face given the smaller crop by width finds what one crop size of
+// that side finds: the second plan and its arenas hold nothing of the first.
+TEST(TwoCropSides, SmallerSideByWidthMatchesThatSideAlone) {
+  constexpr int w = 640, h = 360;
+  const std::vector<unsigned char> frame = testing::CrowdFrame(w, h, 24);
+  ASSERT_FALSE(frame.empty()) << "marked photos missing (run scripts/setup)";
+  DetectorSetup byWidth = EveryFaceSetup(), alone = EveryFaceSetup();
+  byWidth.crop.smallCropBelow = 1e9f;   // every face
+  alone.crop.size = byWidth.crop.smallSize;
+  alone.crop.context = byWidth.crop.smallSizeContext;
+  Workspace& ws = ThreadWorkspace();
+  const std::vector<Face> a = DetectFaces(ws, frame.data(), w, h, w * 3, BestKernels(), byWidth);
+  const std::vector<Face> b = DetectFaces(ws, frame.data(), w, h, w * 3, BestKernels(), alone);
+  EXPECT_GE(a.size(), 20u);
+  ExpectSameFaces(a, b);
 }
 
 }  // namespace
