@@ -226,6 +226,15 @@ DetectorSetup DefaultSetup() {
   return s;
 }
 
+DetectorSetup EveryFaceSetup() {
+  DetectorSetup s = DefaultSetup();
+  s.crop.certain = 2.0f;
+  s.crop.eyeBudget = 1e9f;
+  s.crop.smallFace = 0.0f;
+  s.crop.smallCropBelow = 0.0f;
+  return s;
+}
+
 const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
                                      int height, int step, const KernelSet& kernels,
                                      const DetectorSetup& setup) {

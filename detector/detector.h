@@ -44,11 +44,37 @@ struct Pass {
 struct CropPass {
   const Network* net = nullptr;
   int size = 96;            // crop side in network pixels (a size multiple)
+  // Faces narrower than smallCropBelow frame px take a smallSize crop
+  // instead (0: one size for all). Off: a 64 px crop below 32 px saves
+  // crowds a little but adds eye error (ov_detector_crop_sweep below).
+  float smallCropBelow = 0.0f;
+  int smallSize = 64;
+  float smallSizeContext = 1.5f;
   float context = 1.5f;     // crop side / face box side
+  // A face narrower than smallFace px gets a crop smallContext x its box
+  // (less enlarged, more surroundings). Off: on the small-face sweep 2.5x
+  // below 16 px finds 5 to 8 % more 6-10 px faces but lets one textured
+  // patch through (ov_detector_small_faces).
+  float smallFace = 0.0f;
+  float smallContext = 2.5f;
   bool upright = true;      // turn the crop so that the eye line is level
   bool mirror = true;       // look at the face mirrored (see refine.cpp)
   float confirm = 0.5f;     // the crop's score needed to keep a face
   int maxFaces = 24;        // faces refined per frame, best first
+  // A face whose whole-frame score is at least `certain` and whose box is
+  // at least certainWidth px wide is kept whatever its crop says: on the
+  // marked photos, plain, mirrored and shifted, no candidate off a face
+  // scores above 0.55 (ov_detector_crop_sweep certainty). Narrower faces,
+  // whose boxes come out too wide near the network's 12 px floor, are
+  // always judged (ov_detector_small_faces: without that, 0.7 let a few
+  // such boxes through). Certain faces are cropped only for their eyes:
+  // the best `eyeCrops` of them, and more while the frame's crops stay
+  // within `eyeBudget` x its pixels, so that a crowd costs little more
+  // than the whole-frame passes. certain > 1: every face is judged.
+  float certain = 0.75f;
+  float certainWidth = 16.0f;
+  int eyeCrops = 5;
+  float eyeBudget = 0.2f;
   // Sample from a float copy of the frame under the crop (refine.cpp);
   // false: from the frame's bytes, the same values (the benchmark's ratio).
   bool samplePatch = true;
@@ -61,6 +87,9 @@ struct DetectorSetup {
 };
 // (See detector.cpp and refine.cpp for the reasoning.)
 DetectorSetup DefaultSetup();
+// The crop pass as it was before certain faces and small-face crops: every
+// face judged and cropped at one context (the benchmarks' "old" path).
+DetectorSetup EveryFaceSetup();
 std::vector<Pass> DefaultPasses();
 
 // Runs the passes on a BGR frame and returns the merged faces, best first.

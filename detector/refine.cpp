@@ -28,7 +28,11 @@
 // crop, which takes a third off the sampling). The
 // full-range network on 96 x 96 costs about 26 million multiply-adds, about
 // a millisecond per face. Only the best crop.maxFaces faces are refined,
-// which bounds the cost of a crowded frame.
+// which bounds the cost of a crowded frame; a face the whole frame already
+// rates as certain needs no verdict, only its eyes, and beyond a few of
+// those they are cropped only within a budget of crop pixels per frame
+// pixel: a crowd's faces keep their whole-frame eyes (about a fifth more
+// eye error on the marked photos) instead of a millisecond each.
 #include "detector/refine.h"
 
 #include <algorithm>
@@ -292,76 +296,121 @@ Face ToFrame(const Face& f, const CropFrame& c) {
   return out;
 }
 
+// Whether the whole frame's view of a face leaves no doubt: a high score on
+// a face wide enough for the network's boxes to hold (near its 12 px floor
+// they come out up to twice too wide).
+bool Certain(const Face& f, const CropPass& crop) {
+  return f.score >= crop.certain && f.w >= crop.certainWidth;
+}
+
 }  // namespace
 
 void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height, int step,
                  const KernelSet& kernels, const CropPass& crop, std::vector<Face>* faces) {
   if (!crop.net || faces->empty()) return;
   const Network& net = *crop.net;
-  const int size = std::max(net.sizeMultiple(), crop.size / net.sizeMultiple() * net.sizeMultiple());
-  const Plan* plan = ws.PlanFor(net, size, size);
-  if (!plan) return;   // never expected: leave the faces as found
+  const int multiple = net.sizeMultiple();
+  auto side = [&](int s) { return std::max(multiple, s / multiple * multiple); };
+  // Faces narrower than crop.smallCropBelow take the smaller crop.
+  const bool twoSides = crop.smallCropBelow > 0;
+  const int sizes[2] = {side(crop.size), side(twoSides ? crop.smallSize : crop.size)};
+  // Both plans first, then their addresses: a new plan may move the others.
+  if (!ws.PlanFor(net, sizes[0], sizes[0]) || !ws.PlanFor(net, sizes[1], sizes[1])) return;
+  const Plan* plans[2] = {ws.PlanFor(net, sizes[0], sizes[0]), ws.PlanFor(net, sizes[1], sizes[1])};
   // Crops run kCropBatch at a time, sharing the reads of the network's
   // weights (Network::RunBatch); each crop's result is what it gets alone.
   constexpr int kCropBatch = 4;
-  const size_t stride = (plan->arenaFloats + 15) / 16 * 16;   // keeps each cache-line aligned
+  const size_t floats = std::max(plans[0]->arenaFloats, plans[1]->arenaFloats);
+  const size_t stride = (floats + 15) / 16 * 16;   // keeps each cache-line aligned
   const size_t further = stride * (kCropBatch - 1);
   if (ws.cropArenas.size() < further) ws.cropArenas.resize(further);
   float* arenas[kCropBatch] = {ws.arena.data()};
   for (int j = 1; j < kCropBatch; ++j) arenas[j] = ws.cropArenas.data() + stride * size_t(j - 1);
   ws.refined.clear();
   const size_t refinedFaces = std::min(faces->size(), size_t(std::max(crop.maxFaces, 0)));
-  for (size_t first = 0; first < refinedFaces; first += kCropBatch) {
-    const size_t last = std::min(refinedFaces, first + kCropBatch);
-    CropFrame frames[kCropBatch];
-    size_t of[kCropBatch];   // the face of each crop
-    int count = 0;
-    for (size_t i = first; i < last; ++i) {
-      const Face& f = (*faces)[i];
-      CropFrame& c = frames[count];
-      c.cx = f.x + 0.5f * f.w;
-      c.cy = f.y + 0.5f * f.h;
-      const float angle = crop.upright ? std::atan2(f.kp[3] - f.kp[1], f.kp[2] - f.kp[0]) : 0.0f;
-      c.cosA = std::cos(angle);
-      c.sinA = std::sin(angle);
-      c.size = size;
-      c.mirror = crop.mirror;
-      c.scale = crop.context * std::max(f.w, f.h) / float(size);
-      if (!(c.scale > 0) || !std::isfinite(c.scale)) continue;   // dropped
-      SampleCrop(bgr, width, height, step, c, crop.samplePatch, &ws.cropAxes, &ws.cropPatch,
-                 net.View(*plan, arenas[count], net.input()).data);
-      of[count++] = i;
+  // Which crop each face gets, best first (-1: none, kept as found).
+  const double budget = double(crop.eyeBudget) * double(width) * double(height);
+  double cropPixels = 0;
+  int eyeCrops = 0;
+  ws.cropSide.resize(refinedFaces);
+  for (size_t i = 0; i < refinedFaces; ++i) {
+    const Face& f = (*faces)[i];
+    const int which = twoSides && f.w < crop.smallCropBelow ? 1 : 0;
+    const double pixels = double(sizes[which]) * double(sizes[which]);
+    ws.cropSide[i] = which;
+    if (Certain(f, crop)) {   // cropped for its eyes only, within the budget
+      if (eyeCrops >= crop.eyeCrops && cropPixels + pixels > budget) {
+        ws.cropSide[i] = -1;
+        ws.refined.push_back(f);
+        continue;
+      }
+      ++eyeCrops;
     }
-    net.RunBatch(*plan, arenas, count, kernels);
-    for (int j = 0; j < count; ++j) {
-      const Face& f = (*faces)[of[j]];
-      const CropFrame& c = frames[j];
-      ws.cropFaces.clear();
-      DecodeHeads(net, *plan, arenas[j], kMinScore, &ws.cropFaces);
-      MergeCandidates(ws.cropFaces, &ws.cropMerged, &ws.used);
-      // The candidate's face in the crop: centred, 1 / context of the side.
-      Face expected;
-      expected.w = expected.h = float(size) / crop.context;
-      expected.x = expected.y = 0.5f * (float(size) - expected.w);
-      const Face* best = nullptr;
-      for (const Face& m : ws.cropMerged)   // best first
-        if (IoU(m, expected) >= 0.3f) {
-          best = &m;
-          break;
+    cropPixels += pixels;
+  }
+  for (int which = 0; which < (twoSides ? 2 : 1); ++which) {
+    const int size = sizes[which];
+    const Plan& plan = *plans[which];
+    for (size_t next = 0; next < refinedFaces;) {
+      CropFrame frames[kCropBatch];
+      size_t of[kCropBatch];   // the face of each crop
+      float contexts[kCropBatch];
+      int count = 0;
+      for (; next < refinedFaces && count < kCropBatch; ++next) {
+        if (ws.cropSide[next] != which) continue;
+        const Face& f = (*faces)[next];
+        CropFrame& c = frames[count];
+        c.cx = f.x + 0.5f * f.w;
+        c.cy = f.y + 0.5f * f.h;
+        const float angle = crop.upright ? std::atan2(f.kp[3] - f.kp[1], f.kp[2] - f.kp[0]) : 0.0f;
+        c.cosA = std::cos(angle);
+        c.sinA = std::sin(angle);
+        c.size = size;
+        c.mirror = crop.mirror;
+        const float context = f.w < crop.smallFace ? crop.smallContext
+                              : which == 1        ? crop.smallSizeContext
+                                                  : crop.context;
+        c.scale = context * std::max(f.w, f.h) / float(size);
+        if (!(c.scale > 0) || !std::isfinite(c.scale)) continue;   // dropped
+        SampleCrop(bgr, width, height, step, c, crop.samplePatch, &ws.cropAxes, &ws.cropPatch,
+                   net.View(plan, arenas[count], net.input()).data);
+        contexts[count] = context;
+        of[count++] = next;
+      }
+      net.RunBatch(plan, arenas, count, kernels);
+      for (int j = 0; j < count; ++j) {
+        const Face& f = (*faces)[of[j]];
+        const CropFrame& c = frames[j];
+        ws.cropFaces.clear();
+        DecodeHeads(net, plan, arenas[j], kMinScore, &ws.cropFaces);
+        MergeCandidates(ws.cropFaces, &ws.cropMerged, &ws.used);
+        // The candidate's face in the crop: centred, 1 / context of the side.
+        Face expected;
+        expected.w = expected.h = float(size) / contexts[j];
+        expected.x = expected.y = 0.5f * (float(size) - expected.w);
+        const Face* best = nullptr;
+        for (const Face& m : ws.cropMerged)   // best first
+          if (IoU(m, expected) >= 0.3f) {
+            best = &m;
+            break;
+          }
+        if (!best || best->score < crop.confirm) {
+          if (Certain(f, crop)) ws.refined.push_back(f);
+          continue;
         }
-      if (!best || best->score < crop.confirm) continue;
-      // The crop's view and the whole-frame view are two estimates of the same
-      // face with errors of their own (another scale, another anchor grid,
-      // mirrored): their mean has less of both.
-      const Face g = ToFrame(*best, c);
-      Face out;
-      out.score = 0.5f * (f.score + g.score);
-      out.x = 0.5f * (f.x + g.x);
-      out.y = 0.5f * (f.y + g.y);
-      out.w = 0.5f * (f.w + g.w);
-      out.h = 0.5f * (f.h + g.h);
-      for (int k = 0; k < 12; ++k) out.kp[k] = 0.5f * (f.kp[k] + g.kp[k]);
-      ws.refined.push_back(out);
+        // The crop's view and the whole-frame view are two estimates of the
+        // same face with errors of their own (another scale, another anchor
+        // grid, mirrored): their mean has less of both.
+        const Face g = ToFrame(*best, c);
+        Face out;
+        out.score = 0.5f * (f.score + g.score);
+        out.x = 0.5f * (f.x + g.x);
+        out.y = 0.5f * (f.y + g.y);
+        out.w = 0.5f * (f.w + g.w);
+        out.h = 0.5f * (f.h + g.h);
+        for (int k = 0; k < 12; ++k) out.kp[k] = 0.5f * (f.kp[k] + g.kp[k]);
+        ws.refined.push_back(out);
+      }
     }
   }
   // Faces beyond crop.maxFaces are kept as found.

@@ -68,6 +68,7 @@ class Workspace {
   std::vector<Face> cropFaces, cropMerged, refined;   // the crop pass's lists
   std::vector<float> cropAxes;                         // its sample positions
   std::vector<float> cropPatch;                        // the frame under a crop, as floats
+  std::vector<int> cropSide;                           // each face's crop (refine.cpp)
   // The crop pass's further arenas, one after the other (the first crop of
   // a batch uses `arena`).
   std::vector<float, CacheAligned<float>> cropArenas;

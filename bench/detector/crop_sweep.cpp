@@ -7,10 +7,13 @@
 // median time of one detection at 320 x 240 (the settings take turns, so
 // that the machine's drift is shared).
 //
-//   ov_detector_crop_sweep [SIDE CONTEXT | off]...
+//   ov_detector_crop_sweep [SIDE CONTEXT | off | every | below PX CONTEXT | certain SCORE CROPS BUDGET]...
+//   ov_detector_crop_sweep certainty
 //
-// Without arguments: the built-in setting, smaller and tighter crops, and no
-// crop pass. Figures only.
+// Without arguments: every face judged and cropped (the previous default),
+// the built-in setting, smaller and tighter crops, and no crop pass.
+// `certainty` prints the crop's verdicts per whole-frame score instead.
+// Figures only.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,7 +25,9 @@
 #include "detector/decode.h"
 #include "detector/detector.h"
 #include "detector/frame.h"
+#include "detector/refine.h"
 #include "detector/workspace.h"
+#include "crowd.h"
 #include "photos.h"
 
 namespace {
@@ -140,12 +145,25 @@ void Score(const std::vector<Face>& found, const std::vector<MarkedFace>& marks,
 
 std::vector<Setting> Settings(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) args = {"96", "1.5", "96", "1.25", "64", "1.5", "64", "1.25", "off"};
+  if (args.empty()) args = {"every", "96", "1.5", "96", "1.25", "64", "1.5", "64", "1.25", "off"};
   std::vector<Setting> out;
   for (size_t i = 0; i < args.size(); ++i) {
     Setting s{args[i], DefaultSetup()};
     if (args[i] == "off") {
       s.setup.crop.net = nullptr;
+    } else if (args[i] == "every") {   // every face judged and cropped (the previous default)
+      s.setup = EveryFaceSetup();
+    } else if (args[i] == "below" && i + 2 < args.size()) {   // faces narrower take a 64 px crop
+      s.setup.crop.smallCropBelow = float(std::atof(args[i + 1].c_str()));
+      s.setup.crop.smallSizeContext = float(std::atof(args[i + 2].c_str()));
+      s.name = "64 px < " + args[i + 1] + ", " + args[i + 2] + "x";
+      i += 2;
+    } else if (args[i] == "certain" && i + 3 < args.size()) {   // certain score, eye crops, budget
+      s.setup.crop.certain = float(std::atof(args[i + 1].c_str()));
+      s.setup.crop.eyeCrops = std::atoi(args[i + 2].c_str());
+      s.setup.crop.eyeBudget = float(std::atof(args[i + 3].c_str()));
+      s.name = "certain " + args[i + 1] + " " + args[i + 2] + " " + args[i + 3];
+      i += 3;
     } else if (i + 1 < args.size()) {
       s.setup.crop.size = std::atoi(args[i].c_str());
       s.setup.crop.context = float(std::atof(args[i + 1].c_str()));
@@ -155,6 +173,117 @@ std::vector<Setting> Settings(int argc, char** argv) {
     out.push_back(s);
   }
   return out;
+}
+
+// Drops `cut` pixels from the left and the top: the same photo at another
+// phase of the network's anchor grid.
+void CutTopLeft(std::vector<unsigned char>* rgb, int* w, int* h, int cut) {
+  if (cut <= 0) return;
+  const int nw = *w - cut, nh = *h - cut;
+  std::vector<unsigned char> out(size_t(nw) * size_t(nh) * 3);
+  for (int y = 0; y < nh; ++y)
+    std::copy_n(rgb->data() + (size_t(y + cut) * size_t(*w) + size_t(cut)) * 3, size_t(nw) * 3,
+                out.data() + size_t(y) * size_t(nw) * 3);
+  *rgb = std::move(out);
+  *w = nw;
+  *h = nh;
+}
+
+// `certainty`: every whole-frame candidate of the marked photos (plain,
+// mirrored and shifted, at the seven budgets) through the crop pass alone:
+// per whole-frame score band, how many the crop confirms and rejects, on a
+// marked face and elsewhere, and the eye error of the whole-frame candidate
+// against the refined face. Shows above which score the crop's verdict is
+// certain and what the whole-frame eyes alone cost there.
+int Certainty(const std::vector<Photo>& photos, const long* budgets, int nBudgets) {
+  constexpr int kBands = 14;   // 0.30 .. 1.00 in steps of 0.05
+  struct Band {
+    int onKept = 0, onDropped = 0, offKept = 0, offDropped = 0;
+    double eyeWhole = 0, eyeCrop = 0;
+    int eyes = 0;
+  } bands[kBands];
+  float highestDropped = 0, highestOffKept = 0;
+  Workspace& ws = ThreadWorkspace();
+  DetectorSetup wholeOnly = DefaultSetup();
+  wholeOnly.crop.net = nullptr;
+  const CropPass crop = EveryFaceSetup().crop;   // every candidate judged
+  for (const Photo& p : photos) {
+    std::vector<unsigned char> original;
+    int ow = 0, oh = 0;
+    if (!ov::detector::testing::LoadRgb(p.path, &original, &ow, &oh)) continue;
+    for (int cut : {0, 7, 19})
+      for (bool mirrored : {false, true}) {
+        std::vector<unsigned char> rgb = original;
+        int w = ow, h = oh;
+        if (mirrored) MirrorRgb(&rgb, w, h);
+        CutTopLeft(&rgb, &w, &h, cut);
+        for (int b = 0; b < nBudgets; ++b) {
+          int cw = 0, ch = 0;
+          CaptureSize(w, h, budgets[b], &cw, &ch);
+          std::vector<unsigned char> scaled, bgr;
+          ResampleBilinear(rgb.data(), w, h, cw, ch, &scaled);
+          ToBgr(scaled.data(), cw, ch, 3, &bgr);
+          std::vector<MarkedFace> marks;
+          for (MarkedFace m : p.faces) {
+            m = ToFrame(m, ow, mirrored, 1.0f, 1.0f);
+            for (int i = 0; i < 4; ++i) {
+              m.box[i] = (m.box[i] - float(cut)) * (i % 2 ? float(ch) / float(h) : float(cw) / float(w));
+              m.eyes[i] = (m.eyes[i] - float(cut)) * (i % 2 ? float(ch) / float(h) : float(cw) / float(w));
+            }
+            marks.push_back(m);
+          }
+          const std::vector<Face> candidates =
+              DetectFaces(ws, bgr.data(), cw, ch, cw * 3, BestKernels(), wholeOnly);
+          for (const Face& c : candidates) {
+            std::vector<Face> one{c};
+            RefineFaces(ws, bgr.data(), cw, ch, cw * 3, BestKernels(), crop, &one);
+            const bool kept = !one.empty();
+            const MarkedFace* on = nullptr;
+            for (const MarkedFace& m : marks)
+              if (IoU(c, BoxOf(m)) >= 0.3f) on = &m;
+            Band& band = bands[std::min(kBands - 1, std::max(0, int((c.score - 0.3f) / 0.05f)))];
+            if (on && kept) ++band.onKept;
+            if (on && !kept) ++band.onDropped;
+            if (!on && kept) ++band.offKept;
+            if (!on && !kept) ++band.offDropped;
+            if (!kept) highestDropped = std::max(highestDropped, c.score);
+            if (!on && kept) highestOffKept = std::max(highestOffKept, c.score);
+            if (on && kept && !on->ignore && on->box[3] - on->box[1] >= 20.0f) {
+              const float d = std::hypot(on->eyes[2] - on->eyes[0], on->eyes[3] - on->eyes[1]);
+              auto err = [&](const Face& f) {
+                return 0.5 * (std::hypot(f.kp[0] - on->eyes[0], f.kp[1] - on->eyes[1]) +
+                              std::hypot(f.kp[2] - on->eyes[2], f.kp[3] - on->eyes[3])) / d;
+              };
+              band.eyeWhole += err(c);
+              band.eyeCrop += err(one[0]);
+              ++band.eyes;
+            }
+          }
+        }
+      }
+  }
+  std::printf("%-11s %8s %10s %9s %11s %10s %9s\n", "whole score", "on kept", "on dropped",
+              "off kept", "off dropped", "eye whole", "eye crop");
+  for (int i = 0; i < kBands; ++i) {
+    const Band& b = bands[i];
+    const double n = std::max(b.eyes, 1);
+    std::printf("%.2f-%.2f   %8d %10d %9d %11d %10.4f %9.4f\n", 0.3 + 0.05 * i, 0.35 + 0.05 * i,
+                b.onKept, b.onDropped, b.offKept, b.offDropped, b.eyeWhole / n, b.eyeCrop / n);
+  }
+  // The tiled crowd's candidates: how many a certain score spares the verdict.
+  for (auto [w, h] : {std::pair{320, 240}, std::pair{640, 360}}) {
+    const std::vector<unsigned char> frame = ov::detector::testing::CrowdFrame(w, h, 24);
+    if (frame.empty()) continue;
+    int counts[kBands] = {};
+    for (const Face& c : DetectFaces(ws, frame.data(), w, h, w * 3, BestKernels(), wholeOnly))
+      ++counts[std::min(kBands - 1, std::max(0, int((c.score - 0.3f) / 0.05f)))];
+    std::printf("crowd of 24 at %d x %d, candidates per band:", w, h);
+    for (int n : counts) std::printf(" %d", n);
+    std::printf("\n");
+  }
+  std::printf("highest whole-frame score the crop dropped: %.4f; highest kept off a face: %.4f\n",
+              highestDropped, highestOffKept);
+  return 0;
 }
 
 }  // namespace
@@ -168,6 +297,8 @@ int main(int argc, char** argv) {
   }
   const long budgets[] = {160L * 120, 240L * 180, 320L * 240, 480L * 270,
                           640L * 360, 800L * 450, 960L * 540};
+  if (argc == 2 && std::string(argv[1]) == "certainty")
+    return Certainty(photos, budgets, int(sizeof budgets / sizeof budgets[0]));
   Workspace& ws = ThreadWorkspace();
   const std::vector<Setting> settings = Settings(argc, argv);
   const std::vector<double> ms = TimeAt320(photos, settings);

@@ -295,6 +295,49 @@ void BM_DetectorBefore(benchmark::State& state) {
   old.setup.crop.samplePatch = false;
   CompareWays(state, old, Way{&BestKernels(), DefaultSetup()}, "previous default -> default");
 }
+// The crop pass on every face (the previous default) and on the uncertain
+// faces plus the eye crops the budget allows (and wider crops for small
+// faces), each against the whole-frame
+// passes alone, taking turns on the same frames: median ms of each and the
+// ratios of the medians to the whole-frame passes'.
+void BM_CropsOnCertainFaces(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const bool crowd = state.range(2) != 0;
+  const auto frames = crowd ? CrowdFrames(w, h) : Frames(w, h);
+  if (frames.empty()) {
+    state.SkipWithError("test photos missing");
+    return;
+  }
+  DetectorSetup setups[3] = {DefaultSetup(), EveryFaceSetup(), DefaultSetup()};
+  setups[0].crop.net = nullptr;
+  Workspace& ws = ThreadWorkspace();
+  const KernelSet& k = BestKernels();
+  for (const DetectorSetup& s : setups) DetectFaces(ws, frames[0].data(), w, h, w * 3, k, s);
+  std::vector<double> ms[3];
+  size_t i = 0;
+  for (auto _ : state) {
+    for (int s = 0; s < 3; ++s) {
+      const auto start = std::chrono::steady_clock::now();
+      const auto& faces = DetectFaces(ws, frames[i].data(), w, h, w * 3, k, setups[s]);
+      benchmark::DoNotOptimize(faces.data());
+      ms[s].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    i = (i + 1) % frames.size();
+  }
+  double med[3];
+  for (int s = 0; s < 3; ++s) {
+    std::sort(ms[s].begin(), ms[s].end());
+    med[s] = ms[s][ms[s].size() / 2];
+  }
+  state.counters["whole_med"] = med[0];
+  state.counters["old_med"] = med[1];
+  state.counters["new_med"] = med[2];
+  state.counters["old/whole"] = med[1] / med[0];
+  state.counters["new/whole"] = med[2] / med[0];
+  state.counters["new/old"] = med[2] / med[1];
+  state.counters["faces"] = double(DetectFaces(ws, frames[0].data(), w, h, w * 3, k, setups[2]).size());
+  state.SetLabel(crowd ? "24 faces" : "photos");
+}
 void Ways(benchmark::internal::Benchmark* b) {
   b->ArgsProduct({{320}, {240}, {0, 1}})
       ->ArgsProduct({{640}, {360}, {0, 1}})
@@ -305,6 +348,7 @@ void Ways(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_WidePairProducts)->Apply(Ways);
 BENCHMARK(BM_CropSamplePatch)->Apply(Ways);
 BENCHMARK(BM_DetectorBefore)->Apply(Ways);
+BENCHMARK(BM_CropsOnCertainFaces)->Apply(Ways);
 
 // 96 x 96: the crop pass's network; 80 x 60: the 4x pass of a 320 x 240 frame.
 BENCHMARK(BM_NetworkProfile)

@@ -3,7 +3,9 @@
 // vector widths, and the crop pass sampling from the frame's bytes or from a
 // float copy, find the same faces to the bit; so does a workspace that
 // other frames of other sizes went through first (the detection workers take
-// turns on a few shared ones).
+// turns on a few shared ones). Faces the whole frame rates as certain keep
+// their place whatever the crop says, and beyond the eye budget their
+// whole-frame estimate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "detector/detector.h"
 #include "detector/kernels_reference.h"
 #include "detector/frame.h"
+#include "detector/refine.h"
 #include "detector/workspace.h"
 #include "photos.h"
 
@@ -124,6 +127,90 @@ TEST(SharedWorkspace, FramesBeforeLeaveNoTraceInTheFaces) {
     EXPECT_GE(a.size(), 20u);
     ExpectSameFaces(a, b);
   }
+}
+
+bool SameFace(const Face& a, const Face& b) { return std::memcmp(&a, &b, sizeof(Face)) == 0; }
+
+// A candidate on plain grey, which no crop confirms: kept as it is when its
+// whole-frame score is certain and it is wide enough, dropped otherwise.
+TEST(CertainFaces, AreKeptWhateverTheirCropSays) {
+  constexpr int w = 320, h = 240;
+  const std::vector<unsigned char> grey(size_t(w) * h * 3, 128);
+  const CropPass crop = DefaultSetup().crop;
+  struct Case {
+    float score, width;
+    bool kept;
+  };
+  const Case cases[] = {
+      {crop.certain, 40, true},
+      {0.99f, 40, true},
+      {0.99f, crop.certainWidth, true},
+      {crop.certain - 0.01f, 40, false},
+      {0.99f, crop.certainWidth - 1, false},
+  };
+  Workspace& ws = ThreadWorkspace();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("score " + std::to_string(c.score) + ", " + std::to_string(c.width) + " px");
+    Face f;
+    f.score = c.score;
+    f.x = 140;
+    f.y = 100;
+    f.w = f.h = c.width;
+    const float eyes[4] = {f.x + 0.3f * f.w, f.y + 0.3f * f.h, f.x + 0.7f * f.w, f.y + 0.3f * f.h};
+    std::copy(eyes, eyes + 4, f.kp);
+    std::vector<Face> faces{f};
+    RefineFaces(ws, grey.data(), w, h, w * 3, BestKernels(), crop, &faces);
+    if (c.kept) {
+      ASSERT_EQ(faces.size(), 1u);
+      EXPECT_TRUE(SameFace(faces[0], f));
+    } else {
+      EXPECT_TRUE(faces.empty());
+    }
+  }
+}
+
+// In the crowd, the certain faces beyond the eye crops the budget allows
+// keep their whole-frame estimate to the bit; the ones before are refined.
+TEST(CertainFaces, BeyondTheEyeBudgetKeepTheirWholeFrameEstimate) {
+  constexpr int w = 640, h = 360;
+  const std::vector<unsigned char> frame = testing::CrowdFrame(w, h, 24);
+  ASSERT_FALSE(frame.empty()) << "marked photos missing (run scripts/setup)";
+  DetectorSetup wholeOnly = DefaultSetup();
+  wholeOnly.crop.net = nullptr;
+  Workspace& ws = ThreadWorkspace();
+  const std::vector<Face> candidates = DetectFaces(ws, frame.data(), w, h, w * 3, BestKernels(), wholeOnly);
+  CropPass crop = DefaultSetup().crop;
+  crop.eyeCrops = 3;
+  crop.eyeBudget = 0;
+  std::vector<Face> faces = candidates;
+  RefineFaces(ws, frame.data(), w, h, w * 3, BestKernels(), crop, &faces);
+  int certain = 0, refined = 0;
+  for (const Face& c : candidates) {
+    if (c.score < crop.certain || c.w < crop.certainWidth) continue;
+    const bool asFound =
+        std::any_of(faces.begin(), faces.end(), [&](const Face& f) { return SameFace(f, c); });
+    if (certain++ < crop.eyeCrops) refined += asFound ? 0 : 1;
+    else EXPECT_TRUE(asFound) << "certain face " << certain;
+  }
+  EXPECT_GE(certain, 8);   // the crowd has enough certain faces to show the budget
+  EXPECT_GE(refined, 2);   // and the first ones did get their eye crops
+}
+
+// Every face given the smaller crop by width finds what one crop size of
+// that side finds: the second plan and its arenas hold nothing of the first.
+TEST(TwoCropSides, SmallerSideByWidthMatchesThatSideAlone) {
+  constexpr int w = 640, h = 360;
+  const std::vector<unsigned char> frame = testing::CrowdFrame(w, h, 24);
+  ASSERT_FALSE(frame.empty()) << "marked photos missing (run scripts/setup)";
+  DetectorSetup byWidth = EveryFaceSetup(), alone = EveryFaceSetup();
+  byWidth.crop.smallCropBelow = 1e9f;   // every face
+  alone.crop.size = byWidth.crop.smallSize;
+  alone.crop.context = byWidth.crop.smallSizeContext;
+  Workspace& ws = ThreadWorkspace();
+  const std::vector<Face> a = DetectFaces(ws, frame.data(), w, h, w * 3, BestKernels(), byWidth);
+  const std::vector<Face> b = DetectFaces(ws, frame.data(), w, h, w * 3, BestKernels(), alone);
+  EXPECT_GE(a.size(), 20u);
+  ExpectSameFaces(a, b);
 }
 
 }  // namespace
