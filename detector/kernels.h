@@ -47,6 +47,11 @@ struct ConvParams {
   // 1x1 only, optional: the weights as bfloat16 pairs (PackBf16Pairs), for
   // the sets that multiply in bfloat16.
   const uint32_t* weightPairs = nullptr;
+  // 1x1 only, optional: the weights as 8-bit integers (PackInt8Quads), for
+  // the sets that multiply in 8-bit integers.
+  const int32_t* weightQuads = nullptr;
+  const float* quadScales = nullptr;
+  const int32_t* quadOffsets = nullptr;
 };
 
 // A KxK depthwise convolution: weights [K][K][cPad], bias [cPad].
@@ -104,6 +109,9 @@ struct KernelSet {
   // The 1x1 products round their operands to bfloat16 (when given weight
   // pairs): results agree with float arithmetic to about 1 part in 200.
   bool bf16 = false;
+  // The 1x1 products round their operands to 8-bit integers (int8.h, when
+  // given weight quads): results agree with float to about 1 part in 100.
+  bool int8 = false;
 };
 
 const KernelSet& PortableKernels();
@@ -113,6 +121,11 @@ const KernelSet* Avx2Kernels();
 const KernelSet* Avx512Kernels();
 // Null when the CPU lacks AVX-512 BF16 and BW (or the AVX-512 set).
 const KernelSet* Bf16Kernels();
+// The 8-bit integer sets (kernels_int8.cpp): the AVX2 set with the 1x1
+// products in bytes, by vpmaddubsw (null without AVX2 and FMA), and by
+// AVX-VNNI's vpdpbusd (null without it); the same results.
+const KernelSet* Avx2Int8Kernels();
+const KernelSet* VnniInt8Kernels();
 // The fastest set this CPU runs: the bfloat16 one on AMD CPUs that have it,
 // else the AVX-512 one, else the AVX2 one, else the portable one.
 const KernelSet& BestKernels();

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "detector/kernels_common.h"
+#include "detector/kernels_int8_gemm.h"
 
 namespace ov::detector {
 namespace {
@@ -212,6 +213,16 @@ struct GemmKernels {
   // (measured); the fused layers store bfloat16 in the first place.
   static void GemmAny(const float* in, int ics, int cin, const ConvParams& cp, float* out,
                       int ocs, const float* res, int rcs, int n) {
+    // Byte products pay where the products outweigh rounding the inputs to
+    // bytes and the sums back to floats: from about 2048 multiply-adds a
+    // pixel (measured; the narrow layers at the network's top stay float,
+    // and so do the output heads).
+    if constexpr (O::kQuads) {
+      if (cp.weightQuads && cin * cp.coutPad >= 2048) {
+        QuadGemm<O>::Run(in, ics, cin, cp, out, ocs, res, rcs, n);
+        return;
+      }
+    }
     if constexpr (O::kPairs) {
       constexpr int kPairBuffer = 3072;   // 12 KB
       const int pairs = (cin + 1) / 2;

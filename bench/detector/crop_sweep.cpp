@@ -9,6 +9,8 @@
 //
 //   ov_detector_crop_sweep [SIDE CONTEXT | off]...
 //
+// OV_SWEEP_KERNELS=NAME: that kernel set (by its name, e.g. avx2int8)
+// instead of the best one, where the CPU runs it.
 // Without arguments: the built-in setting, smaller and tighter crops, and no
 // crop pass. Figures only.
 #include <algorithm>
@@ -30,6 +32,19 @@ namespace {
 using namespace ov::detector;
 using ov::detector::testing::MarkedFace;
 using ov::detector::testing::Photo;
+
+const KernelSet& SweepKernels() {
+  static const KernelSet* chosen = [] {
+    const char* wanted = std::getenv("OV_SWEEP_KERNELS");
+    std::vector<const KernelSet*> sets = RunnableKernelSets();
+    sets.push_back(Avx2Int8Kernels());
+    sets.push_back(VnniInt8Kernels());
+    for (const KernelSet* k : sets)
+      if (k && wanted && std::string(wanted) == k->name) return k;
+    return &BestKernels();
+  }();
+  return *chosen;
+}
 
 struct Setting {
   std::string name;
@@ -54,7 +69,7 @@ std::vector<double> TimeAt320(const std::vector<Photo>& photos, const std::vecto
     for (size_t i = 0; i < settings.size(); ++i) {
       const auto start = std::chrono::steady_clock::now();
       for (const auto& f : frames)
-        DetectFaces(ws, f.data(), cw, ch, cw * 3, BestKernels(), settings[i].setup);
+        DetectFaces(ws, f.data(), cw, ch, cw * 3, SweepKernels(), settings[i].setup);
       const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
       if (round > 0) rounds[i].push_back(took.count() / double(std::max<size_t>(frames.size(), 1)));
     }
@@ -171,6 +186,7 @@ int main(int argc, char** argv) {
   Workspace& ws = ThreadWorkspace();
   const std::vector<Setting> settings = Settings(argc, argv);
   const std::vector<double> ms = TimeAt320(photos, settings);
+  std::printf("kernels: %s\n", SweepKernels().name);
   std::printf("%-18s %6s %7s %6s %9s %9s %9s %9s %9s\n", "crop", "faces", "missed", "false",
               "eyes>.25", "eye mean", "eye p90", "eye max", "ms 320");
   for (size_t si = 0; si < settings.size(); ++si) {
@@ -191,7 +207,7 @@ int main(int argc, char** argv) {
           std::vector<MarkedFace> marks;
           for (const MarkedFace& m : p.faces)
             marks.push_back(ToFrame(m, w, mirrored, float(cw) / float(w), float(ch) / float(h)));
-          Score(DetectFaces(ws, bgr.data(), cw, ch, cw * 3, BestKernels(), s.setup), marks, &t);
+          Score(DetectFaces(ws, bgr.data(), cw, ch, cw * 3, SweepKernels(), s.setup), marks, &t);
         }
       }
     }

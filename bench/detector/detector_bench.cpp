@@ -163,7 +163,8 @@ void BM_NetworkProfile(benchmark::State& state) {
   const char* wanted = std::getenv("OV_PROFILE_KERNELS");
   const KernelSet* chosen = &BestKernels();
   std::vector<const KernelSet*> sets = RunnableKernelSets();
-  if (Bf16NarrowKernels()) sets.push_back(Bf16NarrowKernels());
+  for (const KernelSet* s : {Bf16NarrowKernels(), Avx2Int8Kernels(), VnniInt8Kernels()})
+    if (s) sets.push_back(s);
   for (const KernelSet* s : sets)
     if (wanted && std::string(wanted) == s->name) chosen = s;
   const KernelSet& k = *chosen;
@@ -303,6 +304,40 @@ void Ways(benchmark::internal::Benchmark* b) {
       ->MinTime(3.0);
 }
 BENCHMARK(BM_WidePairProducts)->Apply(Ways);
+
+// The whole-frame passes alone (no crop pass) with float 1x1 products
+// against 8-bit integer ones, at the five capture budgets and with 24 faces.
+Way WholeFrame(const KernelSet* k) {
+  Way w{k, DefaultSetup()};
+  w.setup.crop.net = nullptr;
+  return w;
+}
+void BM_Int8WholeFrame(benchmark::State& state) {
+  CompareWays(state, WholeFrame(Avx2Kernels()), WholeFrame(Avx2Int8Kernels()),
+              "whole frame: avx2 -> avx2int8");
+}
+void BM_VnniWholeFrame(benchmark::State& state) {
+  CompareWays(state, WholeFrame(Avx2Kernels()), WholeFrame(VnniInt8Kernels()),
+              "whole frame: avx2 -> avxvnni-int8");
+}
+void BM_VnniWholeFrameBest(benchmark::State& state) {
+  CompareWays(state, WholeFrame(&BestKernels()), WholeFrame(VnniInt8Kernels()),
+              "whole frame: best -> avxvnni-int8");
+}
+void Budgets(benchmark::internal::Benchmark* b) {
+  b->Args({320, 240, 0})
+      ->Args({640, 360, 0})
+      ->Args({960, 540, 0})
+      ->Args({1280, 720, 0})
+      ->Args({1920, 1080, 0})
+      ->Args({320, 240, 1})
+      ->Args({640, 360, 1})
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(2.0);
+}
+BENCHMARK(BM_Int8WholeFrame)->Apply(Budgets);
+BENCHMARK(BM_VnniWholeFrame)->Apply(Budgets);
+BENCHMARK(BM_VnniWholeFrameBest)->Apply(Budgets);
 BENCHMARK(BM_CropSamplePatch)->Apply(Ways);
 BENCHMARK(BM_DetectorBefore)->Apply(Ways);
 
