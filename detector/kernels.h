@@ -121,11 +121,6 @@ const KernelSet* Avx2Kernels();
 const KernelSet* Avx512Kernels();
 // Null when the CPU lacks AVX-512 BF16 and BW (or the AVX-512 set).
 const KernelSet* Bf16Kernels();
-// The 8-bit integer sets (kernels_int8.cpp): the AVX2 set with the 1x1
-// products in bytes, by vpmaddubsw (null without AVX2 and FMA), and by
-// AVX-VNNI's vpdpbusd (null without it); the same results.
-const KernelSet* Avx2Int8Kernels();
-const KernelSet* VnniInt8Kernels();
 // The fastest set this CPU runs: the bfloat16 one on AMD CPUs that have it,
 // else the AVX-512 one, else the AVX2 one, else the portable one.
 const KernelSet& BestKernels();

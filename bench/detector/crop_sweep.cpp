@@ -24,6 +24,7 @@
 #include "detector/decode.h"
 #include "detector/detector.h"
 #include "detector/frame.h"
+#include "detector/kernels_reference.h"
 #include "detector/workspace.h"
 #include "photos.h"
 
