@@ -213,12 +213,8 @@ struct GemmKernels {
   // (measured); the fused layers store bfloat16 in the first place.
   static void GemmAny(const float* in, int ics, int cin, const ConvParams& cp, float* out,
                       int ocs, const float* res, int rcs, int n) {
-    // Byte products pay where the products outweigh rounding the inputs to
-    // bytes and the sums back to floats: from about 2048 multiply-adds a
-    // pixel (measured; the narrow layers at the network's top stay float,
-    // and so do the output heads).
     if constexpr (O::kQuads) {
-      if (cp.weightQuads && cin * cp.coutPad >= 2048) {
+      if (QuadGemm<O>::Takes(cp, cin)) {
         QuadGemm<O>::Run(in, ics, cin, cp, out, ocs, res, rcs, n);
         return;
       }

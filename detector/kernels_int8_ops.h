@@ -12,19 +12,20 @@
 namespace ov::detector {
 namespace {
 
-struct Avx2QuadBase : Avx2Ops {
-  static constexpr bool kQuads = true;
+// The byte operations on 8-lane vectors, over any set's float operations.
+struct QuadYmm {
+  static constexpr int kLanes = 8;
   using I = __m256i;
   static I LoadQuads(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
   static I SetQuad(uint32_t x) { return _mm256_set1_epi32(int(x)); }
   static I ZeroI() { return _mm256_setzero_si256(); }
   // out = float(acc - offset) x scale + bias
-  static V Dequantize(I acc, const int32_t* offset, V scale, V bias) {
+  static __m256 Dequantize(I acc, const int32_t* offset, __m256 scale, __m256 bias) {
     const I d = _mm256_sub_epi32(acc, LoadQuads(offset));
     return _mm256_fmadd_ps(_mm256_cvtepi32_ps(d), scale, bias);
   }
 
-  static __m256i Lanes(int k) {
+  static __m256i MaskLanes(int k) {
     const __m256i idx = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(k), idx);
   }
@@ -38,7 +39,7 @@ struct Avx2QuadBase : Avx2Ops {
     for (int p = 0; p < n; ++p, in += ics, out += qcs) {
       __m256 m = _mm256_setzero_ps();
       for (int c = 0; c < cin; c += 8)
-        m = _mm256_max_ps(m, _mm256_and_ps(absMask, _mm256_maskload_ps(in + c, Lanes(cin - c))));
+        m = _mm256_max_ps(m, _mm256_and_ps(absMask, _mm256_maskload_ps(in + c, MaskLanes(cin - c))));
       __m128 h = _mm_max_ps(_mm256_castps256_ps128(m), _mm256_extractf128_ps(m, 1));
       h = _mm_max_ps(h, _mm_movehl_ps(h, h));
       h = _mm_max_ss(h, _mm_shuffle_ps(h, h, 1));
@@ -51,7 +52,7 @@ struct Avx2QuadBase : Avx2Ops {
         __m256i q[4];
         for (int k = 0; k < 4; ++k)
           q[k] = _mm256_cvtps_epi32(
-              _mm256_mul_ps(_mm256_maskload_ps(in + c + 8 * k, Lanes(cin - c - 8 * k)), inv));
+              _mm256_mul_ps(_mm256_maskload_ps(in + c + 8 * k, MaskLanes(cin - c - 8 * k)), inv));
         // Packing works within 128-bit lanes: 4-byte groups come out as
         // q0 q1 q2 q3 (low halves), q0 q1 q2 q3 (high halves).
         const __m256i b = _mm256_packs_epi16(_mm256_packs_epi32(q[0], q[1]),
@@ -69,6 +70,12 @@ struct Avx2QuadBase : Avx2Ops {
       }
     }
   }
+};
+
+struct Avx2QuadBase : Avx2Ops, QuadYmm {
+  static constexpr bool kQuads = true;
+  static constexpr bool kWideQuads = false;
+  using Avx2Ops::kLanes;
 };
 
 // AVX2: bytes x bytes to pairs of 16-bit sums (which the 7-bit weights keep

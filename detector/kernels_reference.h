@@ -19,5 +19,8 @@ const KernelSet* Bf16NarrowKernels();
 // set's), the short-range model's by up to 12 px.
 const KernelSet* Avx2Int8Kernels();
 const KernelSet* VnniInt8Kernels();
+// The bfloat16 set with its widest 1x1 products in bytes by AVX-512 VNNI
+// (kernels_int8_avx512.cpp); null without AVX-512 VNNI or the bfloat16 set.
+const KernelSet* Avx512Int8Kernels();
 
 }  // namespace ov::detector

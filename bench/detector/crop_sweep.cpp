@@ -40,6 +40,7 @@ const KernelSet& SweepKernels() {
     std::vector<const KernelSet*> sets = RunnableKernelSets();
     sets.push_back(Avx2Int8Kernels());
     sets.push_back(VnniInt8Kernels());
+    sets.push_back(Avx512Int8Kernels());
     for (const KernelSet* k : sets)
       if (k && wanted && std::string(wanted) == k->name) return k;
     return &BestKernels();

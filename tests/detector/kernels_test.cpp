@@ -112,16 +112,24 @@ reference::Tensor Int8Slack(const reference::Tensor& in, const std::vector<float
 // Every set this CPU runs, and the 8-bit integer sets (kept for comparison).
 std::vector<const KernelSet*> AllSets() {
   std::vector<const KernelSet*> sets = RunnableKernelSets();
-  for (const KernelSet* k : {Avx2Int8Kernels(), VnniInt8Kernels()})
+  for (const KernelSet* k : {Avx2Int8Kernels(), VnniInt8Kernels(), Avx512Int8Kernels()})
     if (k) sets.push_back(k);
   return sets;
 }
 
-// The slack of set k's 1x1 products, or null for float products.
-const reference::Tensor* SlackOf(const KernelSet& k, const reference::Tensor& bf16,
-                                 const reference::Tensor& int8) {
-  return k.bf16 ? &bf16 : k.int8 ? &int8 : nullptr;
-}
+// The slacks of both roundings (a set may round some products to bfloat16
+// and others to bytes), and that of set k's 1x1 products, or null for
+// float products.
+struct Slacks {
+  reference::Tensor bf16, int8, either;
+  Slacks(const reference::Tensor& in, const std::vector<float>& w, int cout)
+      : bf16(Bf16Slack(in, w, cout)), int8(Int8Slack(in, w, cout)), either(int8) {
+    for (size_t i = 0; i < either.v.size(); ++i) either.v[i] = std::max(bf16.v[i], int8.v[i]);
+  }
+  const reference::Tensor* Of(const KernelSet& k) const {
+    return k.bf16 && k.int8 ? &either : k.bf16 ? &bf16 : k.int8 ? &int8 : nullptr;
+  }
+};
 
 int Pad(int in, int out, int k, int s) { return reference::PadBefore(in, out, k, s, true); }
 
@@ -163,8 +171,7 @@ TEST_P(ConvKernel, MatchesReference) {
   const std::vector<uint32_t> pairs =
       c.k == 1 ? PackBf16Pairs(packedW.data(), c.cin, ocs) : std::vector<uint32_t>();
   const Int8Weights quads = c.k == 1 ? PackInt8Quads(packedW.data(), c.cin, ocs) : Int8Weights();
-  const reference::Tensor bf16Slack = c.k == 1 ? Bf16Slack(in, w, c.cout) : reference::Tensor();
-  const reference::Tensor int8Slack = c.k == 1 ? Int8Slack(in, w, c.cout) : reference::Tensor();
+  const Slacks slacks(in, w, c.k == 1 ? c.cout : 0);
   for (const KernelSet* k : AllSets()) {
     SCOPED_TRACE(k->name);
     std::vector<float> out(size_t(want.h) * want.w * ocs, -7.0f);
@@ -188,7 +195,7 @@ TEST_P(ConvKernel, MatchesReference) {
       p.quadOffsets = quads.offsets.data();
     }
     k->conv(vi, vo, p, c.residual ? &vr : nullptr);
-    ExpectMatches(out, ocs, want, c.k == 1 ? SlackOf(*k, bf16Slack, int8Slack) : nullptr);
+    ExpectMatches(out, ocs, want, c.k == 1 ? slacks.Of(*k) : nullptr);
   }
 }
 
@@ -307,8 +314,7 @@ TEST_P(DepthwiseConvKernel, MatchesDepthwiseThenConv) {
   std::vector<float> zero(size_t(c.w) * cs, 0.0f);
   const std::vector<uint32_t> pairs = PackBf16Pairs(pw.data(), c.c, ocs);
   const Int8Weights quads = PackInt8Quads(pw.data(), c.c, ocs);
-  const reference::Tensor bf16Slack = Bf16Slack(mid, w, c.cout);
-  const reference::Tensor int8Slack = Int8Slack(mid, w, c.cout);
+  const Slacks slacks(mid, w, c.cout);
   for (const KernelSet* k : AllSets()) {
     SCOPED_TRACE(k->name);
     std::vector<float> out(size_t(want.h) * want.w * ocs, -7.0f);
@@ -334,7 +340,7 @@ TEST_P(DepthwiseConvKernel, MatchesDepthwiseThenConv) {
     k->depthwiseConv(TensorView{inP.data(), c.h, c.w, c.c, cs},
                      TensorView{out.data(), want.h, want.w, c.cout, ocs}, dp, p,
                      c.residual ? &vr : nullptr, zero.data());
-    ExpectMatches(out, ocs, want, SlackOf(*k, bf16Slack, int8Slack));
+    ExpectMatches(out, ocs, want, slacks.Of(*k));
   }
 }
 
