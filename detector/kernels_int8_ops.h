@@ -29,6 +29,12 @@ struct QuadYmm {
     const __m256i idx = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(k), idx);
   }
+  // Channels [c, c + 8) of a pixel, zero from cin on (a masked load only
+  // where the pixel ends inside: it is slower).
+  static __m256 Load8(const float* in, int c, int cin) {
+    if (c + 8 <= cin) return _mm256_loadu_ps(in + c);
+    return _mm256_maskload_ps(in + c, MaskLanes(cin - c));
+  }
   // n pixels' first cin channels (`ics` floats apart) as unsigned bytes,
   // `qcs` words a pixel: each pixel's largest |value| maps to 127, every value
   // v to round(v x 127 / max) + 128 (zero past cin: 128); scales[p] = max / 127.
@@ -38,8 +44,7 @@ struct QuadYmm {
     const int bytes = 4 * qcs;
     for (int p = 0; p < n; ++p, in += ics, out += qcs) {
       __m256 m = _mm256_setzero_ps();
-      for (int c = 0; c < cin; c += 8)
-        m = _mm256_max_ps(m, _mm256_and_ps(absMask, _mm256_maskload_ps(in + c, MaskLanes(cin - c))));
+      for (int c = 0; c < cin; c += 8) m = _mm256_max_ps(m, _mm256_and_ps(absMask, Load8(in, c, cin)));
       __m128 h = _mm_max_ps(_mm256_castps256_ps128(m), _mm256_extractf128_ps(m, 1));
       h = _mm_max_ps(h, _mm_movehl_ps(h, h));
       h = _mm_max_ss(h, _mm_shuffle_ps(h, h, 1));
@@ -51,8 +56,7 @@ struct QuadYmm {
       for (int c = 0; c < bytes; c += 32) {
         __m256i q[4];
         for (int k = 0; k < 4; ++k)
-          q[k] = _mm256_cvtps_epi32(
-              _mm256_mul_ps(_mm256_maskload_ps(in + c + 8 * k, MaskLanes(cin - c - 8 * k)), inv));
+          q[k] = _mm256_cvtps_epi32(_mm256_mul_ps(Load8(in, c + 8 * k, cin), inv));
         // Packing works within 128-bit lanes: 4-byte groups come out as
         // q0 q1 q2 q3 (low halves), q0 q1 q2 q3 (high halves).
         const __m256i b = _mm256_packs_epi16(_mm256_packs_epi32(q[0], q[1]),

@@ -23,7 +23,8 @@ namespace ov::detector {
 namespace {
 
 struct VnniQuadOps : Avx2QuadBase {
-  static constexpr int kQuadPixels = 6, kQuadGroups = 2;   // 12 sums
+  // (6 x 2 spills accumulators: the instruction overwrites its sum)
+  static constexpr int kQuadPixels = 4, kQuadGroups = 2;
   static I DotQuads(I acc, I x, I w) { return _mm256_dpbusd_avx_epi32(acc, x, w); }
 };
 
