@@ -109,8 +109,10 @@ struct KernelSet {
   // The 1x1 products round their operands to bfloat16 (when given weight
   // pairs): results agree with float arithmetic to about 1 part in 200.
   bool bf16 = false;
-  // The 1x1 products round their operands to 8-bit integers (int8.h, when
-  // given weight quads): results agree with float to about 1 part in 100.
+  // The wide 1x1 products round their operands to 8-bit integers (int8.h,
+  // when given weight quads): each input to within 1/254 of its pixel's
+  // largest, each weight to within 1/126 of its channel's largest
+  // (kernels_reference.h on what that does to the networks' outputs).
   bool int8 = false;
 };
 

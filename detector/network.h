@@ -141,7 +141,6 @@ class Network {
   template <class Takes>
   void FoldAdds(Takes takes);
   void FuseDepthwise();
-  void KeepHeadsInFloat();
 
   // Planning (network_plan.cpp), in the order MakePlan runs it.
   bool SizeTensors(int h, int w, Plan* plan) const;

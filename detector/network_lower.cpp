@@ -59,17 +59,7 @@ bool Network::Build(const TfModel& m, std::string* error) {
     return false;
   }
   Fuse();
-  KeepHeadsInFloat();
   return true;
-}
-
-// The output heads' products stay in float: a box offset in pixels is the
-// small difference of large products, where rounding the operands to bytes
-// moves it by pixels (the regressors of the short-range model, measured).
-void Network::KeepHeadsInFloat() {
-  for (Layer& l : layers_)
-    for (const Head& h : heads_)
-      if (Root(l.out) == Root(h.cls) || Root(l.out) == Root(h.reg)) l.wQuads = Int8Weights{};
 }
 
 namespace {
