@@ -1,7 +1,9 @@
-// detector/kernels_int8_ops: the operations of the 8-bit integer kernel sets
-// (kernels_int8.cpp): the AVX2 ones, plus bytes to 32-bit sums four
-// products at a time. Include only inside a target region that has AVX2 and
-// FMA, after kernels_avx2_ops.h.
+// detector/kernels_int8_ops: the byte operations of the 8-bit integer
+// kernel sets (kernels_int8.cpp, kernels_int8_vnni.cpp,
+// kernels_int8_avx512.cpp): inputs rounded to bytes, byte sums back to
+// floats, and the AVX2 set's four byte products into a 32-bit sum. Include
+// only inside a target region that has AVX2 and FMA, after
+// kernels_avx2_ops.h.
 #pragma once
 
 #include <algorithm>
@@ -91,7 +93,6 @@ struct Avx2QuadOps : Avx2QuadBase {
     return _mm256_add_epi32(acc, _mm256_madd_epi16(pairs, _mm256_set1_epi16(1)));
   }
 };
-
 
 }  // namespace
 }  // namespace ov::detector
