@@ -47,6 +47,11 @@ struct ConvParams {
   // 1x1 only, optional: the weights as bfloat16 pairs (PackBf16Pairs), for
   // the sets that multiply in bfloat16.
   const uint32_t* weightPairs = nullptr;
+  // 1x1 only, optional: the weights as 8-bit integers (PackInt8Quads), for
+  // the sets that multiply in 8-bit integers.
+  const int32_t* weightQuads = nullptr;
+  const float* quadScales = nullptr;
+  const int32_t* quadOffsets = nullptr;
 };
 
 // A KxK depthwise convolution: weights [K][K][cPad], bias [cPad].
@@ -104,6 +109,11 @@ struct KernelSet {
   // The 1x1 products round their operands to bfloat16 (when given weight
   // pairs): results agree with float arithmetic to about 1 part in 200.
   bool bf16 = false;
+  // The wide 1x1 products round their operands to 8-bit integers (int8.h,
+  // when given weight quads): each input to within 1/254 of its pixel's
+  // largest, each weight to within 1/126 of its channel's largest
+  // (kernels_reference.h on what that does to the networks' outputs).
+  bool int8 = false;
 };
 
 const KernelSet& PortableKernels();

@@ -11,6 +11,8 @@ namespace {
 
 struct Avx2Ops {
   static constexpr bool kPairs = false;
+  static constexpr bool kQuads = false;   // 8-bit integer products
+  static constexpr bool kWideQuads = false;
   static constexpr bool kWidePairs = false;   // 16-lane pair products
   static constexpr int kRegisters = 16;
   static constexpr bool kWide = false;   // no 16-lane ops

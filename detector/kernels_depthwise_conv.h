@@ -30,8 +30,11 @@ struct DepthwiseConvKernels {
     if (in.cs > kMaxFusedChannels) return;   // the network never fuses such layers
     // Sets with bfloat16 products have the depthwise results stored as
     // bfloat16 halves, ready for the product: no conversion pass.
+    // (Sets with byte products too take those where they pay: from floats.)
+    bool quads = false;
+    if constexpr (O::kQuads) quads = QuadGemm<O>::Takes(cp, std::min(in.c, cp.cinW));
     if constexpr (O::kPairs)
-      if (cp.weightPairs) {
+      if (cp.weightPairs && !quads) {
         FusedSpans<uint16_t>(in, out, dp, cp, residual, zeroRow);
         return;
       }

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "detector/kernels_common.h"
+#include "detector/kernels_int8_gemm.h"
 
 namespace ov::detector {
 namespace {
@@ -212,6 +213,12 @@ struct GemmKernels {
   // (measured); the fused layers store bfloat16 in the first place.
   static void GemmAny(const float* in, int ics, int cin, const ConvParams& cp, float* out,
                       int ocs, const float* res, int rcs, int n) {
+    if constexpr (O::kQuads) {
+      if (QuadGemm<O>::Takes(cp, cin)) {
+        QuadGemm<O>::Run(in, ics, cin, cp, out, ocs, res, rcs, n);
+        return;
+      }
+    }
     if constexpr (O::kPairs) {
       constexpr int kPairBuffer = 3072;   // 12 KB
       const int pairs = (cin + 1) / 2;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "detector/int8.h"
 #include "detector/kernels.h"
 #include "detector/tflite_reader.h"
 
@@ -98,6 +99,7 @@ class Network {
     int cinW = 0, cout = 0;
     std::vector<float> w, b;
     std::vector<uint32_t> wPairs;   // 1x1 weights as bfloat16 pairs (bf16.h)
+    Int8Weights wQuads;             // and as bytes (int8.h)
     bool alignCorners = false, halfPixel = false;
     int factor = 2;
     int dwK = 0, dwStride = 1;

@@ -197,7 +197,10 @@ const char* Network::Lowering::Convolution(const TfOp& op, const Tensor& src, La
     for (int t = 0; t < kk; ++t)
       for (int i = 0; i < cin; ++i)
         L->w[(size_t(t) * cin + i) * cp + o] = w[(size_t(o) * kk + t) * cin + i];
-  if (kk == 1) L->wPairs = PackBf16Pairs(L->w.data(), cin, cp);
+  if (kk == 1) {
+    L->wPairs = PackBf16Pairs(L->w.data(), cin, cp);
+    L->wQuads = PackInt8Quads(L->w.data(), cin, cp);
+  }
   return nullptr;
 }
 

@@ -184,6 +184,11 @@ ConvParams Network::Layer::ConvParamsFor(int coutPad, int padTop, int padLeft) c
   p.coutPad = coutPad;
   p.relu = relu;
   if (!wPairs.empty()) p.weightPairs = wPairs.data();
+  if (!wQuads.quads.empty()) {
+    p.weightQuads = wQuads.quads.data();
+    p.quadScales = wQuads.scales.data();
+    p.quadOffsets = wQuads.offsets.data();
+  }
   return p;
 }
 

@@ -10,6 +10,8 @@
 //   ov_detector_crop_sweep [SIDE CONTEXT | off | every | below PX CONTEXT | certain SCORE CROPS BUDGET]...
 //   ov_detector_crop_sweep certainty
 //
+// OV_SWEEP_KERNELS=NAME: that kernel set (by its name, e.g. avx2int8)
+// instead of the best one, where the CPU runs it.
 // Without arguments: every face judged and cropped (the previous default),
 // the built-in setting, smaller and tighter crops, and no crop pass.
 // `certainty` prints the crop's verdicts per whole-frame score instead.
@@ -25,6 +27,7 @@
 #include "detector/decode.h"
 #include "detector/detector.h"
 #include "detector/frame.h"
+#include "detector/kernels_reference.h"
 #include "detector/refine.h"
 #include "detector/workspace.h"
 #include "crowd.h"
@@ -35,6 +38,20 @@ namespace {
 using namespace ov::detector;
 using ov::detector::testing::MarkedFace;
 using ov::detector::testing::Photo;
+
+const KernelSet& SweepKernels() {
+  static const KernelSet* chosen = [] {
+    const char* wanted = std::getenv("OV_SWEEP_KERNELS");
+    std::vector<const KernelSet*> sets = RunnableKernelSets();
+    sets.push_back(Avx2Int8Kernels());
+    sets.push_back(VnniInt8Kernels());
+    sets.push_back(Avx512Int8Kernels());
+    for (const KernelSet* k : sets)
+      if (k && wanted && std::string(wanted) == k->name) return k;
+    return &BestKernels();
+  }();
+  return *chosen;
+}
 
 struct Setting {
   std::string name;
@@ -59,7 +76,7 @@ std::vector<double> TimeAt320(const std::vector<Photo>& photos, const std::vecto
     for (size_t i = 0; i < settings.size(); ++i) {
       const auto start = std::chrono::steady_clock::now();
       for (const auto& f : frames)
-        DetectFaces(ws, f.data(), cw, ch, cw * 3, BestKernels(), settings[i].setup);
+        DetectFaces(ws, f.data(), cw, ch, cw * 3, SweepKernels(), settings[i].setup);
       const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
       if (round > 0) rounds[i].push_back(took.count() / double(std::max<size_t>(frames.size(), 1)));
     }
@@ -233,10 +250,10 @@ int Certainty(const std::vector<Photo>& photos, const long* budgets, int nBudget
             marks.push_back(m);
           }
           const std::vector<Face> candidates =
-              DetectFaces(ws, bgr.data(), cw, ch, cw * 3, BestKernels(), wholeOnly);
+              DetectFaces(ws, bgr.data(), cw, ch, cw * 3, SweepKernels(), wholeOnly);
           for (const Face& c : candidates) {
             std::vector<Face> one{c};
-            RefineFaces(ws, bgr.data(), cw, ch, cw * 3, BestKernels(), crop, &one);
+            RefineFaces(ws, bgr.data(), cw, ch, cw * 3, SweepKernels(), crop, &one);
             const bool kept = !one.empty();
             const MarkedFace* on = nullptr;
             for (const MarkedFace& m : marks)
@@ -275,7 +292,7 @@ int Certainty(const std::vector<Photo>& photos, const long* budgets, int nBudget
     const std::vector<unsigned char> frame = ov::detector::testing::CrowdFrame(w, h, 24);
     if (frame.empty()) continue;
     int counts[kBands] = {};
-    for (const Face& c : DetectFaces(ws, frame.data(), w, h, w * 3, BestKernels(), wholeOnly))
+    for (const Face& c : DetectFaces(ws, frame.data(), w, h, w * 3, SweepKernels(), wholeOnly))
       ++counts[std::min(kBands - 1, std::max(0, int((c.score - 0.3f) / 0.05f)))];
     std::printf("crowd of 24 at %d x %d, candidates per band:", w, h);
     for (int n : counts) std::printf(" %d", n);
@@ -302,6 +319,7 @@ int main(int argc, char** argv) {
   Workspace& ws = ThreadWorkspace();
   const std::vector<Setting> settings = Settings(argc, argv);
   const std::vector<double> ms = TimeAt320(photos, settings);
+  std::printf("kernels: %s\n", SweepKernels().name);
   std::printf("%-18s %6s %7s %6s %9s %9s %9s %9s %9s\n", "crop", "faces", "missed", "false",
               "eyes>.25", "eye mean", "eye p90", "eye max", "ms 320");
   for (size_t si = 0; si < settings.size(); ++si) {
@@ -322,7 +340,7 @@ int main(int argc, char** argv) {
           std::vector<MarkedFace> marks;
           for (const MarkedFace& m : p.faces)
             marks.push_back(ToFrame(m, w, mirrored, float(cw) / float(w), float(ch) / float(h)));
-          Score(DetectFaces(ws, bgr.data(), cw, ch, cw * 3, BestKernels(), s.setup), marks, &t);
+          Score(DetectFaces(ws, bgr.data(), cw, ch, cw * 3, SweepKernels(), s.setup), marks, &t);
         }
       }
     }

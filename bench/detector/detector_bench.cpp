@@ -157,13 +157,14 @@ void BM_NetworkProfile(benchmark::State& state) {
     state.SkipWithError("test photos or network missing");
     return;
   }
-  // OV_PROFILE_KERNELS=portable, avx2, avx512, avx512bf16 or
-  // avx512bf16-narrow: that set (by its name) instead of the best one, where
-  // the CPU runs it.
+  // OV_PROFILE_KERNELS=portable, avx2, avx512, avx512bf16,
+  // avx512bf16-narrow, avx2int8, avxvnni-int8 or avx512vnni-int8: that set
+  // (by its name) instead of the best one, where the CPU runs it.
   const char* wanted = std::getenv("OV_PROFILE_KERNELS");
   const KernelSet* chosen = &BestKernels();
   std::vector<const KernelSet*> sets = RunnableKernelSets();
-  if (Bf16NarrowKernels()) sets.push_back(Bf16NarrowKernels());
+  for (const KernelSet* s : {Bf16NarrowKernels(), Avx2Int8Kernels(), VnniInt8Kernels(), Avx512Int8Kernels()})
+    if (s) sets.push_back(s);
   for (const KernelSet* s : sets)
     if (wanted && std::string(wanted) == s->name) chosen = s;
   const KernelSet& k = *chosen;
@@ -346,6 +347,46 @@ void Ways(benchmark::internal::Benchmark* b) {
       ->MinTime(3.0);
 }
 BENCHMARK(BM_WidePairProducts)->Apply(Ways);
+
+// The whole-frame passes alone (no crop pass) with float 1x1 products
+// against 8-bit integer ones, at the five capture budgets and with 24 faces.
+Way WholeFrame(const KernelSet* k) {
+  Way w{k, DefaultSetup()};
+  w.setup.crop.net = nullptr;
+  return w;
+}
+void BM_Int8WholeFrame(benchmark::State& state) {
+  CompareWays(state, WholeFrame(Avx2Kernels()), WholeFrame(Avx2Int8Kernels()),
+              "whole frame: avx2 -> avx2int8");
+}
+void BM_VnniWholeFrame(benchmark::State& state) {
+  CompareWays(state, WholeFrame(Avx2Kernels()), WholeFrame(VnniInt8Kernels()),
+              "whole frame: avx2 -> avxvnni-int8");
+}
+void BM_VnniWholeFrameBest(benchmark::State& state) {
+  CompareWays(state, WholeFrame(&BestKernels()), WholeFrame(VnniInt8Kernels()),
+              "whole frame: best -> avxvnni-int8");
+}
+// The bfloat16 set with its widest products in bytes (AVX-512 VNNI).
+void BM_Avx512Int8WholeFrame(benchmark::State& state) {
+  CompareWays(state, WholeFrame(Bf16Kernels()), WholeFrame(Avx512Int8Kernels()),
+              "whole frame: avx512bf16 -> avx512vnni-int8");
+}
+void Budgets(benchmark::internal::Benchmark* b) {
+  b->Args({320, 240, 0})
+      ->Args({640, 360, 0})
+      ->Args({960, 540, 0})
+      ->Args({1280, 720, 0})
+      ->Args({1920, 1080, 0})
+      ->Args({320, 240, 1})
+      ->Args({640, 360, 1})
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(2.0);
+}
+BENCHMARK(BM_Int8WholeFrame)->Apply(Budgets);
+BENCHMARK(BM_VnniWholeFrame)->Apply(Budgets);
+BENCHMARK(BM_VnniWholeFrameBest)->Apply(Budgets);
+BENCHMARK(BM_Avx512Int8WholeFrame)->Apply(Budgets);
 BENCHMARK(BM_CropSamplePatch)->Apply(Ways);
 BENCHMARK(BM_DetectorBefore)->Apply(Ways);
 BENCHMARK(BM_CropsOnCertainFaces)->Apply(Ways);

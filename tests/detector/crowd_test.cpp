@@ -1,6 +1,6 @@
 // A crowd of 24 real faces (the most the crop pass refines) and the marked
 // photos through the whole detector: kernel sets that differ only in their
-// vector widths, and the crop pass sampling from the frame's bytes or from a
+// vector widths or instructions, and the crop pass sampling from the frame's bytes or from a
 // float copy, find the same faces to the bit; so does a workspace that
 // other frames of other sizes went through first (the detection workers take
 // turns on a few shared ones). Faces the whole frame rates as certain keep
@@ -35,6 +35,7 @@ struct SetPair {
 const SetPair kPairs[] = {
     {"AVX2 / AVX-512", &Avx2Kernels, &Avx512Kernels},
     {"bfloat16 8-lane / 16-lane pair products", &Bf16NarrowKernels, &Bf16Kernels},
+    {"8-bit integers by vpmaddubsw / by vpdpbusd", &Avx2Int8Kernels, &VnniInt8Kernels},
 };
 
 void ExpectSameFaces(const std::vector<Face>& a, const std::vector<Face>& b) {

@@ -8,7 +8,9 @@
 #include <random>
 
 #include "detector/bf16.h"
+#include "detector/int8.h"
 #include "detector/kernels.h"
+#include "detector/kernels_reference.h"
 #include "reference.h"
 
 namespace ov::detector {
@@ -42,20 +44,19 @@ std::vector<float> Pack(const reference::Tensor& t, int cs, float fill = 0.0f) {
   return p;
 }
 
-// Every value within 1e-4 of the reference, plus, where `magnitude` is
-// given, 2^-7 of it: the sum of |input| x |weight| of a product whose
-// operands a set rounds to bfloat16 (each product is then within 2^-8 of
-// its float value; a mixed-up pair would be off by the products themselves).
+// Every value within 1e-4 of the reference, plus, where `slack` is given,
+// that much more (the rounding of a product's operands, see Bf16Slack and
+// Int8Slack).
 void ExpectMatches(const std::vector<float>& got, int cs, const reference::Tensor& want,
-                   const reference::Tensor* magnitude = nullptr) {
+                   const reference::Tensor* slack = nullptr) {
   int bad = 0;   // counted so that a NaN fails too
   for (int y = 0; y < want.h; ++y)
     for (int x = 0; x < want.w; ++x)
       for (int c = 0; c < cs; ++c) {
         float g = got[(size_t(y) * want.w + x) * cs + c];
         float r = c < want.c ? want.at(y, x, c) : 0.0f;
-        float slack = magnitude && c < want.c ? magnitude->at(y, x, c) / 128.0f : 0.0f;
-        if (!(std::fabs(g - r) - slack <= 1e-4f) && bad++ == 0)
+        float extra = slack && c < want.c ? slack->at(y, x, c) : 0.0f;
+        if (!(std::fabs(g - r) - extra <= 1e-4f) && bad++ == 0)
           ADD_FAILURE() << "at " << y << "," << x << " channel " << c << ": " << g << " vs " << r;
       }
   EXPECT_EQ(bad, 0);
@@ -70,10 +71,65 @@ std::vector<float> Abs(std::vector<float> v) {
   return v;
 }
 
-// Sum of |input| x |weight| of each output of a 1x1 product.
-reference::Tensor Magnitude(const reference::Tensor& in, const std::vector<float>& w, int cout) {
-  return reference::Conv(Abs(in), Abs(w), std::vector<float>(size_t(cout), 0.0f), cout, 1, 1, true);
+// Sets with bfloat16 products: 2^-7 of the sum of |input| x |weight| of
+// each output of a 1x1 product (each product is then within 2^-8 of its
+// float value; a mixed-up pair would be off by the products themselves).
+reference::Tensor Bf16Slack(const reference::Tensor& in, const std::vector<float>& w, int cout) {
+  reference::Tensor t =
+      reference::Conv(Abs(in), Abs(w), std::vector<float>(size_t(cout), 0.0f), cout, 1, 1, true);
+  for (float& v : t.v) v /= 128.0f;
+  return t;
 }
+
+// Sets with 8-bit integer products: each input is within X / 254 of its
+// byte (X: the pixel's largest |input|), each weight within W / 126 (W: the
+// output channel's largest |weight|, int8.h), so each product within
+// |w| X / 254 + |x| W / 126 + X W / (254 x 126); 1 % more for the float
+// sums. A mixed-up channel or a wrong scale is off by whole products.
+reference::Tensor Int8Slack(const reference::Tensor& in, const std::vector<float>& w, int cout) {
+  reference::Tensor t;
+  t.h = in.h;
+  t.w = in.w;
+  t.c = cout;
+  t.v.assign(size_t(in.h) * in.w * cout, 0.0f);
+  const double wq = 2.0 * kInt8WeightMax;
+  for (int y = 0; y < in.h; ++y)
+    for (int x = 0; x < in.w; ++x) {
+      double xMax = 0;
+      for (int i = 0; i < in.c; ++i) xMax = std::max(xMax, double(std::fabs(in.at(y, x, i))));
+      for (int o = 0; o < cout; ++o) {
+        double wMax = 0, sum = 0;
+        for (int i = 0; i < in.c; ++i) wMax = std::max(wMax, double(std::fabs(w[size_t(o) * in.c + i])));
+        for (int i = 0; i < in.c; ++i)
+          sum += std::fabs(w[size_t(o) * in.c + i]) * xMax / 254.0 +
+                 std::fabs(in.at(y, x, i)) * wMax / wq + xMax * wMax / (254.0 * wq);
+        t.v[(size_t(y) * in.w + x) * cout + o] = float(1.01 * sum);
+      }
+    }
+  return t;
+}
+
+// Every set this CPU runs, and the 8-bit integer sets (kept for comparison).
+std::vector<const KernelSet*> AllSets() {
+  std::vector<const KernelSet*> sets = RunnableKernelSets();
+  for (const KernelSet* k : {Avx2Int8Kernels(), VnniInt8Kernels(), Avx512Int8Kernels()})
+    if (k) sets.push_back(k);
+  return sets;
+}
+
+// The slacks of both roundings (a set may round some products to bfloat16
+// and others to bytes), and that of set k's 1x1 products, or null for
+// float products.
+struct Slacks {
+  reference::Tensor bf16, int8, either;
+  Slacks(const reference::Tensor& in, const std::vector<float>& w, int cout)
+      : bf16(Bf16Slack(in, w, cout)), int8(Int8Slack(in, w, cout)), either(int8) {
+    for (size_t i = 0; i < either.v.size(); ++i) either.v[i] = std::max(bf16.v[i], int8.v[i]);
+  }
+  const reference::Tensor* Of(const KernelSet& k) const {
+    return k.bf16 && k.int8 ? &either : k.bf16 ? &bf16 : k.int8 ? &int8 : nullptr;
+  }
+};
 
 int Pad(int in, int out, int k, int s) { return reference::PadBefore(in, out, k, s, true); }
 
@@ -114,8 +170,9 @@ TEST_P(ConvKernel, MatchesReference) {
   auto resP = c.residual ? Pack(res, rcs) : std::vector<float>();
   const std::vector<uint32_t> pairs =
       c.k == 1 ? PackBf16Pairs(packedW.data(), c.cin, ocs) : std::vector<uint32_t>();
-  const reference::Tensor magnitude = c.k == 1 ? Magnitude(in, w, c.cout) : reference::Tensor();
-  for (const KernelSet* k : RunnableKernelSets()) {
+  const Int8Weights quads = c.k == 1 ? PackInt8Quads(packedW.data(), c.cin, ocs) : Int8Weights();
+  const Slacks slacks(in, w, c.k == 1 ? c.cout : 0);
+  for (const KernelSet* k : AllSets()) {
     SCOPED_TRACE(k->name);
     std::vector<float> out(size_t(want.h) * want.w * ocs, -7.0f);
     TensorView vi{inP.data(), c.h, c.w, c.cin, ics};
@@ -132,8 +189,13 @@ TEST_P(ConvKernel, MatchesReference) {
     p.coutPad = ocs;
     p.relu = c.relu;
     if (!pairs.empty()) p.weightPairs = pairs.data();
+    if (c.k == 1) {
+      p.weightQuads = quads.quads.data();
+      p.quadScales = quads.scales.data();
+      p.quadOffsets = quads.offsets.data();
+    }
     k->conv(vi, vo, p, c.residual ? &vr : nullptr);
-    ExpectMatches(out, ocs, want, k->bf16 && c.k == 1 ? &magnitude : nullptr);
+    ExpectMatches(out, ocs, want, c.k == 1 ? slacks.Of(*k) : nullptr);
   }
 }
 
@@ -158,6 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // one output group (8, or 16 for 16-lane sets): twelve-pixel tiles
                       ConvCase{13, 11, 24, 8, 1, 1, true, true},
                       ConvCase{7, 9, 40, 13, 1, 1, true, false},
+                      // wide enough for byte products: inputs not a multiple
+                      // of 4 (the last word half empty), residual ending
+                      // inside a group of 16
+                      ConvCase{7, 9, 45, 60, 1, 1, true, true, 21},
                       ConvCase{9, 14, 3, 64, 3, 1, true, false, 21}));
 
 struct DwCase {
@@ -181,7 +247,7 @@ TEST_P(DepthwiseKernel, MatchesReference) {
   for (int ch = 0; ch < c.c; ++ch) pb[size_t(ch)] = b[size_t(ch)];
   auto inP = Pack(in, cs);
   std::vector<float> zero(size_t(c.w) * cs, 0.0f);
-  for (const KernelSet* k : RunnableKernelSets()) {
+  for (const KernelSet* k : AllSets()) {
     SCOPED_TRACE(k->name);
     std::vector<float> out(size_t(want.h) * want.w * cs, -7.0f);
     DepthwiseParams p;
@@ -247,8 +313,9 @@ TEST_P(DepthwiseConvKernel, MatchesDepthwiseThenConv) {
   auto resP = c.residual ? Pack(res, rcs) : std::vector<float>();
   std::vector<float> zero(size_t(c.w) * cs, 0.0f);
   const std::vector<uint32_t> pairs = PackBf16Pairs(pw.data(), c.c, ocs);
-  const reference::Tensor magnitude = Magnitude(mid, w, c.cout);
-  for (const KernelSet* k : RunnableKernelSets()) {
+  const Int8Weights quads = PackInt8Quads(pw.data(), c.c, ocs);
+  const Slacks slacks(mid, w, c.cout);
+  for (const KernelSet* k : AllSets()) {
     SCOPED_TRACE(k->name);
     std::vector<float> out(size_t(want.h) * want.w * ocs, -7.0f);
     DepthwiseParams dp;
@@ -266,11 +333,14 @@ TEST_P(DepthwiseConvKernel, MatchesDepthwiseThenConv) {
     p.coutPad = ocs;
     p.relu = c.relu;
     p.weightPairs = pairs.data();
+    p.weightQuads = quads.quads.data();
+    p.quadScales = quads.scales.data();
+    p.quadOffsets = quads.offsets.data();
     TensorView vr{resP.data(), want.h, want.w, c.cout - 5, rcs};
     k->depthwiseConv(TensorView{inP.data(), c.h, c.w, c.c, cs},
                      TensorView{out.data(), want.h, want.w, c.cout, ocs}, dp, p,
                      c.residual ? &vr : nullptr, zero.data());
-    ExpectMatches(out, ocs, want, k->bf16 ? &magnitude : nullptr);
+    ExpectMatches(out, ocs, want, slacks.Of(*k));
   }
 }
 
@@ -282,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DwConvCase{4, 13, 13, 3, 1, 40, true, false, true},   // odd: half a pair
                       DwConvCase{6, 9, 20, 5, 2, 16, false, true, true},
                       DwConvCase{1, 1, 8, 3, 1, 8, false, false, true},
-                      DwConvCase{3, 4, 384, 3, 1, 96, true, false, true}));   // 6-pixel spans
+                      DwConvCase{3, 4, 384, 3, 1, 96, true, false, true},    // 6-pixel spans
+                      DwConvCase{5, 11, 36, 3, 1, 72, true, true, true}));   // 36: 8-float tail
 
 TEST(MaxPoolKernel, MatchesReferenceOddAndEven) {
   for (int size : {8, 9}) {
@@ -290,7 +361,7 @@ TEST(MaxPoolKernel, MatchesReferenceOddAndEven) {
     auto want = reference::MaxPool(in, 2, 2, true);
     const int cs = 24;
     auto inP = Pack(in, cs);
-    for (const KernelSet* k : RunnableKernelSets()) {
+    for (const KernelSet* k : AllSets()) {
       std::vector<float> out(size_t(want.h) * want.w * cs, -7.0f);
       k->maxPool(TensorView{inP.data(), in.h, in.w, in.c, cs},
                  TensorView{out.data(), want.h, want.w, in.c, cs}, 2, 2,
@@ -305,7 +376,7 @@ TEST(AddKernel, MatchesReferenceWithChannelPaddingAndRelu) {
   auto b = RandomTensor(5, 7, 20, 10);
   auto want = reference::Relu(reference::Add(a, reference::PadChannels(b, 8)));
   auto aP = Pack(a, 32), bP = Pack(b, 24);
-  for (const KernelSet* k : RunnableKernelSets()) {
+  for (const KernelSet* k : AllSets()) {
     std::vector<float> out(size_t(5) * 7 * 32, -7.0f);
     k->add(TensorView{aP.data(), 5, 7, 28, 32}, TensorView{bP.data(), 5, 7, 20, 24},
            TensorView{out.data(), 5, 7, 28, 32}, true);
@@ -336,7 +407,7 @@ TEST(ResizeRowKernel, MatchesReferenceUpsamplingPlusAddend) {
     SCOPED_TRACE(withAddend ? "with addend" : "upsampling alone");
     const auto sum = reference::Add(reference::PadChannels(up, cadd - cin), addend);
     const auto want = withAddend ? reference::Relu(sum) : up;
-    for (const KernelSet* k : RunnableKernelSets()) {
+    for (const KernelSet* k : AllSets()) {
       SCOPED_TRACE(k->name);
       std::vector<float> out(size_t(2 * h) * 2 * w * ocs, -7.0f);
       for (int y = 0; y < 2 * h; ++y) {

@@ -102,6 +102,19 @@ TEST_P(NetworkVsReference, FusedNetworkMatchesPlainOperators) {
     ExpectClose(scores, refScores, k->bf16 ? 0.1f : 2e-3f, "scores");
     ExpectClose(boxes, refBoxes, k->bf16 ? 1.0f : 2e-3f, "boxes");
   }
+  // The 8-bit integer sets on the model the detector runs: raw offsets move
+  // by up to 1.13 px (measured; twice the bfloat16 set's), logits by up to
+  // 0.11 (bytes and bfloat16 together). The short-range model's offsets move by up to 12 px (its
+  // 96-channel blocks), one reason the integer sets are not shipped.
+  if (std::string(c.file) != "face_detection_full_range.tflite") return;
+  for (const KernelSet* k : {Avx2Int8Kernels(), VnniInt8Kernels(), Avx512Int8Kernels()}) {
+    if (!k) continue;
+    SCOPED_TRACE(k->name);
+    std::vector<float> scores, boxes;
+    RunRaw(ThreadWorkspace(), net, pic.data(), c.w, c.h, c.w * 3, *k, &scores, &boxes);
+    ExpectClose(scores, refScores, 0.15f, "scores");
+    ExpectClose(boxes, refBoxes, 1.5f, "boxes");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, NetworkVsReference,
@@ -236,6 +249,13 @@ TEST(NetworkKernelSets, Avx512GivesTheAvx2SetsBits) {
 TEST(NetworkKernelSets, WidePairProductsGiveTheNarrowOnesBits) {
   if (!Bf16Kernels()) GTEST_SKIP() << "this CPU lacks AVX-512 BF16";
   ExpectSetsGiveSameBits(Bf16NarrowKernels(), Bf16Kernels());
+}
+
+// The 8-bit integer sets sum bytes exactly in 32 bits, by two instructions
+// or by one: the same bits.
+TEST(NetworkKernelSets, VnniGivesTheAvx2Int8SetsBits) {
+  if (!Avx2Int8Kernels() || !VnniInt8Kernels()) GTEST_SKIP() << "this CPU lacks AVX-VNNI";
+  ExpectSetsGiveSameBits(Avx2Int8Kernels(), VnniInt8Kernels());
 }
 
 }  // namespace
