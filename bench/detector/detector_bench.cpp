@@ -275,6 +275,8 @@ void CompareWays(benchmark::State& state, const Way& old, const Way& now, const 
   state.counters["new/old"] = ms[1][ms[1].size() / 2] / ms[0][ms[0].size() / 2];
   state.counters["faces"] =
       double(DetectFaces(ws, frames[0].data(), w, h, w * 3, *now.kernels, now.setup).size());
+  state.counters["old_faces"] =
+      double(DetectFaces(ws, frames[0].data(), w, h, w * 3, *old.kernels, old.setup).size());
   state.SetLabel(label);
 }
 // The bfloat16 set's pair products in 16-lane vectors against 8-lane ones.
@@ -289,10 +291,11 @@ void BM_CropSamplePatch(benchmark::State& state) {
   bytes.setup.crop.samplePatch = false;
   CompareWays(state, bytes, patch, "crops sampled from bytes -> from a float copy");
 }
-// Today's default against the previous one: both changes together.
+// Today's default against the previous one: 8-lane pair products, crops
+// sampled from bytes and judging every face, all together.
 void BM_DetectorBefore(benchmark::State& state) {
   const KernelSet* before = &BestKernels() == Bf16Kernels() ? Bf16NarrowKernels() : &BestKernels();
-  Way old{before, DefaultSetup()};
+  Way old{before, EveryFaceSetup()};
   old.setup.crop.samplePatch = false;
   CompareWays(state, old, Way{&BestKernels(), DefaultSetup()}, "previous default -> default");
 }
@@ -388,7 +391,7 @@ BENCHMARK(BM_VnniWholeFrame)->Apply(Budgets);
 BENCHMARK(BM_VnniWholeFrameBest)->Apply(Budgets);
 BENCHMARK(BM_Avx512Int8WholeFrame)->Apply(Budgets);
 BENCHMARK(BM_CropSamplePatch)->Apply(Ways);
-BENCHMARK(BM_DetectorBefore)->Apply(Ways);
+BENCHMARK(BM_DetectorBefore)->Apply(Budgets);
 BENCHMARK(BM_CropsOnCertainFaces)->Apply(Ways);
 
 // 96 x 96: the crop pass's network; 80 x 60: the 4x pass of a 320 x 240 frame.
