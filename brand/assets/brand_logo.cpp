@@ -1,5 +1,6 @@
 #include "brand/assets/brand_logo.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "brand/assets/logo_file.h"
@@ -8,6 +9,7 @@ namespace brand {
 
 BrandLogo::~BrandLogo() {
   if (pending_) pending_->Cancel();
+  if (upload_) upload_->Abandon();
 }
 
 void BrandLogo::RefreshLogo(const std::string& logoValue, double nowSeconds) {
@@ -15,7 +17,9 @@ void BrandLogo::RefreshLogo(const std::string& logoValue, double nowSeconds) {
   const bool valueChanged = value != lastValue_;
   // A look-up for an older value is dropped, finished or not.
   if (!valueChanged) TakeFinishedLookUp();
-  if (!valueChanged && (pending_ || (held_ && nowSeconds < nextCheck_))) return;
+  if (valueChanged) upload_.reset();
+  ContinueUpload();
+  if (!valueChanged && (pending_ || ((held_ || upload_) && nowSeconds < nextCheck_))) return;
 
   if (pending_) pending_->Cancel();
   pending_.reset();
@@ -28,6 +32,7 @@ void BrandLogo::RefreshLogo(const std::string& logoValue, double nowSeconds) {
   if (!waitForLookUps_) return;
   pending_->WaitDone();
   TakeFinishedLookUp();
+  ContinueUpload();
 }
 
 void BrandLogo::TakeFinishedLookUp() {
@@ -35,10 +40,29 @@ void BrandLogo::TakeFinishedLookUp() {
   const std::shared_ptr<LogoRequest> finished = std::move(pending_);
   const LogoLookup& found = finished->Result();
   if ((held_ && !found.changed) || !found.image) return;
-  loadedPath_ = found.path;
-  loadedSignature_ = found.signature;
+  // A newer version supersedes the one being uploaded.
+  upload_.reset();
+  if (LogoEntry* shared = FindSharedLogo(found.path, found.signature)) {
+    Show(shared, found.path, found.signature);
+    return;
+  }
+  upload_ = std::make_unique<LogoUpload>(found.image);
+  uploadPath_ = found.path;
+  uploadSignature_ = found.signature;
+}
+
+void BrandLogo::ContinueUpload() {
+  if (!upload_ || !upload_->Continue(waitForLookUps_ ? SIZE_MAX : kLogoUploadBytesPerFrame)) return;
+  LogoEntry* entry = AddUploadedLogo(uploadPath_, uploadSignature_, upload_->Image(), upload_->Take());
+  upload_.reset();
+  Show(entry, uploadPath_, uploadSignature_);
+}
+
+void BrandLogo::Show(LogoEntry* entry, const std::string& path, int64_t signature) {
+  loadedPath_ = path;
+  loadedSignature_ = signature;
   ReleaseLogo(held_);
-  held_ = AddLogo(found.path, found.signature, *found.image);
+  held_ = entry;
   loaded_ = held_->loaded;
   aspect_ = held_->aspect;
   textureHeight_ = held_->textureHeight;
@@ -47,6 +71,7 @@ void BrandLogo::TakeFinishedLookUp() {
 void BrandLogo::Release() {
   if (pending_) pending_->Cancel();
   pending_.reset();
+  upload_.reset();
   ReleaseLogo(held_);
   held_ = nullptr;
   loaded_ = false;
