@@ -24,7 +24,9 @@ class BrandLogo {
   BrandLogo() = default;
   BrandLogo(const BrandLogo&) = delete;
   BrandLogo& operator=(const BrandLogo&) = delete;
-  // GL objects are freed only by Release() on the GL thread; an instance
+  // GL objects (the held entry's share, an upload in progress and the
+  // previous texture kept for reuse) are freed only by Release() on the GL
+  // thread; an instance
   // destroyed without it leaves its reference in the shared list. The last
   // instance to go joins the logo worker, after the look-up it runs.
   ~BrandLogo();
@@ -71,6 +73,9 @@ class BrandLogo {
   std::string uploadPath_;
   int64_t uploadSignature_ = -1;
   LogoEntry* held_ = nullptr;
+  int heldWidth_ = 0, heldHeight_ = 0;  // of the held texture when this instance uploaded it
+  ovgl::Texture spare_;                 // the texture shown before, for a picture of its size
+  int spareWidth_ = 0, spareHeight_ = 0;
   bool loaded_ = false;
   float aspect_ = 1.0f;
   int32_t textureHeight_ = 1;

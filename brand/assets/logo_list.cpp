@@ -93,20 +93,23 @@ LogoEntry* AddUploadedLogo(const std::string& path, int64_t signature, const Log
   return held;
 }
 
-void ReleaseLogo(LogoEntry* entry) {
-  if (!entry) return;
+void ReleaseLogo(LogoEntry* entry) { ReleaseLogoKeepingTexture(entry); }
+
+ovgl::Texture ReleaseLogoKeepingTexture(LogoEntry* entry) {
+  if (!entry) return {};
   std::unique_ptr<LogoEntry> last;
   {
     LogoList& list = List();
     std::lock_guard<std::mutex> hold(list.lock);
-    if (--entry->references > 0) return;
+    if (--entry->references > 0) return {};
     auto it = std::find_if(list.entries.begin(), list.entries.end(),
                            [entry](const std::unique_ptr<LogoEntry>& e) { return e.get() == entry; });
-    if (it == list.entries.end()) return;
+    if (it == list.entries.end()) return {};
     last = std::move(*it);
     list.entries.erase(it);
   }
-  // Deleting the texture happens outside the lock, with its context current.
+  // Deleting the texture, if the caller does, happens outside the lock.
+  return std::move(last->texture);
 }
 
 size_t LogoListSize() {

@@ -43,6 +43,9 @@ LogoEntry* FindSharedLogo(const std::string& path, int64_t signature);
 // Drops one reference; the last one removes the entry and deletes its texture
 // (the entry's context must be current). Null does nothing.
 void ReleaseLogo(LogoEntry* entry);
+// The same, handing the caller the texture of the entry it removed (empty
+// when others still hold the entry).
+ovgl::Texture ReleaseLogoKeepingTexture(LogoEntry* entry);
 
 // Creates the logo texture from a decoded image in one call on the brand logo's unit
 // (fx::MainUnits::kBrandLogo): RGBA8, unpack alignment 1 (restored), mipmaps

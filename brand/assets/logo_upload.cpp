@@ -18,8 +18,8 @@ std::vector<LogoLevel> MissingLevels(const LogoImage& image) {
 
 }  // namespace
 
-LogoUpload::LogoUpload(std::shared_ptr<const LogoImage> image)
-    : image_(std::move(image)), made_(MissingLevels(*image_)) {}
+LogoUpload::LogoUpload(std::shared_ptr<const LogoImage> image, ovgl::Texture reuse)
+    : image_(std::move(image)), made_(MissingLevels(*image_)), texture_(std::move(reuse)) {}
 
 int LogoUpload::LevelWidth(int level) const { return level == 0 ? image_->width : Levels()[level - 1].width; }
 int LogoUpload::LevelHeight(int level) const { return level == 0 ? image_->height : Levels()[level - 1].height; }

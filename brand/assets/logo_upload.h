@@ -1,6 +1,7 @@
 // A logo texture filled a slice at a time, so that no frame uploads a whole
 // large logo: a 2048-texel logo with its levels is about 17 MB, some 30 ms
-// of a software renderer's frame in one call. The levels are made on the
+// of a software renderer's frame in one call; so is making its texture,
+// which a re-saved logo of the same size avoids by filling the previous one. The levels are made on the
 // worker (LoadLogoImage), or here at the start when the image has none.
 // Once done the texture holds exactly what one whole upload would, with the
 // same state (UploadLogoTexture in logo_list.h is this with no budget).
@@ -21,7 +22,10 @@ inline constexpr size_t kLogoUploadBytesPerFrame = size_t(2) << 20;
 
 class LogoUpload {
  public:
-  explicit LogoUpload(std::shared_ptr<const LogoImage> image);
+  // reuse: a texture whose levels have this image's sizes (the logo shown
+  // before, of the same size), filled again instead of made: a software
+  // renderer clears a new 17 MB texture for about 20 ms.
+  explicit LogoUpload(std::shared_ptr<const LogoImage> image, ovgl::Texture reuse = {});
   LogoUpload(const LogoUpload&) = delete;
   LogoUpload& operator=(const LogoUpload&) = delete;
 

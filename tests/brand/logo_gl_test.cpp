@@ -550,6 +550,40 @@ TEST_F(LogoGl, ALargeLogoArrivesOverSeveralFramesWhileThePreviousOneDraws) {
   logo.Release();
 }
 
+TEST_F(LogoGl, ALogoSavedAgainAtItsSizeRefillsTheTextureShownBefore) {
+  const fs::path file = files_.Root() / "saved.png";
+  const std::string path = WriteLogo(file, brandtest::SolidPng(64, 32, 255, 0, 0, 255));
+  brandtest::SetModifiedSeconds(file, 1700000000);
+  brand::BrandLogo logo;
+  Refresh(logo, path, 1.0);
+  const GLuint first = logo.Texture();
+  struct Save {
+    int w, h;
+    std::vector<uint8_t> texel;
+    bool reusesFirst;
+  };
+  // The second version needs a texture of its own; the third refills the
+  // first's; one of another size cannot.
+  const Save saves[] = {{64, 32, kBlue, false}, {64, 32, kRed, true}, {32, 32, kBlue, false}};
+  double now = 1.0;
+  int64_t seconds = 1700000000;
+  for (const Save& save : saves) {
+    WriteLogo(file, brandtest::SolidPng(save.w, save.h, save.texel[0], save.texel[1], save.texel[2], 255));
+    brandtest::SetModifiedSeconds(file, seconds += 3);
+    Refresh(logo, path, now += 2.0);
+    EXPECT_EQ(FirstTexel(logo.Texture()), save.texel) << save.w << "x" << save.h;
+    EXPECT_EQ(logo.TextureHeight(), save.h);
+    EXPECT_EQ(logo.Texture() == first, save.reusesFirst) << save.w << "x" << save.h;
+    // Every texel of the refilled level, not only the first row.
+    const Texels level0 = ReadBack(logo.Texture());
+    std::vector<uint8_t> solid;
+    for (int i = 0; i < save.w * save.h; ++i) solid.insert(solid.end(), save.texel.begin(), save.texel.end());
+    EXPECT_EQ(level0.rgba, solid) << save.w << "x" << save.h;
+  }
+  logo.Release();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(LogoGl, LevelsMadeOnTheCpuMatchTheDriversMipmapsWithinOneLevel) {
   // The CPU levels take the place of glGenerateMipmap. Where a side is odd
   // the driver's sample positions and weights round differently from ours:
