@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <vector>
 

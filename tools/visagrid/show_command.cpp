@@ -18,8 +18,11 @@
 #include "tools/visagrid/session.h"
 #include "tools/visagrid/show_frames.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#include <time.h>
 #endif
 
 namespace visagrid {
@@ -141,8 +144,24 @@ std::string FrameNames(int frame) {
   return names;
 }
 
+// CPU time of the calling thread, which tells the render thread's own work
+// from time it waited or was not scheduled (Windows counts in 15.6 ms ticks).
+double ThreadCpuMs() {
+#if defined(_WIN32)
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0.0;
+  auto ticks = [](const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 1e4;
+#else
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+#endif
+}
+
 struct ShowFrame {
   double callMs = 0.0, frameMs = 0.0;  // the call alone; with its GPU work finished
+  double callCpuMs = 0.0;              // the host thread's CPU time in the call
   int font = 0;
   int sinceSave = -1, sinceFont = 0;  // frames since the logo was saved and the font changed
 };
@@ -218,9 +237,11 @@ int RunShowCommand(int argc, char** argv) {
 
     ffgl::ProcessOpenGLRecord record{1, inputs, layer.target.Fbo()};
     glFinish();
+    const double cpuBefore = ThreadCpuMs();
     const int64_t called = platform::SteadyNanoseconds();
     const ffgl::FFMixed result = host.Call(ffgl::PROCESS_OPENGL, PointerArg(&record), layer.instance, context);
     f.callMs = (platform::SteadyNanoseconds() - called) / 1e6;
+    f.callCpuMs = ThreadCpuMs() - cpuBefore;
     glFinish();
     f.frameMs = (platform::SteadyNanoseconds() - called) / 1e6;
     if (result.UIntValue != ffgl::kSuccess) throw HostError("PROCESS_OPENGL failed at frame " + std::to_string(frame));
@@ -257,11 +278,13 @@ int RunShowCommand(int argc, char** argv) {
   std::vector<size_t> order;
   for (size_t i = static_cast<size_t>(options.warmup); i < shown.size(); ++i) order.push_back(i);
   const size_t listed = std::min<size_t>(5, order.size());
+  // The render thread's own stalls: the slowest calls, not the slowest
+  // frames, whose GPU part is llvmpipe's rasterising.
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(listed), order.end(),
-                    [&](size_t a, size_t b) { return shown[a].frameMs > shown[b].frameMs; });
+                    [&](size_t a, size_t b) { return shown[a].callMs > shown[b].callMs; });
   for (size_t k = 0; k < listed; ++k)
-    std::printf("  slow frame %.2f ms (call %.2f): %s\n", shown[order[k]].frameMs, shown[order[k]].callMs,
-                what(order[k]).c_str());
+    std::printf("  slow call %.2f ms (%.2f ms of it on the CPU; whole frame %.2f): %s\n", shown[order[k]].callMs,
+                shown[order[k]].callCpuMs, shown[order[k]].frameMs, what(order[k]).c_str());
   std::printf("pass-through ms: median %.3f\n", Percentile(passMs, 0.5));
   return 0;
 }
