@@ -6,9 +6,10 @@
 // (through the first N options, built-in faces first), and the Names change
 // every frame with labels naming the faces. --perf-fifo turns the
 // performance log on with perf.log a FIFO nobody reads, in FOLDER as the
-// Documents folder (POSIX). Prints the median and worst render call after
-// the warm-up frames, worst / median and a host pass-through's median of
-// the same run.
+// Documents folder (POSIX). Prints the median and worst render call and
+// whole frame after the warm-up frames, worst / median frame, the slowest
+// calls with the host thread's CPU time in each (work, against waiting or
+// not being scheduled) and a host pass-through's median of the same run.
 #pragma once
 
 namespace visagrid {
