@@ -1,7 +1,9 @@
 #include "framework/perf_log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -29,18 +31,34 @@ bool IsSet(const char* name) {
   return value && !value->empty();
 }
 
-// The switch, shared by every instance so that the folders are searched at
-// most once per 3 s for the whole process.
-struct PerfSwitch {
-  double lastLookup = -1e300;
+// What the writer last found: the switch and the folder the lines go to.
+// The writer publishes it under `lock`, held only to copy the result, never
+// across a file call, and then raises `generation`; the render thread takes
+// it only when the generation moved and the lock is free, so it never waits.
+struct SwitchFinding {
+  std::mutex lock;
   bool on = false;
   std::string folder;
+  std::atomic<uint64_t> generation{0};
+  std::atomic<bool> queued{false};  // a look-up is waiting for the writer
+};
+
+SwitchFinding& Finding() {
+  // Never destroyed, like the writer whose jobs publish into it.
+  static SwitchFinding* finding = new SwitchFinding;
+  return *finding;
+}
+
+// The render threads' side, shared by every instance so that the folders are
+// searched at most once per 3 s for the whole process.
+struct SwitchSchedule {
+  double nextLookUp = -1e300;
   std::optional<std::string> announced;  // the folder the host log was told of
 };
 
-PerfSwitch& Switch() {
-  static PerfSwitch state;
-  return state;
+SwitchSchedule& Schedule() {
+  static SwitchSchedule schedule;
+  return schedule;
 }
 
 // The first per-user folder, made when it is missing (with its Documents
@@ -55,36 +73,55 @@ std::string MadeFolder(const std::string& folder) {
   return platform::MakeFolder(folder) ? folder : std::string();
 }
 
+// On the writer: the marker search and the folder made for FX_PERF.
+void LookUpOnWriter(bool fxPerf) {
+  bool on = fxPerf;
+  std::string folder;
+  const std::vector<std::string> folders = platform::PerUserFolders();
+  for (const auto& candidate : folders)
+    if (platform::StatPath(candidate + "perf_on").exists) {
+      on = true;
+      folder = candidate;
+      break;
+    }
+  if (on && folder.empty() && !folders.empty()) folder = MadeFolder(folders.front());
+  SwitchFinding& f = Finding();
+  {
+    std::lock_guard<std::mutex> hold(f.lock);
+    f.on = on;
+    f.folder = std::move(folder);
+  }
+  f.generation.fetch_add(1, std::memory_order_release);
+  f.queued.store(false, std::memory_order_release);
+}
+
+// Hands the writer a look-up when one is due and none is waiting. FX_PERF is
+// read here, on the render thread, as the host's threads may change the
+// environment: the writer touches only files.
+void RequestLookUp(double now) {
+  SwitchSchedule& s = Schedule();
+  // A clock that went back more than 10 s (another clock, or a reset) would
+  // otherwise freeze the switch.
+  if (now < s.nextLookUp && s.nextLookUp - now <= 10.0) return;
+  SwitchFinding& f = Finding();
+  if (f.queued.exchange(true, std::memory_order_acq_rel)) return;
+  s.nextLookUp = now + kCheckEvery;
+  const bool fxPerf = IsSet("FX_PERF");
+  if (!Writer().Post([fxPerf] { LookUpOnWriter(fxPerf); })) f.queued.store(false, std::memory_order_release);
+}
+
 // Says in the host log where the lines go: when the log turns on and when
 // they move to another folder, not at every look-up.
-void AnnounceDestination(PerfSwitch& s) {
-  if (!s.on) {
+void AnnounceDestination(bool on, const std::string& folder) {
+  SwitchSchedule& s = Schedule();
+  if (!on) {
     s.announced.reset();
     return;
   }
-  if (s.announced && *s.announced == s.folder) return;
-  s.announced = s.folder;
-  ffglqs::HostLog("performance log: " + (s.folder.empty() ? std::string("perf.log in the host's current directory")
-                                                           : s.folder + "perf.log"));
-}
-
-void LookUpSwitch(double now) {
-  PerfSwitch& s = Switch();
-  // A clock that went back more than 10 s (another clock, or a reset) would
-  // otherwise freeze the switch.
-  if (now < s.lastLookup && s.lastLookup - now <= 10.0) return;
-  s.lastLookup = now + kCheckEvery;
-  s.on = IsSet("FX_PERF");
-  s.folder.clear();
-  const std::vector<std::string> folders = platform::PerUserFolders();
-  for (const auto& folder : folders)
-    if (platform::StatPath(folder + "perf_on").exists) {
-      s.on = true;
-      s.folder = folder;
-      break;
-    }
-  if (s.on && s.folder.empty() && !folders.empty()) s.folder = MadeFolder(folders.front());
-  AnnounceDestination(s);
+  if (s.announced && *s.announced == folder) return;
+  s.announced = folder;
+  ffglqs::HostLog("performance log: " + (folder.empty() ? std::string("perf.log in the host's current directory")
+                                                         : folder + "perf.log"));
 }
 
 std::string LocalDateTime() {
@@ -144,6 +181,8 @@ GLuint64 Result(GLuint query) {
 }  // namespace
 
 uint64_t PerfLogLinesDropped() { return Writer().Dropped(); }
+
+platform::BackgroundQueue& PerfLogWriter() { return Writer(); }
 
 double SteadySeconds() { return static_cast<double>(platform::SteadyNanoseconds()) * 1e-9; }
 
@@ -210,18 +249,10 @@ void PerfLog::StartWindow(double now) {
 
 void PerfLog::BeginFrame() {
   const double now = clock_();
-  if (now >= nextCheck_ || nextCheck_ - now > 2 * kCheckEvery) {
-    nextCheck_ = now + kCheckEvery;
-    LookUpSwitch(now);
-    folder_ = Switch().folder;
-    if (!Switch().on) {
-      active_ = false;
-    } else if (!active_) {
-      StartWindow(now);
-      active_ = true;
-      if (!writer_) writer_.emplace(Writer());
-    }
-  }
+  // The writer runs from the first frame: it also looks for the switch.
+  if (!writer_) writer_.emplace(Writer());
+  RequestLookUp(now);
+  TakeFinding(now);
   if (!active_) return;
   frameStart_ = now;
   if (!queriesCreated_) {
@@ -234,6 +265,27 @@ void PerfLog::BeginFrame() {
   }
   ReadFinishedPairs();
   if (!pending_[slot_]) glQueryCounter(startQuery_[slot_].Get(), GL_TIMESTAMP);
+}
+
+void PerfLog::TakeFinding(double now) {
+  SwitchFinding& f = Finding();
+  const uint64_t generation = f.generation.load(std::memory_order_acquire);
+  if (generation == seenGeneration_) return;
+  bool on = false;
+  {
+    std::unique_lock<std::mutex> hold(f.lock, std::try_to_lock);
+    if (!hold.owns_lock()) return;  // being published: taken next frame
+    on = f.on;
+    folder_ = f.folder;
+  }
+  seenGeneration_ = generation;
+  AnnounceDestination(on, folder_);
+  if (!on) {
+    active_ = false;
+  } else if (!active_) {
+    StartWindow(now);
+    active_ = true;
+  }
 }
 
 void PerfLog::ReadFinishedPairs() {

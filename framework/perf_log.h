@@ -1,7 +1,7 @@
 // The optional measuring aids of the pipeline, both off by default and
 // switched on from outside the host:
 //  - the performance log: FX_PERF, or a "perf_on" file in one of the maker's
-//    per-user folders (looked at every 3 s), makes each instance append one
+//    per-user folders (looked for every 3 s, by the log's writer), makes each instance append one
 //    line every 5 s to "perf.log" with its size, scale, frame rate and GPU
 //    and CPU time per frame; FX_PERF makes the first per-user folder when it
 //    is missing, and the host log is told where the lines go;
@@ -11,7 +11,9 @@
 // the render wait for the GPU, and the log's lines are written by a
 // background writer (a bounded queue: lines are dropped, and counted, when
 // it is full), so a slow disk or a perf.log FIFO nobody reads never makes it
-// wait for a file. Render thread only, but for the writer.
+// wait for a file; the writer also looks for the marker and makes the folder,
+// and the frames take what it found from a published result, so no frame
+// waits for a stat either. Render thread only, but for the writer.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -42,8 +44,12 @@ void PassTimerEndFrame();
 std::string PerfLogLine(const std::string& pluginName, int width, int height, double scale, double fps,
                         double gpuAverage, double gpuMax, double cpuAverage, double cpuMax);
 
-// Lines the writer's full queue refused, for the whole process.
+// Lines (and switch look-ups) the writer's full queue refused, for the
+// whole process.
 uint64_t PerfLogLinesDropped();
+
+// The log's writer, for tests that hold it back.
+platform::BackgroundQueue& PerfLogWriter();
 
 class PerfLog {
  public:
@@ -64,6 +70,8 @@ class PerfLog {
   static constexpr int kPairs = 4;
   void ReadFinishedPairs();
   void StartWindow(double now);
+  // Applies the writer's latest finding of the switch, when there is a new one.
+  void TakeFinding(double now);
 
   SecondsClock clock_;
   bool active_ = false;
@@ -71,12 +79,12 @@ class PerfLog {
   std::array<ovgl::Query, kPairs> startQuery_, endQuery_;
   std::array<bool, kPairs> pending_{};
   int slot_ = 0;
-  double nextCheck_ = -1e300;
+  uint64_t seenGeneration_ = 0;
   double nextWrite_ = 0.0, windowStart_ = 0.0, frameStart_ = 0.0;
   double cpuTotal_ = 0.0, cpuMax_ = 0.0, gpuTotal_ = 0.0, gpuMax_ = 0.0;
   int frames_ = 0, gpuSamples_ = 0;
   std::string folder_;
-  // Held from the first active frame to the end of the instance, so the
+  // Held from the first frame to the end of the instance, so the
   // writer's last line is written before the instance goes.
   std::optional<platform::BackgroundQueue::Use> writer_;
 };

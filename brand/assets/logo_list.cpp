@@ -1,15 +1,18 @@
 #include "brand/assets/logo_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ffgl/host_log.h"
 #include "framework/texture_units.h"
 #include "gl/state.h"
+#include "brand/assets/logo_upload.h"
 #include "platform/platform.h"
 
 namespace brand {
@@ -31,38 +34,12 @@ LogoList& List() {
 }  // namespace
 
 ovgl::Texture UploadLogoTexture(const LogoImage& image) {
-  ovgl::Texture texture;
-  {
-    // Tight rows from our pointer, whatever row length, skips or unpack
-    // buffer the host left bound.
-    ovgl::ScopedPixelStore plainTransfer(1);
-    glActiveTexture(fx::Unit(fx::MainUnits::kBrandLogo));
-    texture = ovgl::MakeTexture();
-    glBindTexture(GL_TEXTURE_2D, texture.Get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.texels.data());
-    // Levels made on the CPU: the driver's mipmap pass over a 2048-texel
-    // logo costs a software renderer around 100 ms of the frame.
-    const bool ready = !image.levels.empty() || (image.width <= 1 && image.height <= 1);
-    const std::vector<LogoLevel> made =
-        ready ? std::vector<LogoLevel>() : LogoMipLevels(image.texels.data(), image.width, image.height);
-    const std::vector<LogoLevel>& levels = ready ? image.levels : made;
-    for (size_t i = 0; i < levels.size(); ++i)
-      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), GL_RGBA8, levels[i].width, levels[i].height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, levels[i].texels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-  }
-  glActiveTexture(fx::Unit(fx::kRestingUnit));
-  return texture;
+  // Used within the call only: the image outlives it.
+  LogoUpload upload(std::shared_ptr<const LogoImage>(&image, [](const LogoImage*) {}));
+  upload.Continue(SIZE_MAX);
+  return upload.Take();
 }
 
-namespace {
-// The entry of the current context for path and signature with one more
-// reference, or null when none is shared yet.
 LogoEntry* FindSharedLogo(const std::string& path, int64_t signature) {
   void* const context = platform::CurrentGLContext();
   LogoList& list = List();
@@ -76,9 +53,15 @@ LogoEntry* FindSharedLogo(const std::string& path, int64_t signature) {
   }
   return nullptr;
 }
-}  // namespace
 
 LogoEntry* AddLogo(const std::string& path, int64_t signature, const LogoImage& image) {
+  if (LogoEntry* shared = FindSharedLogo(path, signature)) return shared;
+  return AddUploadedLogo(path, signature, image, UploadLogoTexture(image));
+}
+
+LogoEntry* AddUploadedLogo(const std::string& path, int64_t signature, const LogoImage& image,
+                           ovgl::Texture texture) {
+  // Another instance may have finished the same version first.
   if (LogoEntry* shared = FindSharedLogo(path, signature)) return shared;
   LogoList& list = List();
   auto entry = std::make_unique<LogoEntry>();
@@ -97,7 +80,7 @@ LogoEntry* AddLogo(const std::string& path, int64_t signature, const LogoImage& 
     // Once per file version, whichever instance or context meets it first.
     if (report) ffglqs::HostLog("Logo \"" + path + "\" not shown: " + why);
   }
-  entry->texture = UploadLogoTexture(image);
+  entry->texture = std::move(texture);
   entry->status = image.status;
   if (image.loaded) {
     entry->textureHeight = image.height;
@@ -110,20 +93,23 @@ LogoEntry* AddLogo(const std::string& path, int64_t signature, const LogoImage& 
   return held;
 }
 
-void ReleaseLogo(LogoEntry* entry) {
-  if (!entry) return;
+void ReleaseLogo(LogoEntry* entry) { ReleaseLogoKeepingTexture(entry); }
+
+ovgl::Texture ReleaseLogoKeepingTexture(LogoEntry* entry) {
+  if (!entry) return {};
   std::unique_ptr<LogoEntry> last;
   {
     LogoList& list = List();
     std::lock_guard<std::mutex> hold(list.lock);
-    if (--entry->references > 0) return;
+    if (--entry->references > 0) return {};
     auto it = std::find_if(list.entries.begin(), list.entries.end(),
                            [entry](const std::unique_ptr<LogoEntry>& e) { return e.get() == entry; });
-    if (it == list.entries.end()) return;
+    if (it == list.entries.end()) return {};
     last = std::move(*it);
     list.entries.erase(it);
   }
-  // Deleting the texture happens outside the lock, with its context current.
+  // Deleting the texture, if the caller does, happens outside the lock.
+  return std::move(last->texture);
 }
 
 size_t LogoListSize() {

@@ -31,11 +31,23 @@ struct LogoEntry {
 // the host log once per path and signature, with the reason.
 LogoEntry* AddLogo(const std::string& path, int64_t signature, const LogoImage& image);
 
+// The same with the texture already made from image (LogoUpload); the
+// texture is dropped when an entry is shared by then.
+LogoEntry* AddUploadedLogo(const std::string& path, int64_t signature, const LogoImage& image,
+                           ovgl::Texture texture);
+
+// The entry of the current context for path and signature with one more
+// reference, or null when none is shared yet.
+LogoEntry* FindSharedLogo(const std::string& path, int64_t signature);
+
 // Drops one reference; the last one removes the entry and deletes its texture
 // (the entry's context must be current). Null does nothing.
 void ReleaseLogo(LogoEntry* entry);
+// The same, handing the caller the texture of the entry it removed (empty
+// when others still hold the entry).
+ovgl::Texture ReleaseLogoKeepingTexture(LogoEntry* entry);
 
-// Creates the logo texture from a decoded image on the brand logo's unit
+// Creates the logo texture from a decoded image in one call on the brand logo's unit
 // (fx::MainUnits::kBrandLogo): RGBA8, unpack alignment 1 (restored), mipmaps
 // (the image's levels, made here when it has none), trilinear minification,
 // linear magnification, clamp to edge; leaves 0 bound there and

@@ -3,7 +3,8 @@
 // look-up following the per-user folders, a replaced file and a deleted one
 // on a test clock, and with the logo worker held back by the test: frames
 // that never wait for it, a logo arriving frames later and stale look-ups
-// dropped.
+// dropped; a large logo uploaded a slice a frame, holding exactly what one
+// whole upload holds, while the previous one draws.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "brand/assets/logo_list.h"
 #include "brand/assets/logo_mipmaps.h"
 #include "brand/assets/logo_request.h"
+#include "brand/assets/logo_upload.h"
 #include "crafted_files.h"
 #include "held_worker.h"
 #include "ffgl/host_log.h"
@@ -79,11 +81,11 @@ const std::vector<uint8_t> kRed = {255, 0, 0, 255}, kBlue = {0, 0, 255, 255}, kN
 constexpr auto kPatience = std::chrono::seconds(30);
 
 // One frame's refresh, then frames at the same clock until the look-up it
-// asked for has come back from the worker.
+// asked for has come back from the worker and its picture is uploaded.
 void Refresh(brand::BrandLogo& logo, const std::string& value, double now) {
   logo.RefreshLogo(value, now);
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (logo.Waiting() && std::chrono::steady_clock::now() < deadline) {
+  while ((logo.Waiting() || logo.Uploading()) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     logo.RefreshLogo(value, now);
   }
@@ -437,6 +439,149 @@ TEST_F(LogoGl, TheSynchronousTestModeTakesTheLogoInTheFrameThatAsks) {
   EXPECT_FALSE(logo.Waiting());
   EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
   logo.Release();
+}
+
+// Every level of a texture, and its minification filter.
+struct TextureLevels {
+  std::vector<Texels> levels;
+  GLint minFilter = 0;
+};
+TextureLevels ReadLevels(GLuint texture) {
+  TextureLevels t;
+  for (int level = 0;; ++level) {
+    Texels texels = ReadBack(texture, level);
+    if (texels.width == 0) break;
+    t.levels.push_back(std::move(texels));
+  }
+  ovgl::ScopedUnitTextureBinding keepBinding(GL_TEXTURE0);
+  ovgl::ScopedActiveTexture keepUnit;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &t.minFilter);
+  return t;
+}
+
+TEST_F(LogoGl, ASlicedUploadHoldsExactlyWhatOneWholeUploadHolds) {
+  // Noise, so that a row or level out of place shows; odd sides, so that the
+  // last slice of a level is short; with the worker's levels and without.
+  std::vector<uint8_t> rgba(301 * 171 * 4);
+  std::mt19937 random(7);
+  for (auto& byte : rgba) byte = static_cast<uint8_t>(random());
+  const std::string path = WriteLogo(files_.Root() / "noise.png", brandtest::EncodePng(301, 171, rgba));
+  const auto withLevels =
+      std::make_shared<const brand::LogoImage>(brand::LoadLogoImage(path, brand::LogoSignature(path)));
+  ASSERT_TRUE(withLevels->loaded);
+  ASSERT_FALSE(withLevels->levels.empty());
+  auto bare = std::make_shared<brand::LogoImage>(*withLevels);
+  bare->levels.clear();
+  for (const std::shared_ptr<const brand::LogoImage>& image : {withLevels, std::shared_ptr<const brand::LogoImage>(bare)}) {
+    ovgl::Texture whole = brand::UploadLogoTexture(*image);
+    const TextureLevels expected = ReadLevels(whole.Get());
+    ASSERT_EQ(expected.levels.size(), 9u);  // 301 x 171 down to 1 x 1
+    for (const size_t budget : {size_t(1), size_t(5000), brand::kLogoUploadBytesPerFrame}) {
+      brand::LogoUpload upload(image);
+      int calls = 0;
+      glActiveTexture(GL_TEXTURE5);
+      while (!upload.Continue(budget) && calls < 10000) {
+        ++calls;
+        EXPECT_FALSE(upload.Take()) << "a texture before its last row";
+      }
+      GLint unit = 0;
+      glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+      EXPECT_EQ(unit, GL_TEXTURE1);
+      EXPECT_EQ(calls > 0, budget < brand::kLogoUploadBytesPerFrame) << budget;
+      ovgl::Texture sliced = upload.Take();
+      ASSERT_TRUE(sliced);
+      const TextureLevels got = ReadLevels(sliced.Get());
+      EXPECT_EQ(got.minFilter, expected.minFilter);
+      ASSERT_EQ(got.levels.size(), expected.levels.size()) << budget;
+      for (size_t level = 0; level < got.levels.size(); ++level)
+        EXPECT_EQ(got.levels[level].rgba, expected.levels[level].rgba) << "budget " << budget << ", level " << level;
+    }
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(LogoGl, ALargeLogoArrivesOverSeveralFramesWhileThePreviousOneDraws) {
+  const fs::path file = files_.Root() / "big.png";
+  const std::string path = WriteLogo(file, brandtest::SolidPng(8, 8, 255, 0, 0, 255));
+  brandtest::SetModifiedSeconds(file, 1700000000);
+  brand::BrandLogo logo;
+  Refresh(logo, path, 1.0);
+  ASSERT_EQ(FirstTexel(logo.Texture()), kRed);
+
+  // 1024 x 1024 with its levels is 5.6 MB: three frames' budgets.
+  WriteLogo(file, brandtest::SolidPng(1024, 1024, 0, 0, 255, 255));
+  brandtest::SetModifiedSeconds(file, 1700000003);
+  logo.RefreshLogo(path, 3.0);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (logo.Waiting() && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_EQ(FirstTexel(logo.Texture()), kRed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    logo.RefreshLogo(path, 3.0);
+  }
+  int uploadingFrames = 0;
+  for (; logo.Uploading() && uploadingFrames < 100; ++uploadingFrames) {
+    EXPECT_EQ(FirstTexel(logo.Texture()), kRed) << "frame " << uploadingFrames;
+    logo.RefreshLogo(path, 3.0);
+  }
+  EXPECT_EQ(uploadingFrames, 2) << "the frame that took the look-up uploaded a third";
+  EXPECT_EQ(FirstTexel(logo.Texture()), kBlue);
+  EXPECT_EQ(logo.TextureHeight(), 1024);
+
+  // Saved again and then replaced by another Logo value mid-upload: the
+  // upload is dropped and the new value shown.
+  WriteLogo(file, brandtest::SolidPng(1024, 1024, 255, 0, 0, 255));
+  brandtest::SetModifiedSeconds(file, 1700000006);
+  logo.RefreshLogo(path, 6.0);
+  const auto again = std::chrono::steady_clock::now() + kPatience;
+  while (!logo.Uploading() && std::chrono::steady_clock::now() < again) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    logo.RefreshLogo(path, 6.0);
+  }
+  ASSERT_TRUE(logo.Uploading());
+  const std::string small = WriteLogo(files_.Root() / "small.png", brandtest::SolidPng(8, 8, 0, 0, 255, 255));
+  logo.RefreshLogo(small, 6.01);
+  EXPECT_FALSE(logo.Uploading());
+  Refresh(logo, small, 6.02);
+  EXPECT_EQ(logo.LoadedPath(), small);
+  EXPECT_EQ(logo.TextureHeight(), 8);
+  EXPECT_EQ(FirstTexel(logo.Texture()), kBlue);
+  logo.Release();
+}
+
+TEST_F(LogoGl, ALogoSavedAgainAtItsSizeRefillsTheTextureShownBefore) {
+  const fs::path file = files_.Root() / "saved.png";
+  const std::string path = WriteLogo(file, brandtest::SolidPng(64, 32, 255, 0, 0, 255));
+  brandtest::SetModifiedSeconds(file, 1700000000);
+  brand::BrandLogo logo;
+  Refresh(logo, path, 1.0);
+  const GLuint first = logo.Texture();
+  struct Save {
+    int w, h;
+    std::vector<uint8_t> texel;
+    bool reusesFirst;
+  };
+  // The second version needs a texture of its own; the third refills the
+  // first's; one of another size cannot.
+  const Save saves[] = {{64, 32, kBlue, false}, {64, 32, kRed, true}, {32, 32, kBlue, false}};
+  double now = 1.0;
+  int64_t seconds = 1700000000;
+  for (const Save& save : saves) {
+    WriteLogo(file, brandtest::SolidPng(save.w, save.h, save.texel[0], save.texel[1], save.texel[2], 255));
+    brandtest::SetModifiedSeconds(file, seconds += 3);
+    Refresh(logo, path, now += 2.0);
+    EXPECT_EQ(FirstTexel(logo.Texture()), save.texel) << save.w << "x" << save.h;
+    EXPECT_EQ(logo.TextureHeight(), save.h);
+    EXPECT_EQ(logo.Texture() == first, save.reusesFirst) << save.w << "x" << save.h;
+    // Every texel of the refilled level, not only the first row.
+    const Texels level0 = ReadBack(logo.Texture());
+    std::vector<uint8_t> solid;
+    for (int i = 0; i < save.w * save.h; ++i) solid.insert(solid.end(), save.texel.begin(), save.texel.end());
+    EXPECT_EQ(level0.rgba, solid) << save.w << "x" << save.h;
+  }
+  logo.Release();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(LogoGl, LevelsMadeOnTheCpuMatchTheDriversMipmapsWithinOneLevel) {

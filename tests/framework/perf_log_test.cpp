@@ -2,11 +2,14 @@
 // context: the exact line format (read back from the file) with and without
 // a completed GPU sample, the switch by FX_PERF (which makes a missing first
 // per-user folder and tells the host log where the lines go) and by a
-// perf_on marker in the second per-user folder, followed within 3 s of a test clock, a
-// perf.log FIFO nobody reads that neither stops the frames nor the release,
-// and the pass timer's line on the standard error stream. Lines are written
-// by a background writer: a test reads them once the instance is gone (its
-// release waits for the writer) or waits for them.
+// perf_on marker in the second per-user folder, followed within 3 s and a
+// frame of a test clock, a look-up held on the writer that no frame waits
+// for, a perf.log FIFO nobody reads that neither stops the frames nor the
+// release, and the pass timer's line on the standard error stream. Lines are
+// written, and the switch looked for, by a background writer: a test reads
+// lines once the instance is gone (its release waits for the writer) or
+// waits for them, and lets the writer catch up after each frame, so the
+// look-up a frame asks for is taken by the next one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,6 +30,8 @@
 
 #include "effect_host.h"
 #include "ffgl/host_log.h"
+#include "framework/perf_log.h"
+#include "held_worker.h"
 #include "shared_context.h"
 #include "platform/platform.h"
 #include "test_effect.h"
@@ -85,6 +90,12 @@ std::vector<std::string> WaitForLines(const std::string& folder, size_t count) {
   return lines;
 }
 
+// Returns once the log's writer has run every job queued so far.
+void WriterCaughtUp() {
+  std::promise<void> behind;
+  if (fx::PerfLogWriter().Post([&behind] { behind.set_value(); })) behind.get_future().wait();
+}
+
 void RemoveLog(const std::string& folder) {
   std::error_code ignored;
   fs::remove(fs::u8path(folder + "perf.log"), ignored);
@@ -97,20 +108,33 @@ class PerfLog : public ::testing::Test {
     ASSERT_TRUE(testsupport::EnsureContext(&error)) << error;
     ASSERT_GE(TheFolders().list.size(), 2u);
     for (const auto& folder : TheFolders().list) RemoveLog(folder);
-    // Far past any earlier look-up, so the process-wide switch is read again.
+    // Every test starts with the switch found off, and far past any earlier
+    // look-up, so the process-wide switch is looked for again at its first frame.
+    platform::SetEnv("FX_PERF", "");
+    now += 60.0;
+    {
+      fxtest::TestEffect effect(fxtest::EffectConfig{});
+      testsupport::EffectHost host(kWidth, kHeight, Gradient);
+      ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+      Frames(effect, host, 2, 0.0);
+      ASSERT_FALSE(effect.Performance().Active());
+    }
     now += 60.0;
   }
   void TearDown() override {
     platform::SetEnv("FX_PERF", "");
     for (const auto& folder : TheFolders().list) RemoveLog(folder);
   }
-  // Frames that each take step seconds of the test clock.
-  void Frames(fxtest::TestEffect& effect, const testsupport::EffectHost& host, int count, double step) {
+  // Frames that each take step seconds of the test clock; the writer
+  // catches up after each unless it is held.
+  void Frames(fxtest::TestEffect& effect, const testsupport::EffectHost& host, int count, double step,
+              bool writerHeld = false) {
     effect.SetMeasureClock([] { return now; });
     effect.afterFields = [step] { now += step; };
     for (int i = 0; i < count; ++i) {
       ASSERT_EQ(host.Frame(effect, now), ffglqs::FF_SUCCESS);
       host.Read();  // the GPU work of the frame is done, so its timestamps are ready
+      if (!writerHeld) WriterCaughtUp();
     }
   }
   // One clock for the whole program: the switch look-up is process-wide.
@@ -128,9 +152,10 @@ TEST_F(PerfLog, FxPerfWritesTheExactLineInTheFirstFolder) {
     fxtest::TestEffect effect(fxtest::EffectConfig{});
     testsupport::EffectHost host(kWidth, kHeight, Gradient);
     ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
-    // 5.1 s per frame: the first window closes within its first frame, before
+    // 5.1 s per frame: the first frame asks the writer for the switch; the
+    // first window, opened by the next, closes within its first frame, before
     // any GPU pair could be read; the next ones read the frame before theirs.
-    Frames(effect, host, 3, 5.1);
+    Frames(effect, host, 4, 5.1);
   }  // the release waits for the writer
   const std::vector<std::string> lines = Lines(TheFolders().list[0]);
   ASSERT_EQ(lines.size(), 3u);
@@ -256,6 +281,32 @@ TEST_F(PerfLog, MarkerInTheSecondFolderSwitchesLinesOnAndOffWithinThreeSeconds) 
   }
   EXPECT_EQ(Lines(second).size(), 1u);
   EXPECT_TRUE(Lines(TheFolders().list[0]).empty());
+}
+
+TEST_F(PerfLog, NoFrameWaitsForALookUpHeldOnTheWriterAndTheSwitchFollowsOnceItRuns) {
+  const std::string second = TheFolders().list[1];
+  fxtest::TestEffect effect(fxtest::EffectConfig{});
+  testsupport::EffectHost host(kWidth, kHeight, Gradient);
+  ASSERT_EQ(host.Init(effect), ffglqs::FF_SUCCESS);
+  Frames(effect, host, 1, 1.0);  // the writer runs from the first frame
+  {
+    testsupport::HeldWorker held(fx::PerfLogWriter());
+    ASSERT_TRUE(held.Holding());
+    std::ofstream(fs::u8path(second + "perf_on")).put('\n');
+    // Four look-ups' worth of frames: the one queued behind the hold keeps
+    // the others out, and every frame returns with the switch as last found.
+    Frames(effect, host, 12, 1.0, true);
+    EXPECT_FALSE(effect.Performance().Active());
+    held.Open();
+    EXPECT_FALSE(held.TimedOut()) << "a frame waited for the held writer";
+  }
+  Frames(effect, host, 4, 1.0);
+  EXPECT_TRUE(effect.Performance().Active());
+  EXPECT_EQ(effect.Performance().Folder(), second);
+
+  fs::remove(fs::u8path(second + "perf_on"));
+  Frames(effect, host, 4, 1.0);
+  EXPECT_FALSE(effect.Performance().Active());
 }
 
 TEST_F(PerfLog, PassTimerWritesStageAveragesEveryThirtyFrames) {

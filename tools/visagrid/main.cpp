@@ -12,6 +12,7 @@
 #endif
 #include "tools/visagrid/info_command.h"
 #include "tools/visagrid/render_command.h"
+#include "tools/visagrid/show_command.h"
 #include "tools/visagrid/soak_command.h"
 
 #include "tools/detect/detect_command.h"
@@ -42,6 +43,8 @@ const char* kUsage =
     "                     [--release-every N] [--resize-every N] [--scene-frames N] [--warmup N]\n"
     "                     [--sample-every N] [--max-growth-mb M] [--max-module-growth-kb K]\n"
     "                     [--leak-bytes-per-frame N] [--json]\n"
+    "       visagrid show PLUGIN --input PATH... --logo FILE [--frames N] [--size WxH] [--warmup N]\n"
+    "                     [--logo-size WxH] [--fonts N] [--perf-fifo FOLDER]\n"
 #if defined(OV_HAVE_DETECT_COMMAND)
     "       visagrid detect ...\n"
 #endif
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
     if (command == "encode") return visagrid::RunEncodeCommand(subArgc, subArgv);
 #endif
     if (command == "soak") return visagrid::RunSoakCommand(subArgc, subArgv);
+    if (command == "show") return visagrid::RunShowCommand(subArgc, subArgv);
     if (command == "detect") return RunDetectCommand(subArgc, subArgv);
     if (command == "--help" || command == "-h" || command == "help") {
       std::fputs(kUsage, stdout);

@@ -19,6 +19,7 @@
 #include "tools/visagrid/picture_io.h"
 #include "tools/visagrid/progress_line.h"
 #include "tools/visagrid/session.h"
+#include "tools/visagrid/show_frames.h"
 #include "tools/visagrid/soak_memory.h"
 
 namespace visagrid {
@@ -46,16 +47,6 @@ struct SoakOptions {
   bool json = false;
 };
 
-long ParseInteger(const std::string& text, const std::string& option, long low, long high) {
-  errno = 0;
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || value < low || value > high)
-    throw HostError(option + " expects a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                    ", got \"" + text + "\"\n" + kUsage);
-  return value;
-}
-
 SoakOptions ParseSoakOptions(int argc, char** argv) {
   SoakOptions options;
   for (int i = 1; i < argc; ++i) {
@@ -67,31 +58,31 @@ SoakOptions ParseSoakOptions(int argc, char** argv) {
     if (arg == "--input") {
       options.inputs.push_back(next());
     } else if (arg == "--frames") {
-      options.frames = static_cast<int>(ParseInteger(next(), arg, 1, 10000000));
+      options.frames = static_cast<int>(ParseInteger(next(), arg, 1, 10000000, kUsage));
     } else if (arg == "--size") {
       std::string size = next();
       size_t x = size.find_first_of("xX");
       if (x == std::string::npos) throw HostError("--size expects WxH, got \"" + size + "\"");
-      options.width = static_cast<int>(ParseInteger(size.substr(0, x), arg, 16, 8192));
-      options.height = static_cast<int>(ParseInteger(size.substr(x + 1), arg, 16, 8192));
+      options.width = static_cast<int>(ParseInteger(size.substr(0, x), arg, 16, 8192, kUsage));
+      options.height = static_cast<int>(ParseInteger(size.substr(x + 1), arg, 16, 8192, kUsage));
     } else if (arg == "--instances") {
-      options.instances = static_cast<int>(ParseInteger(next(), arg, 1, 16));
+      options.instances = static_cast<int>(ParseInteger(next(), arg, 1, 16, kUsage));
     } else if (arg == "--release-every") {
-      options.releaseEvery = static_cast<int>(ParseInteger(next(), arg, 1, 10000000));
+      options.releaseEvery = static_cast<int>(ParseInteger(next(), arg, 1, 10000000, kUsage));
     } else if (arg == "--resize-every") {
-      options.resizeEvery = static_cast<int>(ParseInteger(next(), arg, 1, 10000000));
+      options.resizeEvery = static_cast<int>(ParseInteger(next(), arg, 1, 10000000, kUsage));
     } else if (arg == "--scene-frames") {
-      options.sceneFrames = static_cast<int>(ParseInteger(next(), arg, 2, 100000));
+      options.sceneFrames = static_cast<int>(ParseInteger(next(), arg, 2, 100000, kUsage));
     } else if (arg == "--warmup") {
-      options.warmup = static_cast<int>(ParseInteger(next(), arg, 0, 10000000));
+      options.warmup = static_cast<int>(ParseInteger(next(), arg, 0, 10000000, kUsage));
     } else if (arg == "--sample-every") {
-      options.sampleEvery = static_cast<int>(ParseInteger(next(), arg, 1, 10000000));
+      options.sampleEvery = static_cast<int>(ParseInteger(next(), arg, 1, 10000000, kUsage));
     } else if (arg == "--max-growth-mb") {
-      options.limits.residentMb = static_cast<double>(ParseInteger(next(), arg, 0, 100000));
+      options.limits.residentMb = static_cast<double>(ParseInteger(next(), arg, 0, 100000, kUsage));
     } else if (arg == "--max-module-growth-kb") {
-      options.limits.moduleKb = static_cast<double>(ParseInteger(next(), arg, 0, 100000000));
+      options.limits.moduleKb = static_cast<double>(ParseInteger(next(), arg, 0, 100000000, kUsage));
     } else if (arg == "--leak-bytes-per-frame") {
-      options.leakBytesPerFrame = static_cast<int>(ParseInteger(next(), arg, 0, 1 << 24));
+      options.leakBytesPerFrame = static_cast<int>(ParseInteger(next(), arg, 0, 1 << 24, kUsage));
     } else if (arg == "--json") {
       options.json = true;
     } else if (options.plugin.empty() && !arg.empty() && arg[0] != '-') {
@@ -103,87 +94,6 @@ SoakOptions ParseSoakOptions(int argc, char** argv) {
   if (options.plugin.empty() || options.inputs.empty()) throw HostError(kUsage);
   if (options.sampleEvery == 0) options.sampleEvery = std::max(1, options.releaseEvery / 4);
   return options;
-}
-
-// One source picture in GL, read through its framebuffer by the frame composer.
-struct ScenePicture {
-  ovgl::RenderTarget target;
-  int width = 0, height = 0;
-};
-
-std::vector<ScenePicture> LoadScenePictures(const std::vector<std::string>& inputs) {
-  std::vector<std::string> paths;
-  for (const auto& input : inputs) {
-    if (platform::StatPath(input).isDirectory) {
-      for (auto& path : ListPictures(input)) paths.push_back(path);
-    } else {
-      paths.push_back(input);
-    }
-  }
-  std::vector<ScenePicture> pictures;
-  for (const auto& path : paths) {
-    Picture picture;
-    std::string error;
-    if (!LoadPicture(path, &picture, &error)) throw HostError(error);
-    Premultiply(&picture);
-    ScenePicture scene;
-    scene.width = picture.width;
-    scene.height = picture.height;
-    if (!scene.target.Create(picture.width, picture.height, ovgl::TargetFormat::RGBA8))
-      throw HostError("cannot hold " + path + " in a texture");
-    ovgl::ScopedTextureBinding keep(GL_TEXTURE_2D);
-    ovgl::ScopedPixelStore keepAlignment;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glBindTexture(GL_TEXTURE_2D, scene.target.ColorTexture());
-    // Rows top first into GL's bottom-first rows: upload flipped row by row.
-    for (int y = 0; y < picture.height; ++y)
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, picture.height - 1 - y, picture.width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                      &picture.rgba[static_cast<size_t>(y) * picture.width * 4]);
-    pictures.push_back(std::move(scene));
-  }
-  if (pictures.empty()) throw HostError("no input pictures");
-  return pictures;
-}
-
-// Draws the frame's input: one picture per scene, scaled to the frame height
-// and panned from beyond the right edge to beyond the left, on opaque black.
-// Cuts between scenes; odd scenes pan the other way and sit a little higher.
-void ComposeFrame(const std::vector<ScenePicture>& pictures, int frame, int sceneFrames,
-                  const ovgl::RenderTarget& input) {
-  const int scene = frame / sceneFrames;
-  const ScenePicture& picture = pictures[static_cast<size_t>(scene) % pictures.size()];
-  const float progress = static_cast<float>(frame % sceneFrames) / static_cast<float>(sceneFrames - 1);
-  const int w = input.Width(), h = input.Height();
-  const float scale = (scene % 3 == 2 ? 0.7f : 1.0f) * static_cast<float>(h) / static_cast<float>(picture.height);
-  const int drawnW = std::max(1, static_cast<int>(std::lround(picture.width * scale)));
-  const int drawnH = std::max(1, static_cast<int>(std::lround(picture.height * scale)));
-  const float travel = static_cast<float>(w + drawnW);
-  const float along = (scene % 2 == 0) ? progress : 1.0f - progress;
-  const int x = static_cast<int>(std::lround(w - along * travel));
-  const int y = (h - drawnH) / 2;
-
-  ovgl::ScopedFramebufferBinding keep;
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, input.Fbo());
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, picture.target.Fbo());
-  glBlitFramebuffer(0, 0, picture.width, picture.height, x, y, x + drawnW, y + drawnH, GL_COLOR_BUFFER_BIT,
-                    GL_LINEAR);
-}
-
-// The host's cheapest layer: the input copied into the layer's framebuffer.
-double PassThroughMs(const ovgl::RenderTarget& input, const HostLayer& layer) {
-  glFinish();
-  const int64_t start = platform::SteadyNanoseconds();
-  {
-    ovgl::ScopedFramebufferBinding keep;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, input.Fbo());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layer.target.Fbo());
-    glBlitFramebuffer(0, 0, input.Width(), input.Height(), 0, 0, layer.target.Width(), layer.target.Height(),
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
-  glFinish();
-  return (platform::SteadyNanoseconds() - start) / 1e6;
 }
 
 // Every instance shows each Font option for this many frames, one after the other.
@@ -225,24 +135,10 @@ std::vector<std::string> FrameAssignments(const PluginDescription& description, 
   return out;
 }
 
-void Send(FfglHost& host, void* instance, const ParameterValue& value, const std::string& context) {
-  ffgl::SetParameterRecord record{};
-  record.ParameterNumber = value.index;
-  record.NewParameterValue = value.isText ? PointerArg(value.text.c_str()) : UIntArg(ffgl::FloatBits(value.number));
-  host.CallForSuccess(ffgl::SET_PARAMETER, PointerArg(&record), instance, context + ", parameter " + value.name);
-}
-
 struct SlowCall {
   double callMs = 0.0, gpuMs = 0.0, passMs = 0.0;
   int frame = -1, instance = -1;
 };
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  size_t i = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
-  return values[i];
-}
 
 double Mb(uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 

@@ -1,0 +1,59 @@
+// A logo texture filled a slice at a time, so that no frame uploads a whole
+// large logo: a 2048-texel logo with its levels is about 17 MB, some 30 ms
+// of a software renderer's frame in one call; so is making its texture,
+// which a re-saved logo of the same size avoids by filling the previous one. The levels are made on the
+// worker (LoadLogoImage), or here at the start when the image has none.
+// Once done the texture holds exactly what one whole upload would, with the
+// same state (UploadLogoTexture in logo_list.h is this with no budget).
+//
+// Threads: the GL thread that made it, its context current.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "brand/assets/logo_image.h"
+#include "gl/objects.h"
+
+namespace brand {
+
+// Bytes a frame uploads of a logo being filled (about 3 ms of llvmpipe).
+inline constexpr size_t kLogoUploadBytesPerFrame = size_t(2) << 20;
+
+class LogoUpload {
+ public:
+  // reuse: a texture whose levels have this image's sizes (the logo shown
+  // before, of the same size), filled again instead of made: a software
+  // renderer clears a new 17 MB texture for about 20 ms.
+  explicit LogoUpload(std::shared_ptr<const LogoImage> image, ovgl::Texture reuse = {});
+  LogoUpload(const LogoUpload&) = delete;
+  LogoUpload& operator=(const LogoUpload&) = delete;
+
+  // Uploads further rows, at most budgetBytes of them (at least one row);
+  // true when every level is complete. Allocates the texture on the first
+  // call. Binds only on the logo's unit: leaves 0 bound there and
+  // fx::kRestingUnit active, unpack state as it was.
+  bool Continue(size_t budgetBytes);
+  bool Done() const { return level_ > static_cast<int>(Levels().size()); }
+
+  const LogoImage& Image() const { return *image_; }
+  // The finished texture; empty before Done.
+  ovgl::Texture Take();
+  // Forgets the texture without deleting it: for an owner that goes
+  // without its GL context.
+  void Abandon() { texture_.Release(); }
+
+ private:
+  void Allocate();
+  const std::vector<LogoLevel>& Levels() const { return made_.empty() ? image_->levels : made_; }
+  int LevelWidth(int level) const;
+  int LevelHeight(int level) const;
+  const uint8_t* LevelTexels(int level) const;
+
+  std::shared_ptr<const LogoImage> image_;
+  std::vector<LogoLevel> made_;                 // levels made here when the image has none
+  ovgl::Texture texture_;
+  int level_ = 0, row_ = 0;                     // the next row to upload
+};
+
+}  // namespace brand
