@@ -2,6 +2,32 @@
 // numbered, magnified copies of the eyes scattered over the frame. Where the
 // copies go comes from the EYE_CLONES x MAXF layout table of the pre pass.
 
+// The clones of each face slot that may draw on a tile of the main pass, and
+// the slots with any (CloneTiles builds them from the layout table). Without
+// them, or with the reach test off, every face visits every clone.
+uniform sampler2D cloneLists;
+uniform sampler2D cloneFaces;
+uniform int cloneTilesOn;
+uniform int cloneTilesX, cloneTilesY;
+uniform float cloneTileP;
+
+bool cloneTiled()
+{
+    return faceReachOn != 0 && cloneTilesOn != 0;
+}
+
+ivec2 cloneTile(vec2 P)
+{
+    return clamp(ivec2(floor(P / cloneTileP)), ivec2(0), ivec2(cloneTilesX, cloneTilesY) - 1);
+}
+
+// Clone k of face slot i as bit k % 20 of component k / 20.
+uvec2 cloneBits(ivec2 tile, int i, int nc)
+{
+    if (cloneTiled()) return uvec2(texelFetch(cloneLists, ivec2(tile.x, tile.y + i * cloneTilesY), 0).xy);
+    return uvec2(nc >= 20 ? 0xFFFFFu : (1u << uint(nc)) - 1u, nc >= 20 ? (1u << uint(nc - 20)) - 1u : 0u);
+}
+
 // Outline of a rectangle of half-size h centred at the origin: a line lw
 // wide on either side of the edge.
 float eyeCloneOutline(vec2 d, vec2 h, float lw)
@@ -21,7 +47,10 @@ vec4 lookEyeClone(FacePixel f)
     int nc = clamp(int(Clones + 0.5), 0, EYE_CLONES);
     vec2 numberCell = vec2(7.0, 10.0) * px * Label_Size;
 
-    for (int todo = faceMask(P); todo != 0;) {
+    // The reach of a face holds its source boxes; its clones reach through the tiles.
+    ivec2 tile = cloneTile(P);
+    int faces = cloneTiled() ? faceMask(P) | (int(texelFetch(cloneFaces, tile, 0).x) & allFaces()) : allFaces();
+    for (int todo = faces; todo != 0;) {
         int i = nextFace(todo);
         float fa;
         if (!lookFace(i, fa)) continue;
@@ -36,8 +65,10 @@ vec4 lookEyeClone(FacePixel f)
         ol = eyeCloneOutline(P - e2, hc, lw2) * fa;
         res = over(vec4(gc * ol, ol), res);
 
-        for (int k = 0; k < EYE_CLONES; ++k) {
-            if (k >= nc) break;
+        uvec2 bits = cloneBits(tile, i, nc);
+        for (int part = 0; part < 2; ++part)
+        for (uint left = bits[part]; left != 0u; left &= left - 1u) {
+            int k = 20 * part + findLSB(left);
             vec4 t = preCell((vec2(float(k), float(i)) + 0.5) / vec2(float(EYE_CLONES), float(MAXF)));
             vec2 bc = t.xy;
             float sc = t.z;
