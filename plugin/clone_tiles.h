@@ -30,6 +30,11 @@ class CloneTiles {
   void Use(GLuint program, int listUnit, int faceUnit, bool on) const;
   void Release();
 
+  // What the last Build wrote, for tests: per (tile, slot), rows of slot i
+  // from i * tiles down, and per tile.
+  GLuint ListTexture() const { return listTarget_.ColorTexture(); }
+  GLuint FaceTexture() const { return faceTarget_.ColorTexture(); }
+
  private:
   bool EnsurePrograms();
   bool EnsureTargets(int tilesX, int tilesY);
