@@ -59,7 +59,9 @@ using bench::Median;
 
 }  // namespace
 
-int main() {
+// An argument keeps only the rows whose name starts with it ("Eye Clone").
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   auto context = bench::OpenGLContext();
   if (!context) return 1;
   visagrid::Face face;
@@ -153,6 +155,8 @@ int main() {
   for (int look = 0; look < visagrid::kLookCount; ++look) rows.push_back({look, defaultClones, visagrid::kLooks[look].name});
   rows.push_back({visagrid::kLookEyeClone, static_cast<float>(visagrid::kEyeClones),
                   std::string(visagrid::kLooks[visagrid::kLookEyeClone].name) + ", 40 clones"});
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row& row) { return row.name.rfind(only, 0) != 0; }),
+             rows.end());
   // [row][crowd][cull] samples, and the pass-through's.
   std::vector<std::array<std::array<std::vector<double>, 2>, 2>> ms(rows.size());
   std::vector<double> passMs;

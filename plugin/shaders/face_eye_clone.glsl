@@ -48,8 +48,10 @@ vec4 lookEyeClone(FacePixel f)
     vec2 numberCell = vec2(7.0, 10.0) * px * Label_Size;
 
     // The reach of a face holds its source boxes; its clones reach through the tiles.
+    // Outside it the boxes' outlines add nothing.
     ivec2 tile = cloneTile(P);
-    int faces = cloneTiled() ? faceMask(P) | (int(texelFetch(cloneFaces, tile, 0).x) & allFaces()) : allFaces();
+    int near = cloneTiled() ? faceMask(P) : allFaces();
+    int faces = cloneTiled() ? near | (int(texelFetch(cloneFaces, tile, 0).x) & allFaces()) : near;
     for (int todo = faces; todo != 0;) {
         int i = nextFace(todo);
         float fa;
@@ -60,10 +62,13 @@ vec4 lookEyeClone(FacePixel f)
         float ed = max(length(e2 - e1), 0.01);
         vec2 hc = vec2(0.42, 0.26) * ed;
 
-        float ol = eyeCloneOutline(P - e1, hc, lw2) * fa;
-        res = over(vec4(gc * ol, ol), res);
-        ol = eyeCloneOutline(P - e2, hc, lw2) * fa;
-        res = over(vec4(gc * ol, ol), res);
+        float ol;
+        if ((near & (1 << i)) != 0) {
+            ol = eyeCloneOutline(P - e1, hc, lw2) * fa;
+            res = over(vec4(gc * ol, ol), res);
+            ol = eyeCloneOutline(P - e2, hc, lw2) * fa;
+            res = over(vec4(gc * ol, ol), res);
+        }
 
         uvec2 bits = cloneBits(tile, i, nc);
         for (int part = 0; part < 2; ++part)
