@@ -23,9 +23,9 @@ constexpr float kSlackPixels = 2.0f;
 // rounding never drops a face that is drawn.
 constexpr float kFaintestFace = 0.04f;
 
-std::string TileText(bool faces) {
+std::string TileText(const char* define) {
   std::string text = "#version 410 core\n" + LooksGlsl();
-  if (faces) text += "#define CLONE_TILE_FACES\n";
+  if (define) text += std::string("#define ") + define + "\n";
   text.append(reinterpret_cast<const char*>(clone_tiles_glsl),
               static_cast<size_t>(clone_tiles_glsl_end - clone_tiles_glsl));
   return text;
@@ -36,12 +36,13 @@ GLint At(GLuint program, const char* name) { return glGetUniformLocation(program
 }  // namespace
 
 bool CloneTiles::EnsurePrograms() {
-  if (lists_ && faces_ && quad_.Valid()) return true;
+  if (lists_ && faces_ && quad_.Valid() && noAttributes_) return true;
   if (programsFailed_) return false;
   std::string log, stage;
-  lists_ = ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(), TileText(false), &log, &stage);
-  faces_ = ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(), TileText(true), &log, &stage);
-  programsFailed_ = !lists_ || !faces_ || !quad_.Create();
+  lists_ = ovgl::LinkProgram(TileText("CLONE_TILE_LISTS_VERTEX"), TileText(nullptr), &log, &stage);
+  faces_ = ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(), TileText("CLONE_TILE_FACES"), &log, &stage);
+  noAttributes_ = ovgl::MakeVertexArray();
+  programsFailed_ = !lists_ || !faces_ || !quad_.Create() || !noAttributes_;
   return !programsFailed_;
 }
 
@@ -92,21 +93,32 @@ bool CloneTiles::Build(GLuint layout, const CloneTileSettings& s, const FaceUnif
   glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
 
   tileP_ = static_cast<float>(kTilePixels) * passPx;
+  glBindFramebuffer(GL_FRAMEBUFFER, listTarget_.Fbo());
   if (faces > 0) {
+    const GLfloat none[4] = {0.f, 0.f, 0.f, 0.f};
+    glClearBufferfv(GL_COLOR, 0, none);
     const GLuint p = lists_.Get();
     glUseProgram(p);
     glUniform1i(At(p, "cloneLayout"), unit);
     glUniform4fv(At(p, "cloneFace"), kMaxFaces, face.data());
     glUniform1i(At(p, "cloneCount"), clones);
+    glUniform1i(At(p, "faceCount"), faces);
+    glUniform1i(At(p, "tilesX"), tilesX);
     glUniform1i(At(p, "tileRows"), tilesY);
     glUniform1f(At(p, "tileP"), tileP_);
     glUniform2f(At(p, "numberReach"), 16.0f * px * s.labelSize, 11.0f * px * s.labelSize);
     glUniform1f(At(p, "lineReach"), std::max(s.lineWidth, 0.5f) * px);
     glUniform1f(At(p, "slack"), kSlackPixels * std::max(px, passPx));
     glBindTexture(GL_TEXTURE_2D, layout);
-    glBindFramebuffer(GL_FRAMEBUFFER, listTarget_.Fbo());
     glViewport(0, 0, tilesX, tilesY * faces);  // the rows of the slots in use
-    quad_.Draw();
+    // Each clone adds its bit to the tiles it covers.
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE);
+    ovgl::ScopedVertexArrayBinding keepVertexArray;
+    glBindVertexArray(noAttributes_.Get());
+    glDrawArrays(GL_TRIANGLES, 0, 6 * kEyeClones * faces);
+    glDisable(GL_BLEND);
   }
   const GLuint p = faces_.Get();
   glUseProgram(p);
@@ -142,6 +154,7 @@ void CloneTiles::Release() {
   faces_ = ovgl::ProgramName();
   programsFailed_ = false;
   quad_.Reset();
+  noAttributes_ = ovgl::VertexArray();
   listTarget_.Reset();
   faceTarget_.Reset();
   tilesX_ = tilesY_ = 0;

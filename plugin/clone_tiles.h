@@ -42,6 +42,7 @@ class CloneTiles {
   ovgl::ProgramName lists_, faces_;
   bool programsFailed_ = false;
   ovgl::FullscreenQuad quad_;
+  ovgl::VertexArray noAttributes_;  // the lists pass's vertices come from gl_VertexID
   ovgl::RenderTarget listTarget_, faceTarget_;
   int tilesX_ = 0, tilesY_ = 0;
   float tileP_ = 0.0f;
