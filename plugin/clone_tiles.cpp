@@ -82,6 +82,7 @@ bool CloneTiles::Build(GLuint layout, const CloneTileSettings& s, const FaceUnif
     face[at + 2] = u.faceInfo[at] >= kFaintestFace ? 1.0f : 0.0f;
   }
   const int clones = std::clamp(static_cast<int>(s.clones + 0.5f), 0, kEyeClones);
+  const float slack = kSlackPixels * std::max(px, passPx);
 
   ovgl::ScopedFramebufferBinding keepFramebuffer;
   ovgl::ScopedViewport keepViewport;
@@ -108,7 +109,7 @@ bool CloneTiles::Build(GLuint layout, const CloneTileSettings& s, const FaceUnif
     glUniform1f(At(p, "tileP"), tileP_);
     glUniform2f(At(p, "numberReach"), 16.0f * px * s.labelSize, 11.0f * px * s.labelSize);
     glUniform1f(At(p, "lineReach"), std::max(s.lineWidth, 0.5f) * px);
-    glUniform1f(At(p, "slack"), kSlackPixels * std::max(px, passPx));
+    glUniform1f(At(p, "slack"), slack);
     glBindTexture(GL_TEXTURE_2D, layout);
     glViewport(0, 0, tilesX, tilesY * faces);  // the rows of the slots in use
     // Each clone adds its bit to the tiles it covers.
@@ -125,6 +126,9 @@ bool CloneTiles::Build(GLuint layout, const CloneTileSettings& s, const FaceUnif
   glUniform1i(At(p, "cloneLists"), unit);
   glUniform1i(At(p, "faceCount"), faces);
   glUniform1i(At(p, "tileRows"), tilesY);
+  glUniform1f(At(p, "tileP"), tileP_);
+  glUniform1f(At(p, "slack"), slack);
+  glUniform4fv(At(p, "eyeBoxReach"), kMaxFaces, u.faceReach.data());
   glBindTexture(GL_TEXTURE_2D, listTarget_.ColorTexture());
   glBindFramebuffer(GL_FRAMEBUFFER, faceTarget_.Fbo());
   glViewport(0, 0, tilesX, tilesY);

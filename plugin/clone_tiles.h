@@ -1,6 +1,7 @@
 // Eye Clone's clones sorted to screen tiles once a frame from the layout
 // table, on the GPU where the table is: each tile of the main pass lists,
-// per face slot, the clones whose reach meets it, and which slots have any.
+// per face slot, the clones whose reach meets it, which slots have any, and
+// which slots' eye boxes meet it.
 // A pixel then visits only those clones instead of fetching the table for
 // every clone of every face. The lists err on the large side, so a clone
 // left out draws nothing on the tile and the picture is the same.
@@ -21,7 +22,8 @@ class CloneTiles {
   // Main-pass pixels along a tile's side.
   static constexpr int kTilePixels = 16;
 
-  // Sorts this frame's clones; layout is the kEyeClones x kMaxFaces table.
+  // Sorts this frame's clones; layout is the kEyeClones x kMaxFaces table,
+  // u's faceReach the eye boxes' reach as ComputeFaceReach gives it for Eye Clone.
   // Draws with unit `unit` and puts back every binding it touches. False
   // when GL refused: Use then has the main pass visit every clone.
   bool Build(GLuint layout, const CloneTileSettings& settings, const FaceUniformArrays& u, int unit);

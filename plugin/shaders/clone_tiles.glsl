@@ -5,7 +5,8 @@
 // its face slot (slot i from i * tileRows up), adding its bit: clone k is bit
 // k mod 20 of channel k / 20, exact in a float, since a clone covers a texel
 // once. "faces" (CLONE_TILE_FACES) writes one texel per tile: the slots with
-// any clone there. Every bound errs on the large side by slack.
+// any clone there, and the slots whose eye boxes (their reach) meet it. Every
+// bound errs on the large side by slack.
 uniform int tileRows;  // tiles down the main pass
 
 #if defined(CLONE_TILE_LISTS_VERTEX)
@@ -45,18 +46,25 @@ void main()
 }
 #elif defined(CLONE_TILE_FACES)
 uniform sampler2D cloneLists;  // what the "lists" pass drew
+uniform vec4 eyeBoxReach[MAXF]; // x0, y0, x1, y1 in P units
 uniform int faceCount;
+uniform float tileP;
+uniform float slack;
 out vec4 bits;
 
 void main()
 {
     ivec2 tile = ivec2(gl_FragCoord.xy);
-    float faces = 0.0;
+    vec2 lo = vec2(tile) * tileP - slack;
+    vec2 hi = vec2(tile + 1) * tileP + slack;
+    float faces = 0.0, near = 0.0;
     for (int i = 0; i < min(faceCount, MAXF); ++i) {
         vec2 b = texelFetch(cloneLists, ivec2(tile.x, tile.y + i * tileRows), 0).xy;
         if (b.x + b.y > 0.0) faces += exp2(float(i));
+        vec4 r = eyeBoxReach[i];
+        if (all(greaterThanEqual(r.zw, lo)) && all(lessThanEqual(r.xy, hi))) near += exp2(float(i));
     }
-    bits = vec4(faces, 0.0, 0.0, 1.0);
+    bits = vec4(faces, near, 0.0, 1.0);
 }
 #else
 flat in vec2 cloneBit;

@@ -2,9 +2,10 @@
 // numbered, magnified copies of the eyes scattered over the frame. Where the
 // copies go comes from the EYE_CLONES x MAXF layout table of the pre pass.
 
-// The clones of each face slot that may draw on a tile of the main pass, and
-// the slots with any (CloneTiles builds them from the layout table). Without
-// them, or with the reach test off, every face visits every clone.
+// The clones of each face slot that may draw on a tile of the main pass, the
+// slots with any and the slots whose eye boxes meet it (CloneTiles builds
+// them). Without them, or with the reach test off, every face visits every
+// clone everywhere.
 uniform sampler2D cloneLists;
 uniform sampler2D cloneFaces;
 uniform int cloneTilesOn;
@@ -47,11 +48,15 @@ vec4 lookEyeClone(FacePixel f)
     int nc = clamp(int(Clones + 0.5), 0, EYE_CLONES);
     vec2 numberCell = vec2(7.0, 10.0) * px * Label_Size;
 
-    // The reach of a face holds its source boxes; its clones reach through the tiles.
-    // Outside it the boxes' outlines add nothing.
+    // The faces with a clone on this pixel's tile, and those whose eye boxes
+    // meet it: elsewhere the boxes' outlines add nothing.
     ivec2 tile = cloneTile(P);
-    int near = cloneTiled() ? faceMask(P) : allFaces();
-    int faces = cloneTiled() ? near | (int(texelFetch(cloneFaces, tile, 0).x) & allFaces()) : near;
+    int faces = allFaces(), near = allFaces();
+    if (cloneTiled()) {
+        vec2 m = texelFetch(cloneFaces, tile, 0).xy;
+        near &= int(m.y);
+        faces &= int(m.x) | near;
+    }
     for (int todo = faces; todo != 0;) {
         int i = nextFace(todo);
         float fa;
