@@ -17,6 +17,8 @@ struct MainUnits {
     kPhysicsField = 5,
     kRevealField = 6,
     kEffect = 7,  // the effect's own texture (the face labels)
+    kEffect2 = 8,  // and two more (Eye Clone's clone tiles)
+    kEffect3 = 9,
     kBrandLogo = 13,
     kBrandText = 14,
     kInertiaField = 15,

@@ -80,6 +80,7 @@ void Face::ReleaseGL() {
   worker_.Stop();
   capture_.Release();
   labelAtlas_.Release();
+  cloneTiles_.Release();
   Branded::ReleaseGL();
 }
 
@@ -145,6 +146,7 @@ void Face::SetEffectUniforms() {
   glUniform1i(location("faceCount"), u.faceCount);
   glUniform4fv(location("faceReach"), kMaxFaces, u.faceReach.data());
   glUniform1i(location("faceReachOn"), 1);
+  UseCloneTiles(program, u);
   glUniform1f(location("fontLabels"), u.fontLabels);
   glUniform1i(location("labelTex"), fx::MainUnits::kEffect);
   glActiveTexture(fx::Unit(fx::MainUnits::kEffect));
@@ -152,9 +154,28 @@ void Face::SetEffectUniforms() {
   glActiveTexture(fx::Unit(fx::kRestingUnit));
 }
 
+// Eye Clone's clones sorted to the main pass's tiles, from the layout table
+// the pre pass has just drawn.
+void Face::UseCloneTiles(GLuint program, const FaceUniformArrays& u) {
+  const bool eyeClone = PreRead();
+  if (eyeClone) {
+    CloneTileSettings settings;
+    settings.width = MainPass().width;
+    settings.height = MainPass().height;
+    settings.pixelScale = MainPass().pixelScale;
+    settings.clones = params_.clones.Value();
+    settings.lineWidth = params_.lineWidth.Value();
+    settings.labelSize = params_.labelSize.Value();
+    cloneTiles_.Build(PreTexture(), settings, u, fx::MainUnits::kEffect2);
+  }
+  cloneTiles_.Use(program, fx::MainUnits::kEffect2, fx::MainUnits::kEffect3, eyeClone);
+}
+
 void Face::AfterEffectDraw() {
-  glActiveTexture(fx::Unit(fx::MainUnits::kEffect));
-  glBindTexture(GL_TEXTURE_2D, 0);
+  for (int unit : {fx::MainUnits::kEffect3, fx::MainUnits::kEffect2, fx::MainUnits::kEffect}) {
+    glActiveTexture(fx::Unit(unit));
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   glActiveTexture(fx::Unit(fx::kRestingUnit));
 }
 

@@ -9,6 +9,7 @@
 #include "brand/brand.h"
 #include "framework/fx_base.h"
 #include "labels/label_atlas.h"
+#include "plugin/clone_tiles.h"
 #include "plugin/core/capture_gl.h"
 #include "plugin/core/card_layout.h"
 #include "plugin/core/detection_handoff.h"
@@ -36,6 +37,7 @@ class Face : public brand::Branded<fx::FXBase> {
   int EffectMainVariant() const override;
   bool PreRead() const override;
   void AfterEffectDraw() override;
+  void UseCloneTiles(GLuint program, const FaceUniformArrays& u);
   void GetBrandLines(std::vector<std::string>* lines) override { lines->clear(); }
 
  private:
@@ -48,6 +50,7 @@ class Face : public brand::Branded<fx::FXBase> {
   FaceLabels labels_;
   CardLayout cards_;
   labels::LabelAtlas labelAtlas_;
+  CloneTiles cloneTiles_;
 };
 
 }  // namespace visagrid

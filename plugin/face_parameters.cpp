@@ -27,7 +27,7 @@ FaceParams AddFaceParameters(ffglqs::Plugin& p) {
   p.AddRangeParam("Scan", 0.f, 1.f, 0.6f);
   p.AddRangeParam("Scanlines", 0.f, 1.f, 0.4f);
   p.AddRangeParam("Grain", 0.f, 1.f, 0.5f);
-  p.AddRangeParam("Clones", 0.f, static_cast<float>(kEyeClones), 34.f);
+  params.clones = p.AddRangeParam("Clones", 0.f, static_cast<float>(kEyeClones), 34.f);
   p.AddRangeParam("Clone_Rate", 0.f, 10.f, 1.5f);
   params.bandLength = p.AddRangeParam("Band_Length", 0.f, 1.5f, 0.3f);
   params.detection = p.AddOptionParam(

@@ -12,6 +12,7 @@ struct FaceParams {
   ffglqs::BoolParam strictFaces;
   ffglqs::TextParam names;
   ffglqs::RangeParam cardSize, cardAspect, cardTilt, cardSpacing;
+  ffglqs::RangeParam clones;
   // What the looks' reach on screen depends on.
   ffglqs::RangeParam lineWidth, labelSize, textZoom, textSway, textNoise, bandLength, zoom, offset, veilWidth,
       veilHeight;

@@ -6,7 +6,8 @@
 // default parameters, labels in the built-in font. Faces sit on a grid, as
 // in a group photo: 6 on 3 x 2, 24 on 6 x 4, each a little under its cell.
 // Eye Clone's layout table is drawn by the effect's own pre pass first (not
-// timed). Prints one Markdown table row per look.
+// timed); with the reach, the sorting of its clones to tiles is timed with
+// the main pass. Prints one Markdown table row per look.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "bench/bench_gl.h"
 #include "framework/texture_units.h"
 #include "gl/objects.h"
+#include "plugin/clone_tiles.h"
 #include "plugin/core/face_limits.h"
 #include "plugin/core/face_reach.h"
 #include "plugin/core/face_track.h"
@@ -57,7 +59,9 @@ using bench::Median;
 
 }  // namespace
 
-int main() {
+// An argument keeps only the rows whose name starts with it ("Eye Clone").
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   auto context = bench::OpenGLContext();
   if (!context) return 1;
   visagrid::Face face;
@@ -65,10 +69,12 @@ int main() {
     std::fprintf(stderr, "GL initialisation failed\n");
     return 1;
   }
-  ffglqs::Param* style = nullptr;
-  for (uint32_t i = 0; i < face.ParamCount(); ++i)
+  ffglqs::Param *style = nullptr, *clones = nullptr;
+  for (uint32_t i = 0; i < face.ParamCount(); ++i) {
     if (face.ParamAt(i)->Name() == "Style") style = face.ParamAt(i);
-  if (!style) return 1;
+    if (face.ParamAt(i)->Name() == "Clones") clones = face.ParamAt(i);
+  }
+  if (!style || !clones) return 1;
 
   const std::string decl = face.StandardDeclarations();
   std::string log, stage;
@@ -94,10 +100,24 @@ int main() {
     bench::UseMainProgram(face, p, kWidth, kHeight);
     glUniform1i(glGetUniformLocation(p, "inputTexture"), fx::MainUnits::kInput);
   };
-  auto timed = [&](GLuint p, const visagrid::FaceUniformArrays* u, bool cull) {
+  visagrid::CloneTiles cloneTiles;
+  auto timed = [&](GLuint p, const visagrid::FaceUniformArrays* u, bool cull, bool eyeClone) {
+    glFinish();
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool tiled = u && cull && eyeClone;
+    if (tiled) {
+      visagrid::CloneTileSettings settings;
+      settings.width = kWidth;
+      settings.height = kHeight;
+      settings.clones = face.GetFloat("Clones", 0.f);
+      settings.lineWidth = face.GetFloat("Line_Width", 0.f);
+      settings.labelSize = face.GetFloat("Label_Size", 0.f);
+      cloneTiles.Build(table.ColorTexture(), settings, *u, fx::MainUnits::kEffect2);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
     glViewport(0, 0, kWidth, kHeight);
     use(p);
+    if (u) cloneTiles.Use(p, fx::MainUnits::kEffect2, fx::MainUnits::kEffect3, tiled);
     if (u) {
       auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
       glUniform4fv(at("faceBox"), visagrid::kMaxFaces, u->faceBox.data());
@@ -113,8 +133,6 @@ int main() {
       glUniform1i(at("preTex"), fx::MainUnits::kPre);
       glUniform2f(at("preTexel"), 1.f / visagrid::kEyeClones, 1.f / visagrid::kMaxFaces);
     }
-    glFinish();
-    const auto t0 = std::chrono::steady_clock::now();
     face.Quad().Draw();
     glFinish();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -126,14 +144,29 @@ int main() {
   glBindTexture(GL_TEXTURE_2D, table.ColorTexture());
   glActiveTexture(fx::Unit(fx::kRestingUnit));
 
-  // [look][crowd][cull] samples, and the pass-through's.
-  std::vector<std::array<std::array<std::vector<double>, 2>, 2>> ms(looks.size());
+  // Every look at its defaults, then Eye Clone with the most clones.
+  struct Row {
+    int look;
+    float clones;
+    std::string name;
+  };
+  std::vector<Row> rows;
+  const float defaultClones = clones->Float();
+  for (int look = 0; look < visagrid::kLookCount; ++look) rows.push_back({look, defaultClones, visagrid::kLooks[look].name});
+  rows.push_back({visagrid::kLookEyeClone, static_cast<float>(visagrid::kEyeClones),
+                  std::string(visagrid::kLooks[visagrid::kLookEyeClone].name) + ", 40 clones"});
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row& row) { return row.name.rfind(only, 0) != 0; }),
+             rows.end());
+  // [row][crowd][cull] samples, and the pass-through's.
+  std::vector<std::array<std::array<std::vector<double>, 2>, 2>> ms(rows.size());
   std::vector<double> passMs;
   for (int r = 0; r < kRounds + 1; ++r) {
-    const double p = timed(pass.Get(), nullptr, false);
+    const double p = timed(pass.Get(), nullptr, false, false);
     if (r > 0) passMs.push_back(p);
-    for (size_t look = 0; look < looks.size(); ++look) {
+    for (size_t row = 0; row < rows.size(); ++row) {
+      const size_t look = static_cast<size_t>(rows[row].look);
       style->SetFloat(static_cast<float>(look));
+      clones->SetFloat(rows[row].clones);
       // The layout table for this frame's parameters (Eye Clone reads it).
       glBindFramebuffer(GL_FRAMEBUFFER, table.Fbo());
       glViewport(0, 0, visagrid::kEyeClones, visagrid::kMaxFaces);
@@ -152,8 +185,8 @@ int main() {
         reach.params = face.ReachParameters();
         visagrid::ComputeFaceReach(reach, &u);
         for (int cull = 0; cull < 2; ++cull) {
-          const double t = timed(looks[look], &u, cull == 1);
-          if (r > 0) ms[look][static_cast<size_t>(c)][static_cast<size_t>(cull)].push_back(t);
+          const double t = timed(looks[look], &u, cull == 1, look == visagrid::kLookEyeClone);
+          if (r > 0) ms[row][static_cast<size_t>(c)][static_cast<size_t>(cull)].push_back(t);
         }
       }
     }
@@ -162,11 +195,11 @@ int main() {
   std::printf("pass-through %.2f ms at %d x %d\n", passMedian, kWidth, kHeight);
   std::printf("| Look | 6 faces, every pixel | 6 faces, reach | 24 faces, every pixel | 24 faces, reach | 24 / 6 before | 24 / 6 after |\n");
   std::printf("|---|---|---|---|---|---|---|\n");
-  for (size_t look = 0; look < looks.size(); ++look) {
+  for (size_t row = 0; row < rows.size(); ++row) {
     double x[2][2];
     for (int c = 0; c < 2; ++c)
-      for (int cull = 0; cull < 2; ++cull) x[c][cull] = Median(ms[look][static_cast<size_t>(c)][static_cast<size_t>(cull)]) / passMedian;
-    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n", visagrid::kLooks[look].name, x[0][0], x[0][1],
+      for (int cull = 0; cull < 2; ++cull) x[c][cull] = Median(ms[row][static_cast<size_t>(c)][static_cast<size_t>(cull)]) / passMedian;
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n", rows[row].name.c_str(), x[0][0], x[0][1],
                 x[1][0], x[1][1], x[1][0] / x[0][0], x[1][1] / x[0][1]);
   }
   face.DeInitGL();

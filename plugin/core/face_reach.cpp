@@ -54,7 +54,7 @@ class ReachBuilder {
   Rect Of(int i) const {
     const FaceGeometry g = Geometry(i);
     switch (s_.look) {
-      case kLookEyeClone: return Rect::Whole();  // clones land anywhere in the frame
+      case kLookEyeClone: return EyeCloneSources(g);
       case kLookCircuit: return Circuit(g);
       case kLookPanels: return Panels(i, g);
       case kLookEyeBand: return EyeBand(g);
@@ -120,6 +120,16 @@ class ReachBuilder {
       r.Add(l0);
       r.Add(Vec2{std::max(g.hi.x + 3.0f * lw, l0.x + 7.6f * cw), l0.y + lh});
     }
+    return r;
+  }
+
+  // The outlines on the two eyes. The clones land anywhere in the frame:
+  // they reach their pixels through the clone tiles, not through this.
+  Rect EyeCloneSources(const FaceGeometry& g) const {
+    const float lw = std::max(p_.lineWidth, 0.5f) * px_;
+    const float ed = std::max(g.eyeDistance, 0.01f);
+    Rect r = Rect::Around(g.e1, 0.42f * ed + lw, 0.26f * ed + lw);
+    r.Add(Rect::Around(g.e2, 0.42f * ed + lw, 0.26f * ed + lw));
     return r;
   }
 

@@ -2,9 +2,9 @@
 // scaled by the aspect, y up) that holds every pixel the look may draw for
 // that face. The shader skips a face at a pixel outside its rectangle before
 // reading anything else about it, so 24 faces cost little more than 6 where
-// they do not overlap. Every bound errs on the large side; a look whose
-// drawing is scattered over the frame (Eye Clone's clones) reaches the
-// whole plane.
+// they do not overlap. Every bound errs on the large side. Eye Clone's
+// reach holds the boxes on the eyes only: its clones, scattered over the
+// frame, reach their pixels through the clone tiles (plugin/clone_tiles.h).
 #pragma once
 #include "plugin/core/face_uniforms.h"
 

@@ -3,7 +3,7 @@
 // faces, at the defaults and at the far ends of the parameters that push a
 // look's drawing outwards, in the exact and the host feed (atlas labels,
 // grown boxes, the card layout), at Full and at half Render Scale, compared
-// value for value.
+// value for value. Eye Clone's clones, tiled, against every clone visited.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -101,10 +101,60 @@ TEST(FaceReach, EveryLookDrawsTheSamePictureWithItsFacesCulled) {
           }
 }
 
+// Eye Clone with its clones tiled against every face visiting every clone:
+// clone counts at both ends and across the 20-clone split of the lists,
+// outlines and numbers at their widest and narrowest, eyes from coincident
+// to far apart (clones from the floor size to larger than the frame),
+// layouts of several times, a frame that the tiles do not divide evenly,
+// at Full and at half Render Scale.
+TEST(FaceReach, EyeCloneDrawsTheSamePictureWithItsClonesTiled) {
+  FaceShaderRig& rig = SharedRig();
+  ASSERT_TRUE(rig.Ok()) << rig.Log();
+  const std::vector<std::map<std::string, float>> sets = {
+      {},
+      {{"Clones", 40.f}, {"Line_Width", 8.f}, {"Label_Size", 3.f}},
+      {{"Clones", 1.f}, {"Line_Width", 0.5f}, {"Label_Size", 0.5f}},
+      {{"Clones", 20.f}, {"Labels", 0.f}},
+      {{"Clones", 21.f}, {"Label_Size", 3.f}, {"Clone_Rate", 10.f}},
+      {{"Clones", 0.f}},
+  };
+  struct Size {
+    int width, height;
+  };
+  for (Size size : {Size{kWidth, kHeight}, Size{333, 187}})
+    for (float eyeScale : {0.f, 1.f, 6.f})
+      for (int n : {1, 6, 24})
+        for (size_t set = 0; set < sets.size(); ++set) {
+          Scene scene;
+          scene.width = size.width;
+          scene.height = size.height;
+          scene.pixelScale = set % 2 ? 0.5f : 1.0f;
+          scene.time = 10.f + 0.7f * static_cast<float>(n);
+          scene.faces = Crowd(n);
+          for (visagrid::FaceTrack& face : scene.faces) {
+            const float cx = 0.5f * (face.eyes[0] + face.eyes[2]), cy = 0.5f * (face.eyes[1] + face.eyes[3]);
+            const float dx = 0.5f * (face.eyes[2] - face.eyes[0]), dy = 0.5f * (face.eyes[3] - face.eyes[1]);
+            face.eyes = {cx - eyeScale * dx, cy - eyeScale * dy, cx + eyeScale * dx, cy + eyeScale * dy};
+          }
+          scene.params = sets[set];
+          scene.params["Style"] = static_cast<float>(visagrid::kLookEyeClone);
+          scene.feed = set % 3 ? Feed::Host : Feed::Exact;
+          const Picture tiled = rig.Render(Ramp(), scene);
+          scene.reachCulling = false;
+          const Picture full = rig.Render(Ramp(), scene);
+          ASSERT_EQ(tiled.pixels.size(), static_cast<size_t>(size.width * size.height));
+          ASSERT_EQ(full.pixels.size(), tiled.pixels.size());
+          size_t differing = 0;
+          for (size_t i = 0; i < full.pixels.size(); ++i) differing += !(full.pixels[i] == tiled.pixels[i]);
+          EXPECT_EQ(differing, 0u) << size.width << " x " << size.height << ", eye scale " << eyeScale << ", " << n
+                                   << " faces, parameter set " << set;
+        }
+}
+
 // The culling has something to cull: a small face in the middle of the frame
-// reaches well short of the frame's edges in every look but Eye Clone, whose
-// copies land anywhere.
-TEST(FaceReach, OnlyEyeCloneReachesTheWholeFrame) {
+// reaches well short of the frame's edges in every look (Eye Clone's copies,
+// which land anywhere, reach their pixels through the clone tiles).
+TEST(FaceReach, ASmallFaceReachesWellShortOfTheFrame) {
   visagrid::FaceUniformArrays u =
       visagrid::PackFaceUniforms({MakeFace({0.45f, 0.4f, 0.55f, 0.6f}, {0.47f, 0.52f, 0.53f, 0.52f}, 7)}, 0.f);
   const float aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
@@ -127,12 +177,8 @@ TEST(FaceReach, OnlyEyeCloneReachesTheWholeFrame) {
     p.cardAspect = 0.72f;
     visagrid::ComputeFaceReach(settings, &u);
     const float area = (u.faceReach[2] - u.faceReach[0]) * (u.faceReach[3] - u.faceReach[1]);
-    if (look == visagrid::kLookEyeClone) {
-      EXPECT_GT(area, aspect) << look;
-    } else {
-      EXPECT_LT(area, 0.6f * aspect) << look;
-      EXPECT_GT(area, 0.f) << look;
-    }
+    EXPECT_LT(area, 0.6f * aspect) << look;
+    EXPECT_GT(area, 0.f) << look;
   }
 }
 

@@ -8,10 +8,12 @@
 #include "gl/objects.h"
 #include "gl/state.h"
 #include "gl_pictures.h"
+#include "plugin/clone_tiles.h"
 #include "plugin/core/card_layout.h"
 #include "plugin/core/face_limits.h"
 #include "plugin/core/face_reach.h"
 #include "plugin/core/face_uniforms.h"
+#include "plugin/core/looks.h"
 #include "shared_context.h"
 
 namespace testsupport {
@@ -90,6 +92,7 @@ struct FaceShaderRig::Impl {
   ovgl::FullscreenQuad quad;
   ovgl::RenderTarget table;
   ovgl::Texture atlas;
+  visagrid::CloneTiles cloneTiles;
 };
 
 FaceShaderRig::FaceShaderRig(const std::string& mainOverride) : impl_(new Impl(mainOverride)) {
@@ -163,8 +166,20 @@ Picture FaceShaderRig::Render(const Picture& input, const Scene& scene) {
   reach.pixelScale = scene.pixelScale;
   reach.params = r.effect.ReachParameters();
   visagrid::ComputeFaceReach(reach, &u);
+  const bool eyeClone = reach.look == visagrid::kLookEyeClone;
+  if (eyeClone) {
+    visagrid::CloneTileSettings tiles;
+    tiles.width = scene.width;
+    tiles.height = scene.height;
+    tiles.pixelScale = scene.pixelScale;
+    tiles.clones = r.effect.Value("Clones");
+    tiles.lineWidth = r.effect.Value("Line_Width");
+    tiles.labelSize = r.effect.Value("Label_Size");
+    if (!r.cloneTiles.Build(r.table.ColorTexture(), tiles, u, fx::MainUnits::kEffect2)) return Picture{};
+  }
   const GLuint p = r.main.Get();
   r.Use(p, scene);
+  r.cloneTiles.Use(p, fx::MainUnits::kEffect2, fx::MainUnits::kEffect3, eyeClone);
   glUniform4fv(glGetUniformLocation(p, "faceBox"), visagrid::kMaxFaces, u.faceBox.data());
   glUniform4fv(glGetUniformLocation(p, "faceInfo"), visagrid::kMaxFaces, u.faceInfo.data());
   glUniform4fv(glGetUniformLocation(p, "faceEyes"), visagrid::kMaxFaces, u.faceEyes.data());
@@ -192,7 +207,8 @@ Picture FaceShaderRig::Render(const Picture& input, const Scene& scene) {
   r.quad.Draw();
   Picture out = ReadFramebuffer(target.Fbo(), scene.width, scene.height);
   // Nothing of this frame stays bound to the units.
-  for (int unit : {fx::MainUnits::kPre, fx::MainUnits::kEffect, fx::MainUnits::kInput}) {
+  for (int unit : {fx::MainUnits::kEffect3, fx::MainUnits::kEffect2, fx::MainUnits::kPre, fx::MainUnits::kEffect,
+                   fx::MainUnits::kInput}) {
     glActiveTexture(fx::Unit(unit));
     glBindTexture(GL_TEXTURE_2D, 0);
   }
