@@ -111,6 +111,12 @@ int main() {
       face.MainVariantText(static_cast<size_t>(visagrid::kLookCount + visagrid::kDefaultLook)));
   add("specialised without the face loop", Cut(fixed, "return min(faceCount, MAXF);", "return 0;"));
   add("specialised without the final safePM guard", Cut(fixed, "    fragColor = safePM(res);", "    fragColor = res;"));
+  auto noFace = [&face](bool screenLogo) {
+    return face.MainVariantText(
+        static_cast<size_t>(visagrid::Face::MainVariantIndex(visagrid::kDefaultLook, screenLogo, true)));
+  };
+  add("specialised for no face tracked (what draws while none is)", noFace(false));
+  add("specialised for no face tracked, with the screen logo code", noFace(true));
   add("specialised, the preamble only", Cut(fixed, "    FacePixel f = facePreamble();\n", "    FacePixel f = facePreamble();\n    fragColor = f.s; return;\n"));
 
   for (Variant& v : variants) {
