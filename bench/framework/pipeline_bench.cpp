@@ -4,7 +4,8 @@
 // stage forced on, person scope with the stabilise pass, Studio 3D, the
 // main pass at 50% scale, motion reveal on a moving figure, debris thrown
 // off the moving figure, and Full Frame debris, where no place can emit
-// and debris rests. Prints each frame time and its ratio to the plain
+// and debris rests: the main pass then draws straight, and the frame is
+// also timed as its resting pass used to draw it (offscreen, then copied). Prints each frame time and its ratio to the plain
 // pass-through, measured in the same run, and the field stage's share
 // (mask, blurs, smoothing, motion, the physics pass) as the forced
 // framework less the resting one, and Full Frame Studio 3D with the physics
@@ -153,6 +154,13 @@ void FrameworkFullFrameDebris(benchmark::State& state) {
   effect.Set("Debris", 1.f);
   RunFrames(state, effect, "framework, full frame, debris Sparks 1", true);
 }
+void FrameworkFullFrameDebrisRestingPass(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  effect.Set("Material", 9.f);
+  effect.Set("Debris", 1.f);
+  effect.DrawRestingDebrisStraight(false);
+  RunFrames(state, effect, "framework, full frame, debris Sparks 1, resting pass", true);
+}
 void FrameworkFullFrameDebrisForced(benchmark::State& state) {
   FrameworkEffect effect(2, false);
   effect.Set("Material", 9.f);
@@ -206,6 +214,7 @@ BENCHMARK(FrameworkFullFrameForced)->Unit(benchmark::kMillisecond)->MinTime(0.5)
 BENCHMARK(FrameworkFullFrameStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameStudio3DSplitPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameDebrisRestingPass)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameDebrisForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkPersonStabilised)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -242,6 +251,8 @@ int main(int argc, char** argv) {
   difference("one physics pass saves (split less joint)", "framework, full frame, Studio 3D 1, split physics",
              "framework, full frame, Studio 3D 1");
   difference("resting debris, nothing to emit", "framework, full frame, debris Sparks 1", "framework, full frame");
+  difference("resting debris through its resting pass", "framework, full frame, debris Sparks 1, resting pass",
+             "framework, full frame");
   difference("debris forced, nothing to emit", "framework, full frame, debris Sparks 1, forced",
              "framework, full frame");
   // Debris brings the fields with it when nothing else reads them.
