@@ -1,7 +1,8 @@
 // Frame cost of the effect framework on the GL implementation at hand
 // (llvmpipe on CI): a plain quick-start pass-through, the framework's
 // pipeline (its fields rest when nothing reads them), the same with every
-// stage forced on, person scope with the stabilise pass, Studio 3D, the
+// stage forced on and with a moving input (what the debris frames, whose
+// input moves, are compared with), person scope with the stabilise pass, Studio 3D, the
 // main pass at 50% scale, motion reveal on a moving figure, debris thrown
 // off the moving figure, and Full Frame debris, where no place can emit
 // and debris rests: the main pass then draws straight, and the frame is
@@ -132,6 +133,12 @@ void FrameworkFullFrame(benchmark::State& state) {
   FrameworkEffect effect(2, false);
   RunFrames(state, effect, "framework, full frame");
 }
+// The debris frames' input alternates between two pictures, which costs by
+// itself: they are compared with this one.
+void FrameworkFullFrameMoving(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  RunFrames(state, effect, "framework, full frame, moving", true);
+}
 void FrameworkFullFrameForced(benchmark::State& state) {
   FrameworkEffect effect(2, false);
   effect.ForceEveryStage(true);
@@ -210,6 +217,7 @@ void FrameworkDebris(benchmark::State& state) {
 
 BENCHMARK(PlainPassThrough)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameStudio3DSplitPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -250,11 +258,12 @@ int main(int argc, char** argv) {
              "framework, full frame");
   difference("one physics pass saves (split less joint)", "framework, full frame, Studio 3D 1, split physics",
              "framework, full frame, Studio 3D 1");
-  difference("resting debris, nothing to emit", "framework, full frame, debris Sparks 1", "framework, full frame");
+  difference("resting debris, nothing to emit", "framework, full frame, debris Sparks 1",
+             "framework, full frame, moving");
   difference("resting debris through its resting pass", "framework, full frame, debris Sparks 1, resting pass",
-             "framework, full frame");
+             "framework, full frame, moving");
   difference("debris forced, nothing to emit", "framework, full frame, debris Sparks 1, forced",
-             "framework, full frame");
+             "framework, full frame, moving");
   // Debris brings the fields with it when nothing else reads them.
   difference("debris with its fields", "framework, person scope, moving, debris Sparks 1",
              "framework, person scope, moving");
