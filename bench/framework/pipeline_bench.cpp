@@ -2,11 +2,12 @@
 // (llvmpipe on CI): a plain quick-start pass-through, the framework's
 // pipeline (its fields rest when nothing reads them), the same with every
 // stage forced on and with a moving input (what the debris frames, whose
-// input moves, are compared with), person scope with the stabilise pass, Studio 3D, the
-// main pass at 50% scale, motion reveal on a moving figure, debris thrown
-// off the moving figure, and Full Frame debris, where no place can emit
-// and debris rests: the main pass then draws straight, and the frame is
-// also timed as its resting pass used to draw it (offscreen, then copied). Prints each frame time and its ratio to the plain
+// input moves, are compared with), person scope with the stabilise pass,
+// Studio 3D, the main pass at 50% scale, motion reveal on a moving figure,
+// debris thrown off the moving figure, and Full Frame debris, where no
+// place can emit and debris rests: the main pass then draws straight, and
+// the frame is also timed as its resting pass used to draw it (offscreen,
+// then copied). Prints each frame time and its ratio to the plain
 // pass-through, measured in the same run, and the field stage's share
 // (mask, blurs, smoothing, motion, the physics pass) as the forced
 // framework less the resting one, and Full Frame Studio 3D with the physics
