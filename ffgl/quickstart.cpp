@@ -141,6 +141,16 @@ size_t Plugin::AddMainVariant(std::string text) {
   return variantTexts_.size() - 1;
 }
 
+void Plugin::ChooseMainVariantAgain() {
+  const int variant = ChooseMainVariant();
+  if (variant == activeVariant_) return;
+  activeVariant_ = variant;
+  // ProcessOpenGL's scoped binding gives the host its own program back.
+  glUseProgram(MainProgram());
+  SendStandardUniforms(MainProgram());
+  SendParamUniforms(MainProgram());
+}
+
 GLuint Plugin::MainProgram() const {
   const bool chosen = activeVariant_ >= 0 && static_cast<size_t>(activeVariant_) < variantPrograms_.size();
   if (chosen && variantPrograms_[static_cast<size_t>(activeVariant_)].Valid())

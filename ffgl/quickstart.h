@@ -114,6 +114,10 @@ class Plugin {
   // chosen for, compiled at GL initialisation after the general one; returns
   // its index. A variant that fails to compile is never chosen.
   size_t AddMainVariant(std::string text);
+  // Asks ChooseMainVariant again after Render has changed what it depends
+  // on, before the main pass draws; a newly chosen program is bound and
+  // given this frame's standard and parameter uniforms.
+  void ChooseMainVariantAgain();
 
   // ---- hooks ----
   // After the main program and quad exist. FF_FAIL fails the host's GL init.

@@ -122,11 +122,20 @@ GLuint Debris::StateTexture(int k) const {
   return k >= 0 && k < 4 ? state_[k].Current().ColorTexture() : 0;
 }
 
+void Debris::AdvanceClocks(double timeStep) {
+  ++frames_;
+  particleTime_ = ffglqs::WrapShaderSeconds(particleTime_ + timeStep);
+}
+
+void Debris::RestWithoutDrawing(double timeStep) {
+  AdvanceClocks(timeStep);
+  simulated_ = false;
+}
+
 void Debris::Run(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame) {
   const float aspect =
       size_.height > 0 ? static_cast<float>(size_.width) / static_cast<float>(size_.height) : 1.7778f;
-  ++frames_;
-  particleTime_ = ffglqs::WrapShaderSeconds(particleTime_ + frame.timeStep);
+  AdvanceClocks(frame.timeStep);
   const float seed = static_cast<float>(frames_ % 9973) * 0.61803f + 1.f;
   // Resting leaves the state as a simulation would: dead pieces keep their
   // values, and none is marked born, since at least one simulated frame has

@@ -6,7 +6,8 @@
 // small pass lists per 16 x 16 tile of the output the pieces that can touch
 // it, and the drawing pass composites the effect and those pieces into the
 // host framebuffer. While no piece is alive and no place can emit one, a
-// frame costs one resting pass that composites the effect alone.
+// frame costs one resting pass that composites the effect alone, or none
+// where the framework can draw the effect straight to the same picture.
 #pragma once
 #include "ffgl/program_cache.h"
 #include "framework/gl_pass.h"
@@ -53,6 +54,10 @@ class Debris {
   // True when Run with these settings will rest: it then reads none of the
   // fields.
   bool WillRest(bool canEmit, bool mayRest) const { return mayRest && !canEmit && NoneAlive(); }
+  // A resting frame whose effect picture the caller drew straight, clamped
+  // as the resting pass clamps it: no pass, no target; the frame counter
+  // and the particle clock go on as in Run. Only where WillRest holds.
+  void RestWithoutDrawing(double timeStep);
   // Whether the last Run simulated and drew the pieces (false: it rested).
   bool Simulated() const { return simulated_; }
 
@@ -68,6 +73,7 @@ class Debris {
  private:
   // Every piece has lost all its life since a place could last emit one.
   bool NoneAlive() const { return lifeLost_ >= kAllLifeLost; }
+  void AdvanceClocks(double timeStep);
   bool CompilePrograms();
   bool CreateState();
   void Simulate(const ovgl::FullscreenQuad& quad, const DebrisFrame& frame, float aspect, float seed);

@@ -45,6 +45,8 @@ struct FrameFigures {
   // debris simulated and drew its pieces rather than resting.
   bool maskRan = false, motionRan = false, physicsRan = false;
   bool debrisSimulated = false;
+  // Debris rested and the main pass drew as it draws without debris.
+  bool debrisStraight = false;
 };
 
 class FXBase : public ffglqs::Effect {
@@ -87,6 +89,10 @@ class FXBase : public ffglqs::Effect {
   // The physics update as two passes of one output each: the reference the
   // one-pass update is checked against. Off by default.
   void SplitPhysicsPasses(bool on) { physics_.SplitPasses(on); }
+  // Resting debris lets the main pass draw straight where that keeps the
+  // picture; off, its resting pass draws every such frame (the reference
+  // the straight frames are checked against). On by default.
+  void DrawRestingDebrisStraight(bool on) { debrisStraightAllowed_ = on; }
 
  protected:
   // Called once, last, from the effect's constructor.
@@ -140,7 +146,8 @@ class FXBase : public ffglqs::Effect {
   // debrisViewport: the host viewport's size when debris is wanted, else empty.
   const ovgl::RenderTarget* ChooseMainTarget(Size scaled, double scale, Size debrisViewport);
   void RunDebris(const GLint viewport[4], bool canEmit);
-  void RunMainPass(GLuint input, float maxU, float maxV, const ovgl::RenderTarget* offscreen);
+  // clampAsDebris: clamp the result as resting debris would.
+  void RunMainPass(GLuint input, float maxU, float maxV, const ovgl::RenderTarget* offscreen, bool clampAsDebris);
   int ChooseMainVariant() const override;
   void Blit(const ovgl::RenderTarget& source);
   // Pass pixels per output pixel for a pass drawn passHeight rows high, so
@@ -169,6 +176,7 @@ class FXBase : public ffglqs::Effect {
   bool preFlag_ = false;
   FieldReads effectReads_;  // the fields the effect's own source reads
   bool forceStages_ = false;
+  bool debrisStraightAllowed_ = true;
   Size preFixed_;
   int autoMaterial_ = 0;
   std::string preText_;

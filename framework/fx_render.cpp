@@ -126,9 +126,18 @@ ffglqs::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData)
 
   // Main stage: the effect, into the host's framebuffer or an offscreen target.
   StageMark(Stage::Main);
-  const Size debrisViewport = debrisWanted ? Size{viewport[2], viewport[3]} : Size{};
+  // Resting debris only copies the effect's picture, clamped, through its
+  // RGBA8 target: at full scale into an 8-bit host framebuffer, where that
+  // target changes no value, the main pass draws it straight, clamped alike.
+  // (A scaled pass pays for its own target and copy anyway, and filtering
+  // before the clamp is not filtering after it.)
+  const bool debrisStraight = debrisWanted && debrisStraightAllowed_ && scale >= 0.999 &&
+                              debris_.WillRest(debrisCanEmit, !forceStages_) && DrawBufferKeepsEightBits();
+  const Size debrisViewport = debrisWanted && !debrisStraight ? Size{viewport[2], viewport[3]} : Size{};
   const ovgl::RenderTarget* offscreen = ChooseMainTarget(scaled, scale, debrisViewport);
-  RunMainPass(input, maxU, maxV, offscreen);
+  RunMainPass(input, maxU, maxV, offscreen, debrisStraight);
+  if (debrisStraight) debris_.RestWithoutDrawing(timeStep_);
+  figures_.debrisStraight = debrisStraight;
 
   // Blit stage when the main pass drew scaled, debris stage when it drew for the particles.
   if (figures_.mainTarget == MainTarget::Scaled) {
@@ -241,7 +250,8 @@ float FXBase::BarClock() {
   return barCounter_ + phase;
 }
 
-void FXBase::RunMainPass(GLuint input, float maxU, float maxV, const ovgl::RenderTarget* offscreen) {
+void FXBase::RunMainPass(GLuint input, float maxU, float maxV, const ovgl::RenderTarget* offscreen,
+                         bool clampAsDebris) {
   const GLuint program = MainProgram();
   ovgl::ScopedFramebufferBinding keepFramebuffer;
   ovgl::ScopedViewport keepViewport;
@@ -271,6 +281,7 @@ void FXBase::RunMainPass(GLuint input, float maxU, float maxV, const ovgl::Rende
   BindSampler(program, "maskField", MainUnits::kMaskField, maskField_.Texture());
   figures_.beatClock = BarClock();
   SetUniform(program, "beatClock", figures_.beatClock);
+  SetUniform(program, "fxClampAsDebris", clampAsDebris ? 1.f : 0.f);
   if (motionFlag_) BindSampler(program, "motionField", MainUnits::kMotionField, motion_.Texture());
   BindSampler(program, "physField", MainUnits::kPhysicsField, physics_.Texture());
   if (genericInertia_) {

@@ -29,6 +29,24 @@ void ClearTarget(const ovgl::RenderTarget& target) {
   glClearBufferfv(GL_COLOR, 0, transparent);
 }
 
+bool DrawBufferKeepsEightBits() {
+  GLint buffer = GL_NONE;
+  glGetIntegerv(GL_DRAW_BUFFER0, &buffer);
+  if (buffer == GL_NONE) return false;
+  if (buffer == GL_BACK) buffer = GL_BACK_LEFT;
+  if (buffer == GL_FRONT) buffer = GL_FRONT_LEFT;
+  auto query = [buffer](GLenum name) {
+    GLint value = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, static_cast<GLenum>(buffer), name, &value);
+    return value;
+  };
+  const GLint alpha = query(GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE);
+  const bool srgb = query(GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_SRGB && glIsEnabled(GL_FRAMEBUFFER_SRGB);
+  return query(GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 && query(GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+         query(GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 && (alpha == 8 || alpha == 0) &&
+         query(GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE) == GL_UNSIGNED_NORMALIZED && !srgb;
+}
+
 void SetUniform(GLuint program, const char* name, int value) {
   glUniform1i(glGetUniformLocation(program, name), value);
 }

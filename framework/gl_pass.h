@@ -36,6 +36,11 @@ class TargetPair {
 };
 
 void ClearTarget(const ovgl::RenderTarget& target);
+// Whether the bound draw framebuffer's first colour buffer keeps 8-bit
+// unsigned normalised channels without sRGB encoding, as an RGBA8 target
+// does: a picture drawn into it straight then equals one drawn through an
+// RGBA8 target and copied.
+bool DrawBufferKeepsEightBits();
 
 void SetUniform(GLuint program, const char* name, int value);
 void SetUniform(GLuint program, const char* name, float value);

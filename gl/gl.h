@@ -109,6 +109,7 @@
 #define glFramebufferTexture2D ov_glFramebufferTexture2D
 #define glFramebufferTextureLayer ov_glFramebufferTextureLayer
 #define glCheckFramebufferStatus ov_glCheckFramebufferStatus
+#define glGetFramebufferAttachmentParameteriv ov_glGetFramebufferAttachmentParameteriv
 #define glBlitFramebuffer ov_glBlitFramebuffer
 #define glDrawBuffers ov_glDrawBuffers
 #define glGenRenderbuffers ov_glGenRenderbuffers

@@ -47,11 +47,18 @@ Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect
   EnablePre(kEyeClones, kMaxFaces);  // Eye Clone's layout table
   SetupEffect(FaceShaderSource(), true, 6, 2);
   // One program per Style value with the look fixed, without and then with
-  // the screen logo, all compiled at GL initialisation so that no parameter
-  // change waits for a compile.
-  for (bool screenLogo : {false, true})
-    for (int look = 0; look < kLookCount; ++look)
-      AddSpecialisedMain("#define FX_LOOK " + std::to_string(look) + "\n", screenLogo);
+  // the screen logo, then the same for the frames with no face tracked, all
+  // compiled at GL initialisation so that no parameter change waits for a
+  // compile. MainVariantIndex names them in this order.
+  for (bool noFaces : {false, true})
+    for (bool screenLogo : {false, true})
+      for (int look = 0; look < kLookCount; ++look)
+        AddSpecialisedMain(
+            "#define FX_LOOK " + std::to_string(look) + "\n" + (noFaces ? "#define FX_NO_FACES\n" : ""), screenLogo);
+}
+
+int Face::MainVariantIndex(int look, bool screenLogo, bool noFaces) {
+  return (noFaces ? 2 * kLookCount : 0) + (screenLogo ? kLookCount : 0) + look;
 }
 
 // Only Eye Clone reads the layout table the pre pass writes.
@@ -60,7 +67,7 @@ bool Face::PreRead() const { return static_cast<int>(params_.style.Value() + 0.5
 int Face::EffectMainVariant() const {
   const int look = static_cast<int>(params_.style.Value() + 0.5f);
   if (look < 0 || look >= kLookCount) return -1;
-  return ScreenLogoPlaced() ? kLookCount + look : look;
+  return MainVariantIndex(look, ScreenLogoPlaced(), noFacePrograms_ && tracker_.Tracks().empty());
 }
 
 Face::~Face() { worker_.Stop(); }
@@ -99,6 +106,8 @@ ffglqs::FFResult Face::RenderFrame(const ffgl::ProcessOpenGLRecord* frameData) {
     settings.maxBoxSize = params_.maxBoxSize.Value();
     settings.smooth = params_.smooth.Value();
     UpdateTracker(&detection_, &tracker_, settings);
+    // The variant was chosen before the tracker took this frame's faces.
+    ChooseMainVariantAgain();
   }
   return Branded::RenderFrame(frameData);
 }

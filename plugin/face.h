@@ -28,6 +28,13 @@ class Face : public brand::Branded<fx::FXBase> {
   const FaceTracker& Tracker() const { return tracker_; }
   // This frame's values of the parameters the looks' reach depends on.
   ReachParams ReachParameters() const { return FaceReachParams(params_); }
+  // The specialised main program for a look, with or without the screen
+  // logo code, and for frames with faces tracked or with none.
+  static int MainVariantIndex(int look, bool screenLogo, bool noFaces);
+  // The programs built for no face tracked draw the frames with none; off,
+  // the programs with the face loops draw them (the reference the others
+  // are checked against). On by default.
+  void UseNoFacePrograms(bool on) { noFacePrograms_ = on; }
 
  protected:
   ffglqs::FFResult Init() override;
@@ -51,6 +58,7 @@ class Face : public brand::Branded<fx::FXBase> {
   CardLayout cards_;
   labels::LabelAtlas labelAtlas_;
   CloneTiles cloneTiles_;
+  bool noFacePrograms_ = true;
 };
 
 }  // namespace visagrid

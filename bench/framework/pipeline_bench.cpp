@@ -1,16 +1,21 @@
 // Frame cost of the effect framework on the GL implementation at hand
 // (llvmpipe on CI): a plain quick-start pass-through, the framework's
 // pipeline (its fields rest when nothing reads them), the same with every
-// stage forced on, person scope with the stabilise pass, Studio 3D, the
-// main pass at 50% scale, motion reveal on a moving figure, debris thrown
-// off the moving figure, and Full Frame debris, where no place can emit
-// and debris rests. Prints each frame time and its ratio to the plain
+// stage forced on and with a moving input (what the debris frames, whose
+// input moves, are compared with), person scope with the stabilise pass,
+// Studio 3D, the main pass at 50% scale, motion reveal on a moving figure,
+// debris thrown off the moving figure, and Full Frame debris, where no
+// place can emit and debris rests: the main pass then draws straight, and
+// the frame is also timed as its resting pass used to draw it (offscreen,
+// then copied). Prints each frame time and its ratio to the plain
 // pass-through, measured in the same run, and the field stage's share
 // (mask, blurs, smoothing, motion, the physics pass) as the forced
 // framework less the resting one, and Full Frame Studio 3D with the physics
 // update split into its former two passes, to show what the joint pass saves.
 // With --benchmark_repetitions (and --benchmark_enable_random_interleaving)
-// each figure is its fastest repetition.
+// each figure is its fastest repetition. With --debris-in-turn: Full Frame
+// debris with nothing to emit only, its frames taken in turn with the ones
+// it is compared with.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -131,6 +136,12 @@ void FrameworkFullFrame(benchmark::State& state) {
   FrameworkEffect effect(2, false);
   RunFrames(state, effect, "framework, full frame");
 }
+// The debris frames' input alternates between two pictures, which costs by
+// itself: they are compared with this one.
+void FrameworkFullFrameMoving(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  RunFrames(state, effect, "framework, full frame, moving", true);
+}
 void FrameworkFullFrameForced(benchmark::State& state) {
   FrameworkEffect effect(2, false);
   effect.ForceEveryStage(true);
@@ -152,6 +163,13 @@ void FrameworkFullFrameDebris(benchmark::State& state) {
   effect.Set("Material", 9.f);  // "Sparks"
   effect.Set("Debris", 1.f);
   RunFrames(state, effect, "framework, full frame, debris Sparks 1", true);
+}
+void FrameworkFullFrameDebrisRestingPass(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  effect.Set("Material", 9.f);
+  effect.Set("Debris", 1.f);
+  effect.DrawRestingDebrisStraight(false);
+  RunFrames(state, effect, "framework, full frame, debris Sparks 1, resting pass", true);
 }
 void FrameworkFullFrameDebrisForced(benchmark::State& state) {
   FrameworkEffect effect(2, false);
@@ -202,10 +220,12 @@ void FrameworkDebris(benchmark::State& state) {
 
 BENCHMARK(PlainPassThrough)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameStudio3DSplitPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameDebrisRestingPass)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameDebrisForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkPersonStabilised)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -216,9 +236,59 @@ BENCHMARK(FrameworkPersonMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkPersonMovingPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
+// Full Frame debris with nothing to emit, drawn straight and through its
+// resting pass, against the pipeline without debris and the plain
+// pass-through: one frame of each in turn per round, so a shared machine's
+// load falls on all alike; medians.
+int InterleavedDebris() {
+  Scene& scene = TheScene();
+  if (!scene.context) return 1;
+  PlainEffect plain;
+  FrameworkEffect none(2, false), straight(2, false), resting(2, false);
+  for (FrameworkEffect* effect : {&straight, &resting}) {
+    effect->Set("Material", 9.f);
+    effect->Set("Debris", 1.f);
+  }
+  resting.DrawRestingDebrisStraight(false);
+  ffglqs::Plugin* effects[4] = {&plain, &none, &straight, &resting};
+  const char* names[4] = {"plain quick-start pass-through", "framework, full frame, moving",
+                          "debris Sparks 1, drawn straight", "debris Sparks 1, through its resting pass"};
+  const ffgl::Viewport viewport{0, 0, kWidth, kHeight};
+  glBindFramebuffer(GL_FRAMEBUFFER, scene.output.Fbo());
+  glViewport(0, 0, kWidth, kHeight);
+  for (ffglqs::Plugin* effect : effects)
+    if (effect->InitGL(viewport) != ffglqs::FF_SUCCESS) return 1;
+  ffgl::ProcessOpenGLRecord record{1, scene.list, scene.output.Fbo()};
+  std::vector<double> ms[4];
+  for (int frame = 0; frame < 300; ++frame) {
+    scene.info.Handle = (frame % 2 ? scene.moved : scene.input).Get();
+    for (int k = 0; k < 4; ++k) {
+      effects[k]->SetHostTime(static_cast<double>(frame) / 60.0);
+      glFinish();
+      const auto start = std::chrono::steady_clock::now();
+      effects[k]->ProcessOpenGL(&record);
+      glFinish();
+      if (frame >= 10)
+        ms[k].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  const double base = bench::Median(ms[0]), without = bench::Median(ms[1]);
+  std::printf("%dx%d frames in turn, medians, ratio to the plain pass-through:\n", kWidth, kHeight);
+  for (int k = 0; k < 4; ++k)
+    std::printf("  %-50s %8.2f ms  x%.2f\n", names[k], bench::Median(ms[k]), bench::Median(ms[k]) / base);
+  for (int k = 2; k < 4; ++k)
+    std::printf("  %-50s %8.2f ms  x%.2f\n", (std::string(names[k]) + " adds").c_str(),
+                bench::Median(ms[k]) - without, (bench::Median(ms[k]) - without) / base);
+  for (ffglqs::Plugin* effect : effects) effect->DeInitGL();
+  scene.info.Handle = scene.input.Get();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--debris-in-turn") return InterleavedDebris();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -241,9 +311,12 @@ int main(int argc, char** argv) {
              "framework, full frame");
   difference("one physics pass saves (split less joint)", "framework, full frame, Studio 3D 1, split physics",
              "framework, full frame, Studio 3D 1");
-  difference("resting debris, nothing to emit", "framework, full frame, debris Sparks 1", "framework, full frame");
+  difference("resting debris, nothing to emit", "framework, full frame, debris Sparks 1",
+             "framework, full frame, moving");
+  difference("resting debris through its resting pass", "framework, full frame, debris Sparks 1, resting pass",
+             "framework, full frame, moving");
   difference("debris forced, nothing to emit", "framework, full frame, debris Sparks 1, forced",
-             "framework, full frame");
+             "framework, full frame, moving");
   // Debris brings the fields with it when nothing else reads them.
   difference("debris with its fields", "framework, person scope, moving, debris Sparks 1",
              "framework, person scope, moving");

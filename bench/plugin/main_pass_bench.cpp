@@ -5,7 +5,10 @@
 // one run and printed as a ratio to a pass-through drawn the same way.
 // Cut programs draw wrong pictures on purpose: they only say where the time goes.
 // Prints "init <programs> <ms>" (the effect's GL initialisation) and then one
-// Markdown table row per program.
+// Markdown table row per program. With --frames: whole frames of the effect
+// instead (capture, worker and tracker as in live use, no face in the
+// picture), drawn with the programs for no face tracked and with the face-loop
+// programs in turn, as ratios to a quick-start pass-through frame.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,9 +64,54 @@ const char* kDispatch =
     "    else if (style == LOOK_EYE_CLONE) res = lookEyeClone(f);\n"
     "    else res = lookBox(f);\n";
 
+class PassThrough : public ffglqs::Effect {
+ public:
+  PassThrough() { SetFragmentShader("void main() { fragColor = texture(inputTexture, i_uv); }\n"); }
+};
+
+int WholeFrames(visagrid::Face* face) {
+  PassThrough pass;
+  const ffgl::Viewport viewport{0, 0, kWidth, kHeight};
+  if (pass.InitGL(viewport) != ffglqs::FF_SUCCESS) return 1;
+  ovgl::Texture input = bench::PatternTexture(kWidth, kHeight);
+  ovgl::RenderTarget target;
+  target.Create(kWidth, kHeight, ovgl::TargetFormat::RGBA8);
+  ffgl::TextureInfo info{kWidth, kHeight, kWidth, kHeight, input.Get()};
+  ffgl::TextureInfo* list[1] = {&info};
+  ffgl::ProcessOpenGLRecord record{1, list, target.Fbo()};
+  std::vector<double> ms[3];
+  double seconds = 0.0;
+  for (int frame = 0; frame < 200; ++frame) {
+    seconds += 1.0 / 60.0;
+    // Each kind in turn within one round, so the neighbours' load falls on all three alike.
+    for (int kind = 0; kind < 3; ++kind) {
+      ffglqs::Plugin& effect = kind == 0 ? static_cast<ffglqs::Plugin&>(pass) : *face;
+      face->UseNoFacePrograms(kind == 1);
+      glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
+      glViewport(0, 0, kWidth, kHeight);
+      effect.SetHostTime(seconds);
+      glFinish();
+      const auto t0 = std::chrono::steady_clock::now();
+      effect.ProcessOpenGL(&record);
+      glFinish();
+      if (frame >= 20)
+        ms[kind].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+  }
+  if (!face->Tracker().Tracks().empty()) std::fprintf(stderr, "a face was found in the pattern\n");
+  const char* names[3] = {"pass-through frame", "frame with no face, programs for no face tracked",
+                          "frame with no face, face-loop programs"};
+  const double base = bench::Median(ms[0]);
+  for (int kind = 0; kind < 3; ++kind)
+    std::printf("| %s | %.2f | %.2f |\n", names[kind], bench::Median(ms[kind]), bench::Median(ms[kind]) / base);
+  pass.DeInitGL();
+  face->DeInitGL();
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   auto context = bench::OpenGLContext();
   if (!context) return 1;
   visagrid::Face face;
@@ -76,6 +124,7 @@ int main() {
   // The general program and one per Style (MESA_SHADER_CACHE_DISABLE=true for a cold cache).
   std::printf("init %zu %.0f\n", face.MainVariantCount(),
               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - init0).count());
+  if (argc > 1 && std::string(argv[1]) == "--frames") return WholeFrames(&face);
   const std::string decl = face.StandardDeclarations();
   const std::string full = face.FragmentShaderText();
   const std::string noTail = Cut(Cut(Cut(full, "#define FX_MAKE_3D 1", "#define FX_MAKE_3D 0"),
@@ -111,6 +160,12 @@ int main() {
       face.MainVariantText(static_cast<size_t>(visagrid::kLookCount + visagrid::kDefaultLook)));
   add("specialised without the face loop", Cut(fixed, "return min(faceCount, MAXF);", "return 0;"));
   add("specialised without the final safePM guard", Cut(fixed, "    fragColor = safePM(res);", "    fragColor = res;"));
+  auto noFace = [&face](bool screenLogo) {
+    return face.MainVariantText(
+        static_cast<size_t>(visagrid::Face::MainVariantIndex(visagrid::kDefaultLook, screenLogo, true)));
+  };
+  add("specialised for no face tracked (what draws while none is)", noFace(false));
+  add("specialised for no face tracked, with the screen logo code", noFace(true));
   add("specialised, the preamble only", Cut(fixed, "    FacePixel f = facePreamble();\n", "    FacePixel f = facePreamble();\n    fragColor = f.s; return;\n"));
 
   for (Variant& v : variants) {

@@ -1,5 +1,6 @@
 // The framework's main: body inertia, the effect's own main, Studio 3D,
-// motion reveal and the screen logo, in that order.
+// motion reveal and the screen logo, in that order, and the clamp of
+// resting debris.
 void main() {
   vec2 uv0 = i_uv / maxUV;
   fxUV = i_uv;
@@ -40,4 +41,10 @@ void main() {
 #if FX_BRAND
   fragColor = brandScreen(fragColor, uv0);
 #endif
+  // Set while resting debris lets this pass draw straight: clamped as the
+  // debris drawing clamps.
+  if (fxClampAsDebris > 0.5) {
+    fragColor.a = clamp(fragColor.a, 0.0, 1.0);
+    fragColor.rgb = clamp(fragColor.rgb, vec3(0.0), vec3(fragColor.a));
+  }
 }

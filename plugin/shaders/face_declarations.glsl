@@ -9,7 +9,14 @@ uniform vec4 faceBox[MAXF];
 uniform vec4 faceInfo[MAXF];
 uniform vec4 faceEyes[MAXF];
 uniform vec4 faceNM[MAXF];
+// A program built for the frames with no face tracked knows the count: the
+// compiler then drops every face loop, which llvmpipe would otherwise set up
+// for every block of pixels.
+#ifdef FX_NO_FACES
+const int faceCount = 0;
+#else
 uniform int faceCount;
+#endif
 uniform vec2 cardOff[MAXF];
 // Each slot's reach in the look's P space (x0, y0, x1, y1): the look draws
 // nothing for that face outside it. faceReachOn 0 visits every face everywhere.

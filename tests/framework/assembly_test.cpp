@@ -71,7 +71,7 @@ TEST(ShaderAssembly, PiecesComeInOrderAndTheSafeMathBlockIsUntouched) {
   const std::string header =
       "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"
       "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\n"
-      "uniform float fxInertiaPre;\n";
+      "uniform float fxInertiaPre;\nuniform float fxClampAsDebris;\n";
   ASSERT_EQ(text.rfind(header, 0), 0u);
   EXPECT_EQ(text.find(fx::SafeMathText()), header.size());
   EXPECT_NE(fx::SafeMathText().find("return pow(max(x, 1e-30), y);"), std::string::npos);

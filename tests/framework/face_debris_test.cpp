@@ -31,6 +31,7 @@ TEST(FaceDebris, AutoMaterialIsLight) {
     const std::string name = face->ParamAt(i)->Name();
     if (name == "Material") face->ParamAt(i)->SetFloat(1.f);  // "Auto"
     if (name == "Debris") face->ParamAt(i)->SetFloat(0.5f);
+    if (name == "Scope") face->ParamAt(i)->SetFloat(1.f);  // "Person": pieces can break off
   }
   glBindFramebuffer(GL_FRAMEBUFFER, output.Fbo());
   glViewport(0, 0, kSize, kSize);

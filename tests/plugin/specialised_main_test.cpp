@@ -130,8 +130,9 @@ class SpecialisedMainTest : public ::testing::Test {
 };
 
 TEST_F(SpecialisedMainTest, EveryLookDrawsAsTheGeneralProgram) {
-  // Every look without the screen logo code, then every look with it.
-  ASSERT_EQ(face_.MainVariantCount(), static_cast<size_t>(2 * visagrid::kLookCount));
+  // Every look without the screen logo code, then every look with it; then
+  // the same for frames with no face tracked.
+  ASSERT_EQ(face_.MainVariantCount(), static_cast<size_t>(4 * visagrid::kLookCount));
   for (size_t v = 0; v < face_.MainVariantCount(); ++v) ASSERT_NE(face_.MainVariantProgram(v), 0u) << v;
   for (int set = -1; set < 3; ++set) {
     if (set >= 0) Spread(set);
@@ -141,9 +142,14 @@ TEST_F(SpecialisedMainTest, EveryLookDrawsAsTheGeneralProgram) {
       const int place = (set + look) % 2 == 0 ? 1 : 4;
       Set("Logo_Place", static_cast<float>(place));
       for (int faces : {0, 3}) {
-        const size_t variant = static_cast<size_t>(look + (place >= 2 ? visagrid::kLookCount : 0));
+        const size_t variant = static_cast<size_t>(visagrid::Face::MainVariantIndex(look, place >= 2, false));
         const std::vector<uint8_t> general = Draw(face_.GeneralProgram(), faces);
         const std::vector<uint8_t> fixed = Draw(face_.MainVariantProgram(variant), faces);
+        if (faces == 0) {
+          // Knowing there is no face changes no pixel of what the look draws without one.
+          const size_t none = static_cast<size_t>(visagrid::Face::MainVariantIndex(look, place >= 2, true));
+          EXPECT_TRUE(Draw(face_.MainVariantProgram(none), 0) == fixed) << "Style " << look << ", set " << set;
+        }
         // The compiler may order a look's float arithmetic differently once
         // its branch is the only one: a channel may round one 8-bit level
         // apart, on a few pixels only, never more.
@@ -166,7 +172,8 @@ TEST_F(SpecialisedMainTest, EveryLookDrawsAsTheGeneralProgram) {
 
 // The effect draws with a specialised program only where it is exact: the
 // general one wherever Studio 3D or motion reveal draws, the one with the
-// screen logo code wherever the logo has a screen placement.
+// screen logo code wherever the logo has a screen placement; with no face
+// in the picture, the one built for no face tracked (unless told not to).
 TEST_F(SpecialisedMainTest, EachFrameDrawsWithTheProgramItsParametersAllow) {
   enum Program { kGeneral, kNoScreenLogo, kScreenLogo };
   struct Case {
@@ -178,22 +185,25 @@ TEST_F(SpecialisedMainTest, EachFrameDrawsWithTheProgramItsParametersAllow) {
                {0.5f, 0.f, 1.f, 6.f, kGeneral}};
   const int look = visagrid::kLookMesh;
   Set("Style", static_cast<float>(look));
-  for (const Case& c : cases) {
-    Set("Studio_3D", c.studio3D);
-    Set("Motion_Mode", c.motionMode);
-    Set("Motion", c.motion);
-    Set("Logo_Place", c.logoPlace);
-    ffgl::TextureInfo info{kWidth, kHeight, kWidth, kHeight, input_.Get()};
-    ffgl::TextureInfo* list[1] = {&info};
-    ffgl::ProcessOpenGLRecord record{1, list, target_.Fbo()};
-    glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
-    ASSERT_EQ(face_.ProcessOpenGL(&record), ffglqs::FF_SUCCESS);
-    const GLuint expected = c.program == kGeneral ? face_.GeneralProgram()
-                            : c.program == kScreenLogo
-                                ? face_.MainVariantProgram(static_cast<size_t>(visagrid::kLookCount + look))
-                                : face_.MainVariantProgram(static_cast<size_t>(look));
-    EXPECT_EQ(face_.MainProgram(), expected) << c.studio3D << " " << c.motionMode << " " << c.motion << " "
-                                             << c.logoPlace;
+  for (bool noFacePrograms : {true, false}) {
+    for (const Case& c : cases) {
+      face_.UseNoFacePrograms(noFacePrograms);
+      Set("Studio_3D", c.studio3D);
+      Set("Motion_Mode", c.motionMode);
+      Set("Motion", c.motion);
+      Set("Logo_Place", c.logoPlace);
+      ffgl::TextureInfo info{kWidth, kHeight, kWidth, kHeight, input_.Get()};
+      ffgl::TextureInfo* list[1] = {&info};
+      ffgl::ProcessOpenGLRecord record{1, list, target_.Fbo()};
+      glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
+      ASSERT_EQ(face_.ProcessOpenGL(&record), ffglqs::FF_SUCCESS);
+      ASSERT_TRUE(face_.Tracker().Tracks().empty()) << "the ramps show no face";
+      const int variant = visagrid::Face::MainVariantIndex(look, c.program == kScreenLogo, noFacePrograms);
+      const GLuint expected = c.program == kGeneral ? face_.GeneralProgram()
+                                                    : face_.MainVariantProgram(static_cast<size_t>(variant));
+      EXPECT_EQ(face_.MainProgram(), expected) << c.studio3D << " " << c.motionMode << " " << c.motion << " "
+                                               << c.logoPlace << " " << noFacePrograms;
+    }
   }
 }
 
