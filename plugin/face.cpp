@@ -47,20 +47,21 @@ Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect
   EnablePre(kEyeClones, kMaxFaces);  // Eye Clone's layout table
   SetupEffect(FaceShaderSource(), true, 6, 2);
   // One program per Style value with the look fixed, without and then with
-  // the screen logo, all compiled at GL initialisation so that no parameter
-  // change waits for a compile.
-  for (bool screenLogo : {false, true})
-    for (int look = 0; look < kLookCount; ++look)
-      AddSpecialisedMain("#define FX_LOOK " + std::to_string(look) + "\n", screenLogo);
+  // the screen logo, then the same two sets with Studio 3D, all compiled at
+  // GL initialisation so that no parameter change waits for a compile.
+  for (bool studio3D : {false, true})
+    for (bool screenLogo : {false, true})
+      for (int look = 0; look < kLookCount; ++look)
+        AddSpecialisedMain("#define FX_LOOK " + std::to_string(look) + "\n", screenLogo, studio3D);
 }
 
 // Only Eye Clone reads the layout table the pre pass writes.
 bool Face::PreRead() const { return static_cast<int>(params_.style.Value() + 0.5f) == kLookEyeClone; }
 
-int Face::EffectMainVariant() const {
+int Face::EffectMainVariant(bool studio3D) const {
   const int look = static_cast<int>(params_.style.Value() + 0.5f);
   if (look < 0 || look >= kLookCount) return -1;
-  return ScreenLogoPlaced() ? kLookCount + look : look;
+  return (studio3D ? 2 * kLookCount : 0) + (ScreenLogoPlaced() ? kLookCount : 0) + look;
 }
 
 Face::~Face() { worker_.Stop(); }

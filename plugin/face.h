@@ -33,7 +33,7 @@ class Face : public brand::Branded<fx::FXBase> {
   ffglqs::FFResult RenderFrame(const ffgl::ProcessOpenGLRecord* frameData) override;
   void ReleaseGL() override;
   void SetEffectUniforms() override;
-  int EffectMainVariant() const override;
+  int EffectMainVariant(bool studio3D) const override;
   bool PreRead() const override;
   void AfterEffectDraw() override;
   void GetBrandLines(std::vector<std::string>* lines) override { lines->clear(); }

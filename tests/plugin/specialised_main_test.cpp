@@ -1,7 +1,8 @@
 // The programs with the look fixed at compile time draw what the general
 // program draws, pixel for pixel: every Style value, no face and three
-// faces, at the defaults and at spread parameter sets (Studio 3D and motion
-// reveal stay off, as they do on every frame a specialised program draws).
+// faces, at the defaults and at spread parameter sets, with Studio 3D off
+// and on (motion reveal stays off, as it does on every frame a specialised
+// program draws).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,8 +131,9 @@ class SpecialisedMainTest : public ::testing::Test {
 };
 
 TEST_F(SpecialisedMainTest, EveryLookDrawsAsTheGeneralProgram) {
-  // Every look without the screen logo code, then every look with it.
-  ASSERT_EQ(face_.MainVariantCount(), static_cast<size_t>(2 * visagrid::kLookCount));
+  // Every look without the screen logo code, then every look with it; the
+  // same two sets again with Studio 3D compiled in.
+  ASSERT_EQ(face_.MainVariantCount(), static_cast<size_t>(4 * visagrid::kLookCount));
   for (size_t v = 0; v < face_.MainVariantCount(); ++v) ASSERT_NE(face_.MainVariantProgram(v), 0u) << v;
   for (int set = -1; set < 3; ++set) {
     if (set >= 0) Spread(set);
@@ -140,42 +142,50 @@ TEST_F(SpecialisedMainTest, EveryLookDrawsAsTheGeneralProgram) {
       // "With Text" leaves the screen logo code out; "Bottom Left" keeps it.
       const int place = (set + look) % 2 == 0 ? 1 : 4;
       Set("Logo_Place", static_cast<float>(place));
-      for (int faces : {0, 3}) {
-        const size_t variant = static_cast<size_t>(look + (place >= 2 ? visagrid::kLookCount : 0));
-        const std::vector<uint8_t> general = Draw(face_.GeneralProgram(), faces);
-        const std::vector<uint8_t> fixed = Draw(face_.MainVariantProgram(variant), faces);
-        // The compiler may order a look's float arithmetic differently once
-        // its branch is the only one: a channel may round one 8-bit level
-        // apart, on a few pixels only, never more.
-        size_t differing = 0;
-        int worst = 0;
-        for (size_t i = 0; i < general.size(); ++i) {
-          const int d = std::abs(static_cast<int>(general[i]) - static_cast<int>(fixed[i]));
-          differing += d != 0;
-          worst = std::max(worst, d);
+      // The field samplers are left on unit 0, so Studio 3D reliefs and
+      // lights by the busy input: every term of it varies across the picture.
+      for (float studio3D : {0.f, 0.35f + 0.2f * static_cast<float>(set + 1)}) {
+        Set("Studio_3D", studio3D);
+        for (int faces : {0, 3}) {
+          const size_t variant = static_cast<size_t>(look + (place >= 2 ? visagrid::kLookCount : 0) +
+                                                     (studio3D > 0.f ? 2 * visagrid::kLookCount : 0));
+          const std::vector<uint8_t> general = Draw(face_.GeneralProgram(), faces);
+          const std::vector<uint8_t> fixed = Draw(face_.MainVariantProgram(variant), faces);
+          // The compiler may order a look's float arithmetic differently once
+          // its branch is the only one: a channel may round one 8-bit level
+          // apart, on a few pixels only, never more.
+          size_t differing = 0;
+          int worst = 0;
+          for (size_t i = 0; i < general.size(); ++i) {
+            const int d = std::abs(static_cast<int>(general[i]) - static_cast<int>(fixed[i]));
+            differing += d != 0;
+            worst = std::max(worst, d);
+          }
+          const std::string where = "Style " + std::to_string(look) + ", parameter set " + std::to_string(set) +
+                                    ", " + std::to_string(faces) + " faces, Logo_Place " + std::to_string(place) +
+                                    ", Studio_3D " + std::to_string(studio3D);
+          EXPECT_LE(worst, 1) << where;
+          EXPECT_LE(differing, general.size() / 1000) << where;
         }
-        const std::string where =
-            "Style " + std::to_string(look) + ", parameter set " + std::to_string(set) + ", " + std::to_string(faces) +
-            " faces, Logo_Place " + std::to_string(place);
-        EXPECT_LE(worst, 1) << where;
-        EXPECT_LE(differing, general.size() / 1000) << where;
       }
     }
   }
 }
 
 // The effect draws with a specialised program only where it is exact: the
-// general one wherever Studio 3D or motion reveal draws, the one with the
-// screen logo code wherever the logo has a screen placement.
+// general one wherever motion reveal draws, one with Studio 3D wherever
+// Studio 3D draws, one with the screen logo code wherever the logo has a
+// screen placement.
 TEST_F(SpecialisedMainTest, EachFrameDrawsWithTheProgramItsParametersAllow) {
-  enum Program { kGeneral, kNoScreenLogo, kScreenLogo };
+  enum Program { kGeneral, kNoScreenLogo, kScreenLogo, kStudio3DNoScreenLogo, kStudio3DScreenLogo };
   struct Case {
     float studio3D, motionMode, motion, logoPlace;
     Program program;
-  } cases[] = {{0.f, 0.f, 1.f, 1.f, kNoScreenLogo}, {0.5f, 0.f, 1.f, 1.f, kGeneral},
-               {0.f, 1.f, 1.f, 1.f, kGeneral},      {0.f, 1.f, 0.f, 1.f, kNoScreenLogo},
-               {0.f, 0.f, 1.f, 0.f, kNoScreenLogo}, {0.f, 0.f, 1.f, 4.f, kScreenLogo},
-               {0.5f, 0.f, 1.f, 6.f, kGeneral}};
+  } cases[] = {{0.f, 0.f, 1.f, 1.f, kNoScreenLogo},          {0.5f, 0.f, 1.f, 1.f, kStudio3DNoScreenLogo},
+               {0.f, 1.f, 1.f, 1.f, kGeneral},               {0.f, 1.f, 0.f, 1.f, kNoScreenLogo},
+               {0.f, 0.f, 1.f, 0.f, kNoScreenLogo},          {0.f, 0.f, 1.f, 4.f, kScreenLogo},
+               {0.5f, 0.f, 1.f, 6.f, kStudio3DScreenLogo},   {0.5f, 1.f, 1.f, 1.f, kGeneral},
+               {0.001f, 0.f, 1.f, 1.f, kNoScreenLogo},       {0.0011f, 0.f, 1.f, 4.f, kStudio3DScreenLogo}};
   const int look = visagrid::kLookMesh;
   Set("Style", static_cast<float>(look));
   for (const Case& c : cases) {
@@ -188,10 +198,11 @@ TEST_F(SpecialisedMainTest, EachFrameDrawsWithTheProgramItsParametersAllow) {
     ffgl::ProcessOpenGLRecord record{1, list, target_.Fbo()};
     glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
     ASSERT_EQ(face_.ProcessOpenGL(&record), ffglqs::FF_SUCCESS);
-    const GLuint expected = c.program == kGeneral ? face_.GeneralProgram()
-                            : c.program == kScreenLogo
-                                ? face_.MainVariantProgram(static_cast<size_t>(visagrid::kLookCount + look))
-                                : face_.MainVariantProgram(static_cast<size_t>(look));
+    const int k = visagrid::kLookCount;
+    const int offset[] = {-1, 0, k, 2 * k, 3 * k};
+    const GLuint expected = c.program == kGeneral
+                                ? face_.GeneralProgram()
+                                : face_.MainVariantProgram(static_cast<size_t>(offset[c.program] + look));
     EXPECT_EQ(face_.MainProgram(), expected) << c.studio3D << " " << c.motionMode << " " << c.motion << " "
                                              << c.logoPlace;
   }
