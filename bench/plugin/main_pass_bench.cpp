@@ -4,6 +4,8 @@
 // safe maths, the preamble, the looks, the face loop), each drawn in turn in
 // one run and printed as a ratio to a pass-through drawn the same way.
 // Cut programs draw wrong pictures on purpose: they only say where the time goes.
+// The last rows draw with Studio 3D on: the general program against the
+// default look's program with Studio 3D compiled in.
 // Prints "init <programs> <ms>" (the effect's GL initialisation) and then one
 // Markdown table row per program.
 #include <algorithm>
@@ -29,6 +31,7 @@ struct Variant {
   std::string text;
   ovgl::ProgramName program;
   std::vector<double> ms;
+  float studio3D = 0.f;  // the Studio_3D value it draws with
 };
 
 std::string Cut(std::string text, const std::string& from, const std::string& to) {
@@ -112,6 +115,14 @@ int main() {
   add("specialised without the face loop", Cut(fixed, "return min(faceCount, MAXF);", "return 0;"));
   add("specialised without the final safePM guard", Cut(fixed, "    fragColor = safePM(res);", "    fragColor = res;"));
   add("specialised, the preamble only", Cut(fixed, "    FacePixel f = facePreamble();\n", "    FacePixel f = facePreamble();\n    fragColor = f.s; return;\n"));
+  // Studio 3D drawing (Studio_3D 1): the general program against the
+  // default look's program with Studio 3D compiled in.
+  const std::string fixed3D = face.MainVariantText(static_cast<size_t>(2 * visagrid::kLookCount + visagrid::kDefaultLook));
+  add("Studio 3D 1: general program", full);
+  variants.back().studio3D = 1.f;
+  add("Studio 3D 1: specialised with Studio 3D (what draws)", fixed3D);
+  variants.back().studio3D = 1.f;
+  add("specialised with Studio 3D, Studio 3D 0", fixed3D);
 
   for (Variant& v : variants) {
     std::string log, stage;
@@ -133,10 +144,15 @@ int main() {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, input.Get());
 
+  ffglqs::Param* studio3D = nullptr;
+  for (uint32_t i = 0; i < face.ParamCount(); ++i)
+    if (face.ParamAt(i)->Name() == "Studio_3D") studio3D = face.ParamAt(i);
+  if (!studio3D) return 1;
   const int rounds = 15;
   for (int r = 0; r < rounds + 2; ++r)
     for (Variant& v : variants) {
       const GLuint p = v.program.Get();
+      studio3D->SetFloat(v.studio3D);
       bench::UseMainProgram(face, p, kWidth, kHeight);
       glFinish();
       const auto t0 = std::chrono::steady_clock::now();
