@@ -87,6 +87,9 @@ class FXBase : public ffglqs::Effect {
   // The physics update as two passes of one output each: the reference the
   // one-pass update is checked against. Off by default.
   void SplitPhysicsPasses(bool on) { physics_.SplitPasses(on); }
+  // The physics flow window summed at every texel, flat signal or not: the
+  // reference the skipping is checked against. Off by default.
+  void WholePhysicsWindows(bool on) { physics_.WholeWindows(on); }
 
  protected:
   // Called once, last, from the effect's constructor.

@@ -147,6 +147,12 @@ void FrameworkFullFrameStudio3DSplitPhysics(benchmark::State& state) {
   effect.SplitPhysicsPasses(true);
   RunFrames(state, effect, "framework, full frame, Studio 3D 1, split physics");
 }
+void FrameworkFullFrameStudio3DWholeWindows(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  effect.Set("Studio_3D", 1.f);
+  effect.WholePhysicsWindows(true);
+  RunFrames(state, effect, "framework, full frame, Studio 3D 1, whole windows");
+}
 void FrameworkFullFrameDebris(benchmark::State& state) {
   FrameworkEffect effect(2, false);
   effect.Set("Material", 9.f);  // "Sparks"
@@ -205,6 +211,7 @@ BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameStudio3DSplitPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameStudio3DWholeWindows)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameDebrisForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(0.5);
