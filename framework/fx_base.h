@@ -90,6 +90,9 @@ class FXBase : public ffglqs::Effect {
   // The physics flow window summed at every texel, flat signal or not: the
   // reference the skipping is checked against. Off by default.
   void WholePhysicsWindows(bool on) { physics_.WholeWindows(on); }
+  // The mask field's blurs summed in Full Frame too, where they are 1: the
+  // reference their shortcut is checked against. Off by default.
+  void BlurFullFrameMask(bool on) { maskField_.BlurOnes(on); }
 
  protected:
   // Called once, last, from the effect's constructor.
