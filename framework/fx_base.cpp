@@ -58,19 +58,20 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool studio3D, int a
   if (preFlag_) preText_ = AssemblePreText(fragmentSource);
 }
 
-int FXBase::AddSpecialisedMain(const std::string& defines, bool screenLogo) {
+int FXBase::AddSpecialisedMain(const std::string& defines, bool screenLogo, bool studio3D) {
   AssemblyFlags flags;
   flags.genericInertia = genericInertia_;
+  flags.make3D = studio3D_ && studio3D;
   flags.brand = brandFlag_ && screenLogo;
   return static_cast<int>(AddMainVariant(AssembleMainText(defines + effectSource_, flags)));
 }
 
 // The wrapper's own conditions for Studio 3D and motion reveal: where
-// either would draw, only the general program has it.
+// motion reveal would draw, only the general program has it; where Studio 3D
+// would, only the general one and the effect's variants made with it.
 int FXBase::ChooseMainVariant() const {
-  if (studio3D_ && params_.studio3D.Value() > 0.001f) return -1;
   if (motionFlag_ && params_.motionMode.Value() > 0.5f && params_.motion.Value() > 0.001f) return -1;
-  return EffectMainVariant();
+  return EffectMainVariant(studio3D_ && params_.studio3D.Value() > 0.001f);
 }
 
 ffglqs::FFResult FXBase::Init() {

@@ -93,18 +93,28 @@ class FXBase : public ffglqs::Effect {
   // picture; off, its resting pass draws every such frame (the reference
   // the straight frames are checked against). On by default.
   void DrawRestingDebrisStraight(bool on) { debrisStraightAllowed_ = on; }
+  // The physics flow window summed at every texel, flat signal or not: the
+  // reference the skipping is checked against. Off by default.
+  void WholePhysicsWindows(bool on) { physics_.WholeWindows(on); }
+  // The mask field's blurs summed in Full Frame too, where they are 1: the
+  // reference their shortcut is checked against. Off by default.
+  void BlurFullFrameMask(bool on) { maskField_.BlurOnes(on); }
 
  protected:
   // Called once, last, from the effect's constructor.
   void SetupEffect(const std::string& fragmentSource, bool studio3D, int autoMaterial, int scopePreset);
   // After SetupEffect: a main program of the same source with `defines`
-  // ahead of it and Studio 3D and motion reveal compiled out (and the screen
-  // logo unless screenLogo), drawn on the frames where both are off and
-  // EffectMainVariant() names it. Returns the index EffectMainVariant()
-  // names it by.
-  int AddSpecialisedMain(const std::string& defines, bool screenLogo);
-  // The specialised main program this frame's parameters allow, or -1.
-  virtual int EffectMainVariant() const { return -1; }
+  // ahead of it and motion reveal compiled out, Studio 3D compiled in only
+  // with studio3D and the screen logo only with screenLogo, drawn on the
+  // frames where motion reveal is off and EffectMainVariant() names it.
+  // Returns the index EffectMainVariant() names it by.
+  int AddSpecialisedMain(const std::string& defines, bool screenLogo, bool studio3D = false);
+  // The specialised main program this frame's parameters allow, or -1;
+  // studio3D: Studio 3D draws on this frame.
+  virtual int EffectMainVariant(bool studio3D) const {
+    (void)studio3D;
+    return -1;
+  }
   // Whether this frame's main pass reads the pre table; the pre pass rests
   // otherwise and runs again, before the main pass, on the first frame that does.
   virtual bool PreRead() const { return true; }

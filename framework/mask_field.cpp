@@ -88,11 +88,13 @@ void MaskField::Update(const ovgl::FullscreenQuad& quad, GLuint input, float max
     quad.Draw();
   }
   const GLuint blur = blurProgram_.Id();
+  const int maskIsOne = settings.maskMode >= 1.5f && !blurOnes_ ? 1 : 0;
   {
     ScopedPass pass(workB_, blur);
     PassInputs inputs(blur, {{"src", workA_.ColorTexture()}});
     SetUniform(blur, "dir", texelX, 0.f);
     SetUniform(blur, "passIndex", 0);
+    SetUniform(blur, "maskIsOne", maskIsOne);
     quad.Draw();
   }
   {
@@ -100,6 +102,7 @@ void MaskField::Update(const ovgl::FullscreenQuad& quad, GLuint input, float max
     PassInputs inputs(blur, {{"src", workB_.ColorTexture()}});
     SetUniform(blur, "dir", 0.f, texelY);
     SetUniform(blur, "passIndex", 1);
+    SetUniform(blur, "maskIsOne", maskIsOne);
     quad.Draw();
   }
   {

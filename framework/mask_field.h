@@ -3,8 +3,8 @@
 // large blur and the picture's brightness, smoothed over time so a
 // flickering key does not make the effect shimmer. Also the stabilise pass
 // that steadies a keyed input before anything reads it. Costs: 4 input taps
-// per field texel, 9 + 15 taps per blur direction, one full-resolution pass
-// when stabilising.
+// per field texel, 9 + 15 taps per blur direction (none in Full Frame, where
+// the mask and its blurs are 1), one full-resolution pass when stabilising.
 #pragma once
 #include "ffgl/program_cache.h"
 #include "framework/gl_pass.h"
@@ -51,6 +51,9 @@ class MaskField {
 
   GLuint Texture() const { return field_.Current().ColorTexture(); }
   Size Grid() const { return grid_; }
+  // The blurs summed in Full Frame too: the reference their shortcut there
+  // is checked against. Off by default.
+  void BlurOnes(bool on) { blurOnes_ = on; }
 
  private:
   ffglqs::SharedProgram maskProgram_, blurProgram_, smoothProgram_, stabiliseProgram_;
@@ -58,6 +61,7 @@ class MaskField {
   TargetPair field_;
   int fieldWarmUp_ = 2;
   bool paused_ = false;  // cleared since the last update
+  bool blurOnes_ = false;
   Size grid_;
   TargetPair stabilised_;
   Size stabilisedSize_;

@@ -5,19 +5,24 @@
 namespace fx {
 
 bool PhysicsField::Compile(bool withInertia) {
-  if (!program_.Compile(PassVertexText(), PhysicsFragmentText())) return false;
+  if (!program_.Compile(PassVertexText(), PhysicsFragmentText()) ||
+      !tilesProgram_.Compile(PassVertexText(), PhysicsTilesFragmentText()))
+    return false;
   return !withInertia || inertiaProgram_.Compile(PassVertexText(), InertiaFragmentText());
 }
 
 void PhysicsField::Release() {
   program_.Reset();
+  tilesProgram_.Reset();
   inertiaProgram_.Reset();
   ReleaseTargets();
 }
 
 bool PhysicsField::CreateTargets(Size grid, bool withInertia) {
   ReleaseTargets();
-  bool ok = field_.Create(grid, ovgl::TargetFormat::RGBA16F) && velocity_.Create(grid, ovgl::TargetFormat::RGBA16F);
+  // The tiles hold mask field values as they are, so half floats keep them exactly.
+  bool ok = field_.Create(grid, ovgl::TargetFormat::RGBA16F) && velocity_.Create(grid, ovgl::TargetFormat::RGBA16F) &&
+            tiles_.Create((grid.width + 7) / 8, (grid.height + 7) / 8, ovgl::TargetFormat::RGBA16F);
   for (int i = 0; i < 2 && ok; ++i) ok = joint_[i].Create({&velocity_.At(i), &field_.At(i)});
   if (ok && withInertia) ok = inertia_.Create(grid.width, grid.height, ovgl::TargetFormat::RGBA16F);
   if (!ok) {
@@ -35,6 +40,7 @@ void PhysicsField::ReleaseTargets() {
   joint_[1].Reset();
   field_.Reset();
   velocity_.Reset();
+  tiles_.Reset();
   inertia_.Reset();
   warmUp_ = 2;
 }
@@ -43,10 +49,18 @@ void PhysicsField::Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Si
                           float inertia) {
   const GLuint program = program_.Id();
   if (!program || !Valid()) return;
+  const bool tiles = !wholeWindows_ && tilesProgram_.Valid();
+  if (tiles) {
+    ScopedPass pass(tiles_, tilesProgram_.Id());
+    PassInputs inputs(tilesProgram_.Id(), {{"fieldTex", maskField}});
+    quad.Draw();
+  }
   auto draw = [&](int stage) {
     PassInputs inputs(program, {{"fieldTex", maskField},
                                 {"physTex", field_.Current().ColorTexture()},
-                                {"physVTex", velocity_.Current().ColorTexture()}});
+                                {"physVTex", velocity_.Current().ColorTexture()},
+                                {"tileTex", tiles_.ColorTexture()}});
+    SetUniform(program, "useTiles", tiles ? 1 : 0);
     SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
     SetUniform(program, "dt", static_cast<float>(timeStep));
     SetUniform(program, "warm", warmUp_ <= 0 ? 1.f : 0.f);

@@ -3,8 +3,10 @@
 // lags and overshoots like loose clothing. One pass writes both outputs, two
 // pairs flipped together, through a framebuffer per pair index; the
 // optional inertia low-pass smooths the displacement once per frame for very
-// large outputs. Fixed cost on the field grid (480 texels along the longer
-// side).
+// large outputs. A small pass first takes the mask field's range per tile,
+// so that the flow window is not summed where the signal is flat (a keyed
+// background, say). Cost on the field grid (480 texels along the longer
+// side), less where the signal is flat.
 #pragma once
 #include "ffgl/program_cache.h"
 #include "framework/gl_pass.h"
@@ -22,7 +24,9 @@ class PhysicsField {
   // and displacement; the next two frames write zeros.
   bool CreateTargets(Size grid, bool withInertia);
   void ReleaseTargets();
-  bool Valid() const { return field_.Valid() && velocity_.Valid() && joint_[0].Valid() && joint_[1].Valid(); }
+  bool Valid() const {
+    return field_.Valid() && velocity_.Valid() && tiles_.Valid() && joint_[0].Valid() && joint_[1].Valid();
+  }
 
   // Both outputs from the current mask field in one pass; timeStep is this
   // frame's.
@@ -41,15 +45,19 @@ class PhysicsField {
   // The update as two passes of one output each, each computing the whole
   // update: the reference the joint pass is checked against. Off by default.
   void SplitPasses(bool on) { split_ = on; }
+  // The flow window summed at every texel, flat or not, without the tile
+  // pass: the reference the skipping is checked against. Off by default.
+  void WholeWindows(bool on) { wholeWindows_ = on; }
 
  private:
-  ffglqs::SharedProgram program_, inertiaProgram_;
+  ffglqs::SharedProgram program_, tilesProgram_, inertiaProgram_;
   TargetPair field_, velocity_;
+  ovgl::RenderTarget tiles_;  // one texel per 8 x 8 field texels
   // joint_[i] writes velocity_.At(i) at location 0 and field_.At(i) at 1.
   ovgl::JointFramebuffer joint_[2];
   ovgl::RenderTarget inertia_;
   int warmUp_ = 2;
-  bool split_ = false;
+  bool split_ = false, wholeWindows_ = false;
 };
 
 }  // namespace fx

@@ -27,6 +27,7 @@ FX_EMBEDDED(fx_copy_frag)
 FX_EMBEDDED(fx_motion_frag)
 FX_EMBEDDED(fx_reveal_frag)
 FX_EMBEDDED(fx_physics_frag)
+FX_EMBEDDED(fx_physics_tiles_frag)
 FX_EMBEDDED(fx_inertia_frag)
 FX_EMBEDDED(fx_debris_sim_frag)
 FX_EMBEDDED(fx_debris_atlas_frag)
@@ -57,6 +58,7 @@ const std::string& CopyFragmentText() { return fx_copy_frag_text(); }
 const std::string& MotionFragmentText() { return fx_motion_frag_text(); }
 const std::string& RevealFragmentText() { return fx_reveal_frag_text(); }
 const std::string& PhysicsFragmentText() { return fx_physics_frag_text(); }
+const std::string& PhysicsTilesFragmentText() { return fx_physics_tiles_frag_text(); }
 const std::string& InertiaFragmentText() { return fx_inertia_frag_text(); }
 const std::string& DebrisSimulationFragmentText() { return fx_debris_sim_frag_text(); }
 const std::string& DebrisAtlasFragmentText() { return fx_debris_atlas_frag_text(); }

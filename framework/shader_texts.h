@@ -23,6 +23,7 @@ const std::string& CopyFragmentText();
 const std::string& MotionFragmentText();
 const std::string& RevealFragmentText();
 const std::string& PhysicsFragmentText();
+const std::string& PhysicsTilesFragmentText();
 const std::string& InertiaFragmentText();
 const std::string& DebrisSimulationFragmentText();
 const std::string& DebrisAtlasFragmentText();

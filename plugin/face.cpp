@@ -47,27 +47,32 @@ Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect
   EnablePre(kEyeClones, kMaxFaces);  // Eye Clone's layout table
   SetupEffect(FaceShaderSource(), true, 6, 2);
   // One program per Style value with the look fixed, without and then with
-  // the screen logo, then the same for the frames with no face tracked, all
-  // compiled at GL initialisation so that no parameter change waits for a
-  // compile. MainVariantIndex names them in this order.
+  // the screen logo, then the same for the frames with no face tracked,
+  // then both logo states with Studio 3D (faces or none), all compiled at GL
+  // initialisation so that no parameter change waits for a compile.
+  // MainVariantIndex names them in this order.
   for (bool noFaces : {false, true})
     for (bool screenLogo : {false, true})
       for (int look = 0; look < kLookCount; ++look)
         AddSpecialisedMain(
             "#define FX_LOOK " + std::to_string(look) + "\n" + (noFaces ? "#define FX_NO_FACES\n" : ""), screenLogo);
+  for (bool screenLogo : {false, true})
+    for (int look = 0; look < kLookCount; ++look)
+      AddSpecialisedMain("#define FX_LOOK " + std::to_string(look) + "\n", screenLogo, true);
 }
 
-int Face::MainVariantIndex(int look, bool screenLogo, bool noFaces) {
+int Face::MainVariantIndex(int look, bool screenLogo, bool noFaces, bool studio3D) {
+  if (studio3D) return 4 * kLookCount + (screenLogo ? kLookCount : 0) + look;
   return (noFaces ? 2 * kLookCount : 0) + (screenLogo ? kLookCount : 0) + look;
 }
 
 // Only Eye Clone reads the layout table the pre pass writes.
 bool Face::PreRead() const { return static_cast<int>(params_.style.Value() + 0.5f) == kLookEyeClone; }
 
-int Face::EffectMainVariant() const {
+int Face::EffectMainVariant(bool studio3D) const {
   const int look = static_cast<int>(params_.style.Value() + 0.5f);
   if (look < 0 || look >= kLookCount) return -1;
-  return MainVariantIndex(look, ScreenLogoPlaced(), noFacePrograms_ && tracker_.Tracks().empty());
+  return MainVariantIndex(look, ScreenLogoPlaced(), noFacePrograms_ && tracker_.Tracks().empty(), studio3D);
 }
 
 Face::~Face() { worker_.Stop(); }

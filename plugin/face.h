@@ -30,7 +30,7 @@ class Face : public brand::Branded<fx::FXBase> {
   ReachParams ReachParameters() const { return FaceReachParams(params_); }
   // The specialised main program for a look, with or without the screen
   // logo code, and for frames with faces tracked or with none.
-  static int MainVariantIndex(int look, bool screenLogo, bool noFaces);
+  static int MainVariantIndex(int look, bool screenLogo, bool noFaces, bool studio3D = false);
   // The programs built for no face tracked draw the frames with none; off,
   // the programs with the face loops draw them (the reference the others
   // are checked against). On by default.
@@ -41,7 +41,7 @@ class Face : public brand::Branded<fx::FXBase> {
   ffglqs::FFResult RenderFrame(const ffgl::ProcessOpenGLRecord* frameData) override;
   void ReleaseGL() override;
   void SetEffectUniforms() override;
-  int EffectMainVariant() const override;
+  int EffectMainVariant(bool studio3D) const override;
   bool PreRead() const override;
   void AfterEffectDraw() override;
   void UseCloneTiles(GLuint program, const FaceUniformArrays& u);

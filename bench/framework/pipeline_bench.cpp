@@ -11,7 +11,10 @@
 // pass-through, measured in the same run, and the field stage's share
 // (mask, blurs, smoothing, motion, the physics pass) as the forced
 // framework less the resting one, and Full Frame Studio 3D with the physics
-// update split into its former two passes, to show what the joint pass saves.
+// update split into its former two passes, to show what the joint pass saves,
+// and with the flow window summed at every texel, to show what skipping it
+// over a flat signal saves. Beside each wall-clock figure, the process's CPU
+// time per frame (every llvmpipe thread), steadier on a shared machine.
 // With --benchmark_repetitions (and --benchmark_enable_random_interleaving)
 // each figure is its fastest repetition. With --debris-in-turn: Full Frame
 // debris with nothing to emit only, its frames taken in turn with the ones
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,6 +94,17 @@ std::map<std::string, double>& FrameMillis() {
   static std::map<std::string, double> millis;
   return millis;
 }
+// The process's CPU time per frame, every llvmpipe thread included: on a
+// machine shared with other work it moves less than the wall clock does.
+std::map<std::string, double>& FrameCpuMillis() {
+  static std::map<std::string, double> millis;
+  return millis;
+}
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::string& name, bool moving = false) {
   Scene& scene = TheScene();
@@ -109,6 +124,7 @@ void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::strin
   effect.ProcessOpenGL(&record);  // first frame creates the targets
   glFinish();
   int64_t frames = 0;
+  const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     seconds += 1.0 / 60.0;
@@ -119,10 +135,14 @@ void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::strin
     ++frames;
   }
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = ProcessCpuSeconds() - cpuStart;
   // The fastest repetition: on a shared machine the slower ones measure the neighbours.
   const double ms = 1000.0 * elapsed / static_cast<double>(std::max<int64_t>(frames, 1));
   const auto kept = FrameMillis().find(name);
   FrameMillis()[name] = kept == FrameMillis().end() ? ms : std::min(kept->second, ms);
+  const double cpuMs = 1000.0 * cpu / static_cast<double>(std::max<int64_t>(frames, 1));
+  const auto keptCpu = FrameCpuMillis().find(name);
+  FrameCpuMillis()[name] = keptCpu == FrameCpuMillis().end() ? cpuMs : std::min(keptCpu->second, cpuMs);
   scene.info.Handle = scene.input.Get();
   effect.DeInitGL();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -157,6 +177,12 @@ void FrameworkFullFrameStudio3DSplitPhysics(benchmark::State& state) {
   effect.Set("Studio_3D", 1.f);
   effect.SplitPhysicsPasses(true);
   RunFrames(state, effect, "framework, full frame, Studio 3D 1, split physics");
+}
+void FrameworkFullFrameStudio3DWholeWindows(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  effect.Set("Studio_3D", 1.f);
+  effect.WholePhysicsWindows(true);
+  RunFrames(state, effect, "framework, full frame, Studio 3D 1, whole windows");
 }
 void FrameworkFullFrameDebris(benchmark::State& state) {
   FrameworkEffect effect(2, false);
@@ -224,6 +250,7 @@ BENCHMARK(FrameworkFullFrameMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5)
 BENCHMARK(FrameworkFullFrameForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameStudio3DSplitPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameStudio3DWholeWindows)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameDebrisRestingPass)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkFullFrameDebrisForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -295,20 +322,27 @@ int main(int argc, char** argv) {
   const auto& millis = FrameMillis();
   const auto base = millis.find("plain quick-start pass-through");
   if (base == millis.end() || base->second <= 0.0) return 0;
-  std::printf("\n%dx%d frame times, ratio to the plain pass-through (same run):\n", kWidth, kHeight);
-  for (const auto& [name, ms] : millis) std::printf("  %-50s %8.2f ms  x%.2f\n", name.c_str(), ms, ms / base->second);
-  auto share = [&](const char* label, double ms) {
-    std::printf("  %-50s %8.2f ms  x%.2f\n", label, ms, ms / base->second);
-  };
+  const auto& cpuMillis = FrameCpuMillis();
+  const double cpuBase = cpuMillis.at(base->first);
+  std::printf("\n%dx%d frame times, ratio to the plain pass-through (same run); then the process's CPU time\n"
+              "per frame (all GL threads) and its ratio:\n",
+              kWidth, kHeight);
+  for (const auto& [name, ms] : millis)
+    std::printf("  %-50s %8.2f ms  x%.2f  cpu %8.2f ms  x%.2f\n", name.c_str(), ms, ms / base->second,
+                cpuMillis.at(name), cpuMillis.at(name) / cpuBase);
   auto difference = [&](const char* label, const char* from, const char* less) {
     const auto a = millis.find(from), b = millis.find(less);
-    if (a != millis.end() && b != millis.end()) share(label, a->second - b->second);
+    if (a == millis.end() || b == millis.end()) return;
+    const double ms = a->second - b->second, cpu = cpuMillis.at(from) - cpuMillis.at(less);
+    std::printf("  %-50s %8.2f ms  x%.2f  cpu %8.2f ms  x%.2f\n", label, ms, ms / base->second, cpu, cpu / cpuBase);
   };
   difference("field stage (forced less resting full frame)", "framework, full frame, every stage forced",
              "framework, full frame");
   difference("Studio 3D with its fields (full frame)", "framework, full frame, Studio 3D 1", "framework, full frame");
   difference("Studio 3D with its fields, split physics passes", "framework, full frame, Studio 3D 1, split physics",
              "framework, full frame");
+  difference("flat windows skipped save (whole less skipping)", "framework, full frame, Studio 3D 1, whole windows",
+             "framework, full frame, Studio 3D 1");
   difference("one physics pass saves (split less joint)", "framework, full frame, Studio 3D 1, split physics",
              "framework, full frame, Studio 3D 1");
   difference("resting debris, nothing to emit", "framework, full frame, debris Sparks 1",

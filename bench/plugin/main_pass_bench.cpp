@@ -4,6 +4,8 @@
 // safe maths, the preamble, the looks, the face loop), each drawn in turn in
 // one run and printed as a ratio to a pass-through drawn the same way.
 // Cut programs draw wrong pictures on purpose: they only say where the time goes.
+// The last rows draw with Studio 3D on: the general program against the
+// default look's program with Studio 3D compiled in.
 // Prints "init <programs> <ms>" (the effect's GL initialisation) and then one
 // Markdown table row per program. With --frames: whole frames of the effect
 // instead (capture, worker and tracker as in live use, no face in the
@@ -32,6 +34,7 @@ struct Variant {
   std::string text;
   ovgl::ProgramName program;
   std::vector<double> ms;
+  float studio3D = 0.f;  // the Studio_3D value it draws with
 };
 
 std::string Cut(std::string text, const std::string& from, const std::string& to) {
@@ -154,10 +157,12 @@ int main(int argc, char** argv) {
   add("no tail, every look but Eye Clone",
       Cut(noTail, "    else if (style == LOOK_EYE_CLONE) res = lookEyeClone(f);\n", ""));
   // What the effect draws with: the program with the default look fixed.
-  const std::string fixed = face.MainVariantText(static_cast<size_t>(visagrid::kDefaultLook));
+  const std::string fixed =
+      face.MainVariantText(static_cast<size_t>(visagrid::Face::MainVariantIndex(visagrid::kDefaultLook, false, false)));
   add("specialised: default look fixed, no tail (what draws by default)", fixed);
   add("specialised with the screen logo code (a screen placement)",
-      face.MainVariantText(static_cast<size_t>(visagrid::kLookCount + visagrid::kDefaultLook)));
+      face.MainVariantText(
+          static_cast<size_t>(visagrid::Face::MainVariantIndex(visagrid::kDefaultLook, true, false))));
   add("specialised without the face loop", Cut(fixed, "return min(faceCount, MAXF);", "return 0;"));
   add("specialised without the final safePM guard", Cut(fixed, "    fragColor = safePM(res);", "    fragColor = res;"));
   auto noFace = [&face](bool screenLogo) {
@@ -167,6 +172,15 @@ int main(int argc, char** argv) {
   add("specialised for no face tracked (what draws while none is)", noFace(false));
   add("specialised for no face tracked, with the screen logo code", noFace(true));
   add("specialised, the preamble only", Cut(fixed, "    FacePixel f = facePreamble();\n", "    FacePixel f = facePreamble();\n    fragColor = f.s; return;\n"));
+  // Studio 3D drawing (Studio_3D 1): the general program against the
+  // default look's program with Studio 3D compiled in.
+  const std::string fixed3D = face.MainVariantText(
+      static_cast<size_t>(visagrid::Face::MainVariantIndex(visagrid::kDefaultLook, false, false, true)));
+  add("Studio 3D 1: general program", full);
+  variants.back().studio3D = 1.f;
+  add("Studio 3D 1: specialised with Studio 3D (what draws)", fixed3D);
+  variants.back().studio3D = 1.f;
+  add("specialised with Studio 3D, Studio 3D 0", fixed3D);
 
   for (Variant& v : variants) {
     std::string log, stage;
@@ -188,10 +202,15 @@ int main(int argc, char** argv) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, input.Get());
 
+  ffglqs::Param* studio3D = nullptr;
+  for (uint32_t i = 0; i < face.ParamCount(); ++i)
+    if (face.ParamAt(i)->Name() == "Studio_3D") studio3D = face.ParamAt(i);
+  if (!studio3D) return 1;
   const int rounds = 15;
   for (int r = 0; r < rounds + 2; ++r)
     for (Variant& v : variants) {
       const GLuint p = v.program.Get();
+      studio3D->SetFloat(v.studio3D);
       bench::UseMainProgram(face, p, kWidth, kHeight);
       glFinish();
       const auto t0 = std::chrono::steady_clock::now();

@@ -10,6 +10,10 @@ layout(location = 1) out vec4 bodyOut;
 uniform sampler2D fieldTex;  // mask field: g soft mask, a luma
 uniform sampler2D physTex;   // previous: rg velocity, ba displacement
 uniform sampler2D physVTex;  // previous: rg spring velocity, b soft mask, a luma
+// Least and greatest soft mask and luma per 8 x 8 texels (physics_tiles.frag);
+// useTiles 0: the window is summed everywhere.
+uniform sampler2D tileTex;
+uniform int useTiles;
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -29,22 +33,40 @@ float previousSig(vec2 p) {
   return 0.75 * v.b + 0.25 * v.a;
 }
 
+// True when the mask field holds one soft mask and one luma over every texel
+// the flow window reads: its reads reach 4 texels out, filtered over 2
+// (5 with rounding). Filtering equal texels gives that value, so every
+// gradient there is +0, and so is every sum of the window.
+bool flatWindow() {
+  ivec2 k = ivec2(gl_FragCoord.xy), n = textureSize(fieldTex, 0);
+  ivec2 lo = max(k - 5, ivec2(0)) / 8, hi = min(k + 5, n - 1) / 8;
+  vec4 r = texelFetch(tileTex, lo, 0);
+  for (int y = lo.y; y <= hi.y; ++y)
+    for (int x = lo.x; x <= hi.x; ++x) {
+      vec4 v = texelFetch(tileTex, ivec2(x, y), 0);
+      r = vec4(min(r.x, v.x), max(r.y, v.y), min(r.z, v.z), max(r.w, v.w));
+    }
+  return r.x == r.y && r.z == r.w;
+}
+
 void main() {
   vec2 e = fieldTexel;
   float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
-  for (int j = -2; j <= 2; ++j)
-    for (int i = -2; i <= 2; ++i) {
-      vec2 q = uv + vec2(float(i), float(j)) * 1.5 * e;
-      float gx = (sig(q + vec2(e.x, 0.0)) - sig(q - vec2(e.x, 0.0))) / (2.0 * e.x);
-      float gy = (sig(q + vec2(0.0, e.y)) - sig(q - vec2(0.0, e.y))) / (2.0 * e.y);
-      float t = (sig(q) - previousSig(q)) / dt;
-      float w = exp(-0.25 * float(i * i + j * j));
-      sxx += w * gx * gx;
-      sxy += w * gx * gy;
-      syy += w * gy * gy;
-      sxt += w * gx * t;
-      syt += w * gy * t;
-    }
+  if (useTiles == 0 || !flatWindow()) {
+    for (int j = -2; j <= 2; ++j)
+      for (int i = -2; i <= 2; ++i) {
+        vec2 q = uv + vec2(float(i), float(j)) * 1.5 * e;
+        float gx = (sig(q + vec2(e.x, 0.0)) - sig(q - vec2(e.x, 0.0))) / (2.0 * e.x);
+        float gy = (sig(q + vec2(0.0, e.y)) - sig(q - vec2(0.0, e.y))) / (2.0 * e.y);
+        float t = (sig(q) - previousSig(q)) / dt;
+        float w = exp(-0.25 * float(i * i + j * j));
+        sxx += w * gx * gx;
+        sxy += w * gx * gy;
+        syy += w * gy * gy;
+        sxt += w * gx * t;
+        syt += w * gy * t;
+      }
+  }
   float tr = sxx + syy;
   float lam = 0.02 * tr + 0.001;
   float det = (sxx + lam) * (syy + lam) - sxy * sxy;

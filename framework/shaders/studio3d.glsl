@@ -7,13 +7,18 @@ vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, floa
   if (width <= 0.001) return vec4(0.0);
   float hw = 0.05 + 0.14 * width;
   float cb = 0.5 + 0.2 * inset;
+  float b = field(uv).b;
+  // fbm2 lies in 0..1, so the lumps move w by less than 0.6 * lumpy: where
+  // even that cannot lift it above 0 (away from the iso-line, everywhere in
+  // Full Frame) the tube is absent and the noise is not worth computing.
+  float away = 1.0 - abs(b - cb) / hw;
+  if (away + 0.6 * abs(lumpy) + 0.01 <= 0.0) return vec4(0.0);
   vec2 pp = uv * vec2(resolution.x / max(resolution.y, 1.0), 1.0);
   // The relief drifts at 0.1 per second along a circle one clock period
   // round (radius 100, setting off upwards), so it never jumps.
   vec2 drift = 100.0 * vec2(1.0 - cos(0.001 * time), sin(0.001 * time));
   float nz = 1.2 * lumpy * (fbm2(7.0 * pp + drift) - 0.5);
-  float b = field(uv).b;
-  float w = 1.0 - abs(b - cb) / hw + nz;
+  float w = away + nz;
   if (w <= 0.0) return vec4(0.0);
   vec2 e = 1.5 * fieldTexel;
   float wx = abs(field(uv + vec2(e.x, 0.0)).b - cb) - abs(field(uv - vec2(e.x, 0.0)).b - cb);

@@ -221,4 +221,42 @@ TEST_F(MaskField, StabilisedKeyOfAFigureThatStopsLeavesNoTrail) {
   EXPECT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
 }
 
+// In Full Frame the mask is 1 at every texel, and the blur passes write 1
+// without summing their taps: against the blurs summed (kept behind a
+// switch), the mask field and the Studio 3D picture over it agree bit for
+// bit on every frame of a changing, partly transparent picture. The mean of
+// ones is within a float step of 1, which the half-float field rounds to 1.
+TEST_F(MaskField, FullFrameBlursOfOnesAsIfSummed) {
+  auto picture = [](int frame) {
+    return [frame](int x, int y) {
+      const int u = x + 3 * frame;
+      if ((u / 7 + y / 5) % 3 == 0) return Rgba{0.f, 0.f, 0.f, 0.f};
+      return Rgba{Grey((u * 37) % 256) * 0.8f, Grey((y * 53 + u) % 256) * 0.8f, 0.3f, 0.8f};
+    };
+  };
+  for (float edgeSmooth : {0.f, 0.8f}) {
+    SCOPED_TRACE(edgeSmooth);
+    fxtest::TestEffect summed(fxtest::EffectConfig{}), shortcut(fxtest::EffectConfig{});  // Full Frame
+    summed.BlurFullFrameMask(true);
+    testsupport::EffectHost host(64, 16, picture(0), 0, 0, ovgl::TargetFormat::RGBA32F);
+    for (fxtest::TestEffect* effect : {&summed, &shortcut}) {
+      ASSERT_TRUE(effect->Set("Studio_3D", 1.f));
+      ASSERT_TRUE(effect->Set("Edge_Smooth", edgeSmooth));
+      ASSERT_EQ(host.Init(*effect), ffglqs::FF_SUCCESS);
+    }
+    for (int frame = 0; frame < 6; ++frame) {
+      SCOPED_TRACE(frame);
+      host.SetPicture(picture(frame));
+      ASSERT_EQ(host.Frame(summed, frame / 60.0), ffglqs::FF_SUCCESS);
+      const std::vector<Rgba> expected = host.Read().pixels;
+      ASSERT_EQ(host.Frame(shortcut, frame / 60.0), ffglqs::FF_SUCCESS);
+      ASSERT_TRUE(summed.LastFrame().maskRan && shortcut.LastFrame().maskRan);
+      EXPECT_TRUE(host.Read().pixels == expected);
+      const std::vector<Rgba> field = testsupport::ReadTexture(shortcut.MaskFieldTexture()).pixels;
+      EXPECT_TRUE(field == testsupport::ReadTexture(summed.MaskFieldTexture()).pixels);
+      for (const Rgba& t : field) ASSERT_TRUE(t.r == 1.f && t.g == 1.f && t.b == 1.f) << t.r << " " << t.g << " " << t.b;
+    }
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 // framebuffer's draw-buffer list included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -31,10 +32,10 @@ using testsupport::Rgba;
 // Small and wide: a 480 x 120 field grid keeps llvmpipe quick.
 constexpr int kWidth = 64, kHeight = 16;
 
-// A textured opaque oval of half-size 14 x 6 pixels, centre x in pixels.
-std::function<Rgba(int, int)> Body(float centreX) {
-  return [centreX](int x, int y) {
-    const float dx = (x + 0.5f - centreX) / 14.f, dy = (y + 0.5f - kHeight / 2.f) / 6.f;
+// A textured opaque oval of half-size 14 x 6 pixels, centre in pixels.
+std::function<Rgba(int, int)> Body(float centreX, float centreY = kHeight / 2.f) {
+  return [centreX, centreY](int x, int y) {
+    const float dx = (x + 0.5f - centreX) / 14.f, dy = (y + 0.5f - centreY) / 6.f;
     if (dx * dx + dy * dy > 1.f) return Rgba{0.f, 0.f, 0.f, 0.f};
     return Rgba{0.3f + 0.04f * static_cast<float>(x % 9), 0.2f + 0.1f * static_cast<float>(y % 5), 0.55f, 1.f};
   };
@@ -139,6 +140,70 @@ TEST_F(PhysicsPasses, OnePassWritesWhatTheTwoPassesWrote) {
     EXPECT_GT(mostVelocity, 0.1f);  // the body's motion was seen
     EXPECT_GT(mostSpring, 0.f);     // and drove the spring
     EXPECT_EQ(host.State(), "");
+  }
+}
+
+// The flow window skipped where the mask field is flat over all it reads,
+// against the window summed at every texel: over a body that moves, jerks
+// and stops, in the middle and across two edges of the picture, on a keyed
+// (flat) background and in Full Frame, both physics textures and the final
+// picture agree bit for bit on every frame. A skipped window's sums are
+// exactly the +0 the summed one gives, so no float difference is allowed.
+TEST_F(PhysicsPasses, FlatWindowsSkippedAsIfSummed) {
+  const std::string readsVelocity =
+      "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * vec4(bodyVel(i_uv), 0.0, 0.0);\n}\n";
+  struct Place {
+    const char* name;
+    std::string source;
+    int scopePreset;
+    Settings settings;
+    float shiftX, centreY;
+  };
+  const Place cases[] = {
+      {"full frame, Studio 3D", fxtest::kPassThrough, 2, {{"Studio_3D", 1.f}}, 0.f, kHeight / 2.f},
+      {"person, Studio 3D", fxtest::kPassThrough, 0, {{"Studio_3D", 0.7f}, {"Edge_Smooth", 0.f}}, 0.f, kHeight / 2.f},
+      {"person, reads the body velocity", readsVelocity, 0, {{"Inertia", 2.f}}, 0.f, kHeight / 2.f},
+      // Half out of the picture at the right and at the bottom: windows
+      // clamped at those edges.
+      {"person, Studio 3D, across the edges", fxtest::kPassThrough, 0, {{"Studio_3D", 1.f}, {"Edge_Smooth", 0.f}},
+       30.f, 2.f},
+      {"full frame, Studio 3D, across the edges", fxtest::kPassThrough, 2, {{"Studio_3D", 1.f}}, 30.f, 2.f},
+  };
+  for (const Place& c : cases) {
+    SCOPED_TRACE(c.name);
+    fxtest::EffectConfig config;
+    config.source = c.source;
+    config.scopePreset = c.scopePreset;
+    fxtest::TestEffect whole(config), skipping(config);
+    whole.WholePhysicsWindows(true);
+    for (fxtest::TestEffect* effect : {&whole, &skipping})
+      for (const auto& [name, value] : c.settings) ASSERT_TRUE(effect->Set(name, value)) << name;
+    auto body = [&c](int frame) { return Body(BodyCentre(frame) + c.shiftX, c.centreY); };
+    testsupport::EffectHost host(kWidth, kHeight, body(0), 0, 0, ovgl::TargetFormat::RGBA32F);
+    ASSERT_EQ(host.Init(whole), ffglqs::FF_SUCCESS);
+    ASSERT_EQ(host.Init(skipping), ffglqs::FF_SUCCESS);
+    int fieldDiffering = 0, velocityDiffering = 0, pictureDiffering = 0;
+    float mostVelocity = 0.f;
+    double time = 0.0;
+    for (int i = 0; i < 24; ++i) {
+      SCOPED_TRACE(i);
+      host.SetPicture(body(i));
+      time += 1.0 / 60.0;
+      ASSERT_EQ(host.Frame(whole, time), ffglqs::FF_SUCCESS);
+      const std::vector<Rgba> expected = host.Read().pixels;
+      ASSERT_EQ(host.Frame(skipping, time), ffglqs::FF_SUCCESS);
+      ASSERT_TRUE(whole.LastFrame().physicsRan && skipping.LastFrame().physicsRan);
+      pictureDiffering += BitDifferences(host.Read().pixels, expected);
+      const std::vector<Rgba> field = testsupport::ReadTexture(whole.PhysicsFieldTexture()).pixels;
+      fieldDiffering += BitDifferences(testsupport::ReadTexture(skipping.PhysicsFieldTexture()).pixels, field);
+      velocityDiffering += BitDifferences(testsupport::ReadTexture(skipping.PhysicsVelocityTexture()).pixels,
+                                          testsupport::ReadTexture(whole.PhysicsVelocityTexture()).pixels);
+      mostVelocity = std::max(mostVelocity, LargestMagnitude(field));
+    }
+    EXPECT_EQ(fieldDiffering, 0);
+    EXPECT_EQ(velocityDiffering, 0);
+    EXPECT_EQ(pictureDiffering, 0);
+    EXPECT_GT(mostVelocity, 0.1f);  // the body's motion was seen
   }
 }
 

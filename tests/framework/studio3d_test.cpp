@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "effect_host.h"
@@ -98,6 +99,87 @@ TEST_F(Studio3D, FullFrameLaysAUniformShadowUnderTransparentParts) {
   }
   EXPECT_NEAR(host.At(28, 8).a, 1.f, 1e-6);
   EXPECT_EQ(effect.DeInitGL(), ffglqs::FF_SUCCESS);
+}
+
+// The tube skips its noise where the lumps cannot lift it into view; the
+// result must be what the tube computed with the noise everywhere, bit for
+// bit: the tube before that change is kept here as the reference and drawn
+// beside the library's over the same fields, for person and Full Frame
+// scope, widths and lumps of either sign, at several times.
+const char* const kTubeBefore = R"(
+vec4 rimTube3Before(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy) {
+  if (width <= 0.001) return vec4(0.0);
+  float hw = 0.05 + 0.14 * width;
+  float cb = 0.5 + 0.2 * inset;
+  vec2 pp = uv * vec2(resolution.x / max(resolution.y, 1.0), 1.0);
+  vec2 drift = 100.0 * vec2(1.0 - cos(0.001 * time), sin(0.001 * time));
+  float nz = 1.2 * lumpy * (fbm2(7.0 * pp + drift) - 0.5);
+  float b = field(uv).b;
+  float w = 1.0 - abs(b - cb) / hw + nz;
+  if (w <= 0.0) return vec4(0.0);
+  vec2 e = 1.5 * fieldTexel;
+  float wx = abs(field(uv + vec2(e.x, 0.0)).b - cb) - abs(field(uv - vec2(e.x, 0.0)).b - cb);
+  float wy = abs(field(uv + vec2(0.0, e.y)).b - cb) - abs(field(uv - vec2(0.0, e.y)).b - cb);
+  float prof = sqrt(clamp(w, 0.0, 1.0));
+  vec3 N = normalize(vec3(vec2(wx, wy) / hw * 5.0 / max(prof, 0.2) + 0.6 * vec2(nz, nz), 1.0));
+  vec3 Ld = normalize(vec3(-0.4, 0.6, 0.7));
+  float df = max(dot(N, Ld), 0.0);
+  float sp = pow(max(dot(reflect(-Ld, N), vec3(0.0, 0.0, 1.0)), 0.0), 20.0 + 60.0 * gloss);
+  float fr = (1.0 - N.z) * (1.0 - N.z);
+  vec3 col = mix(c0, c1, df) * (0.45 + 0.7 * df) + hi * sp * (0.4 + gloss) + 0.35 * c1 * fr;
+  float al = smoothstep(0.0, 0.15, w);
+  return vec4(col * al, al);
+}
+)";
+
+std::string TubeSource(const char* tube) {
+  return std::string(kTubeBefore) +
+         "void main()\n{\n  vec2 uv = i_uv / maxUV;\n  vec3 tint = vec3(0.8, 0.5, 0.3);\n"
+         "  fragColor = " + tube + "(uv, Width, 0.3 * tint, 1.15 * tint + 0.05, vec3(1.0), 0.9, 0.35,\n"
+         "                       mix(-1.0, 1.5, Lumps));\n}\n";
+}
+
+TEST_F(Studio3D, TubeSkipsItsNoiseOnlyWhereItIsAbsent) {
+  for (int scope : {0, 2}) {
+    SCOPED_TRACE(scope);
+    fxtest::EffectConfig config;
+    config.scopePreset = scope;
+    config.ownRanges = {"Width", "Lumps"};
+    config.source = TubeSource("rimTube3Before");
+    fxtest::TestEffect before(config);
+    config.source = TubeSource("rimTube3");
+    fxtest::TestEffect after(config);
+    testsupport::EffectHost host(64, 48, Figure, 0, 0, ovgl::TargetFormat::RGBA32F);
+    for (fxtest::TestEffect* effect : {&before, &after}) {
+      ASSERT_TRUE(effect->Set("Edge_Smooth", 0.f));
+      ASSERT_EQ(host.Init(*effect), ffglqs::FF_SUCCESS);
+    }
+    int drawn = 0, frame = 0;
+    for (float width : {0.2f, 0.6f, 1.f}) {
+      for (float lumps : {0.f, 0.62f, 1.f}) {  // lumpy -1, 0.55, 1.5
+        SCOPED_TRACE(std::to_string(width) + " " + std::to_string(lumps));
+        for (fxtest::TestEffect* effect : {&before, &after}) {
+          ASSERT_TRUE(effect->Set("Width", width));
+          ASSERT_TRUE(effect->Set("Lumps", lumps));
+        }
+        const double time = 37.0 * frame++;
+        ASSERT_EQ(host.Frame(before, time), ffglqs::FF_SUCCESS);
+        const std::vector<Rgba> expected = host.Read().pixels;
+        ASSERT_EQ(host.Frame(after, time), ffglqs::FF_SUCCESS);
+        const std::vector<Rgba> got = host.Read().pixels;
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+          ASSERT_EQ(std::memcmp(&got[i], &expected[i], sizeof(Rgba)), 0)
+              << i << ": " << got[i].a << " against " << expected[i].a;
+          drawn += expected[i].a > 0.f;
+        }
+      }
+    }
+    // The tube was drawn along the outline (person scope only: Full Frame has none).
+    if (scope == 0) {
+      EXPECT_GT(drawn, 100);
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The programs with the look fixed at compile time draw what the general
 // program draws, pixel for pixel: every Style value, no face and three
-// faces, at the defaults and at spread parameter sets (Studio 3D and motion
-// reveal stay off, as they do on every frame a specialised program draws).
+// faces, at the defaults and at spread parameter sets, with Studio 3D off
+// and on (motion reveal stays off, as it does on every frame a specialised
+// program draws).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,8 +132,9 @@ class SpecialisedMainTest : public ::testing::Test {
 
 TEST_F(SpecialisedMainTest, EveryLookDrawsAsTheGeneralProgram) {
   // Every look without the screen logo code, then every look with it; then
-  // the same for frames with no face tracked.
-  ASSERT_EQ(face_.MainVariantCount(), static_cast<size_t>(4 * visagrid::kLookCount));
+  // the same for frames with no face tracked; then the first two sets with
+  // Studio 3D compiled in.
+  ASSERT_EQ(face_.MainVariantCount(), static_cast<size_t>(6 * visagrid::kLookCount));
   for (size_t v = 0; v < face_.MainVariantCount(); ++v) ASSERT_NE(face_.MainVariantProgram(v), 0u) << v;
   for (int set = -1; set < 3; ++set) {
     if (set >= 0) Spread(set);
@@ -141,48 +143,56 @@ TEST_F(SpecialisedMainTest, EveryLookDrawsAsTheGeneralProgram) {
       // "With Text" leaves the screen logo code out; "Bottom Left" keeps it.
       const int place = (set + look) % 2 == 0 ? 1 : 4;
       Set("Logo_Place", static_cast<float>(place));
-      for (int faces : {0, 3}) {
-        const size_t variant = static_cast<size_t>(visagrid::Face::MainVariantIndex(look, place >= 2, false));
-        const std::vector<uint8_t> general = Draw(face_.GeneralProgram(), faces);
-        const std::vector<uint8_t> fixed = Draw(face_.MainVariantProgram(variant), faces);
-        if (faces == 0) {
-          // Knowing there is no face changes no pixel of what the look draws without one.
-          const size_t none = static_cast<size_t>(visagrid::Face::MainVariantIndex(look, place >= 2, true));
-          EXPECT_TRUE(Draw(face_.MainVariantProgram(none), 0) == fixed) << "Style " << look << ", set " << set;
+      // The field samplers are left on unit 0, so Studio 3D reliefs and
+      // lights by the busy input: every term of it varies across the picture.
+      for (float studio3D : {0.f, 0.35f + 0.2f * static_cast<float>(set + 1)}) {
+        Set("Studio_3D", studio3D);
+        for (int faces : {0, 3}) {
+          const size_t variant =
+              static_cast<size_t>(visagrid::Face::MainVariantIndex(look, place >= 2, false, studio3D > 0.f));
+          const std::vector<uint8_t> general = Draw(face_.GeneralProgram(), faces);
+          const std::vector<uint8_t> fixed = Draw(face_.MainVariantProgram(variant), faces);
+          if (faces == 0 && studio3D == 0.f) {
+            // Knowing there is no face changes no pixel of what the look draws without one.
+            const size_t none = static_cast<size_t>(visagrid::Face::MainVariantIndex(look, place >= 2, true));
+            EXPECT_TRUE(Draw(face_.MainVariantProgram(none), 0) == fixed) << "Style " << look << ", set " << set;
+          }
+          // The compiler may order a look's float arithmetic differently once
+          // its branch is the only one: a channel may round one 8-bit level
+          // apart, on a few pixels only, never more.
+          size_t differing = 0;
+          int worst = 0;
+          for (size_t i = 0; i < general.size(); ++i) {
+            const int d = std::abs(static_cast<int>(general[i]) - static_cast<int>(fixed[i]));
+            differing += d != 0;
+            worst = std::max(worst, d);
+          }
+          const std::string where = "Style " + std::to_string(look) + ", parameter set " + std::to_string(set) +
+                                    ", " + std::to_string(faces) + " faces, Logo_Place " + std::to_string(place) +
+                                    ", Studio_3D " + std::to_string(studio3D);
+          EXPECT_LE(worst, 1) << where;
+          EXPECT_LE(differing, general.size() / 1000) << where;
         }
-        // The compiler may order a look's float arithmetic differently once
-        // its branch is the only one: a channel may round one 8-bit level
-        // apart, on a few pixels only, never more.
-        size_t differing = 0;
-        int worst = 0;
-        for (size_t i = 0; i < general.size(); ++i) {
-          const int d = std::abs(static_cast<int>(general[i]) - static_cast<int>(fixed[i]));
-          differing += d != 0;
-          worst = std::max(worst, d);
-        }
-        const std::string where =
-            "Style " + std::to_string(look) + ", parameter set " + std::to_string(set) + ", " + std::to_string(faces) +
-            " faces, Logo_Place " + std::to_string(place);
-        EXPECT_LE(worst, 1) << where;
-        EXPECT_LE(differing, general.size() / 1000) << where;
       }
     }
   }
 }
 
 // The effect draws with a specialised program only where it is exact: the
-// general one wherever Studio 3D or motion reveal draws, the one with the
-// screen logo code wherever the logo has a screen placement; with no face
-// in the picture, the one built for no face tracked (unless told not to).
+// general one wherever motion reveal draws, one with Studio 3D wherever
+// Studio 3D draws, one with the screen logo code wherever the logo has a
+// screen placement; with no face in the picture and Studio 3D off, the one
+// built for no face tracked (unless told not to).
 TEST_F(SpecialisedMainTest, EachFrameDrawsWithTheProgramItsParametersAllow) {
-  enum Program { kGeneral, kNoScreenLogo, kScreenLogo };
+  enum Program { kGeneral, kNoScreenLogo, kScreenLogo, kStudio3DNoScreenLogo, kStudio3DScreenLogo };
   struct Case {
     float studio3D, motionMode, motion, logoPlace;
     Program program;
-  } cases[] = {{0.f, 0.f, 1.f, 1.f, kNoScreenLogo}, {0.5f, 0.f, 1.f, 1.f, kGeneral},
-               {0.f, 1.f, 1.f, 1.f, kGeneral},      {0.f, 1.f, 0.f, 1.f, kNoScreenLogo},
-               {0.f, 0.f, 1.f, 0.f, kNoScreenLogo}, {0.f, 0.f, 1.f, 4.f, kScreenLogo},
-               {0.5f, 0.f, 1.f, 6.f, kGeneral}};
+  } cases[] = {{0.f, 0.f, 1.f, 1.f, kNoScreenLogo},          {0.5f, 0.f, 1.f, 1.f, kStudio3DNoScreenLogo},
+               {0.f, 1.f, 1.f, 1.f, kGeneral},               {0.f, 1.f, 0.f, 1.f, kNoScreenLogo},
+               {0.f, 0.f, 1.f, 0.f, kNoScreenLogo},          {0.f, 0.f, 1.f, 4.f, kScreenLogo},
+               {0.5f, 0.f, 1.f, 6.f, kStudio3DScreenLogo},   {0.5f, 1.f, 1.f, 1.f, kGeneral},
+               {0.001f, 0.f, 1.f, 1.f, kNoScreenLogo},       {0.0011f, 0.f, 1.f, 4.f, kStudio3DScreenLogo}};
   const int look = visagrid::kLookMesh;
   Set("Style", static_cast<float>(look));
   for (bool noFacePrograms : {true, false}) {
@@ -198,7 +208,9 @@ TEST_F(SpecialisedMainTest, EachFrameDrawsWithTheProgramItsParametersAllow) {
       glBindFramebuffer(GL_FRAMEBUFFER, target_.Fbo());
       ASSERT_EQ(face_.ProcessOpenGL(&record), ffglqs::FF_SUCCESS);
       ASSERT_TRUE(face_.Tracker().Tracks().empty()) << "the ramps show no face";
-      const int variant = visagrid::Face::MainVariantIndex(look, c.program == kScreenLogo, noFacePrograms);
+      const bool studio3D = c.program == kStudio3DNoScreenLogo || c.program == kStudio3DScreenLogo;
+      const bool screenLogo = c.program == kScreenLogo || c.program == kStudio3DScreenLogo;
+      const int variant = visagrid::Face::MainVariantIndex(look, screenLogo, noFacePrograms, studio3D);
       const GLuint expected = c.program == kGeneral ? face_.GeneralProgram()
                                                     : face_.MainVariantProgram(static_cast<size_t>(variant));
       EXPECT_EQ(face_.MainProgram(), expected) << c.studio3D << " " << c.motionMode << " " << c.motion << " "
