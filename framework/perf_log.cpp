@@ -251,8 +251,11 @@ void PerfLog::BeginFrame() {
   const double now = clock_();
   // The writer runs from the first frame: it also looks for the switch.
   if (!writer_) writer_.emplace(Writer());
-  RequestLookUp(now);
+  // Taken before asking again, so a look-up asked for in this frame is taken
+  // by a later one however fast the writer runs it: when the switch flips
+  // does not depend on a race with the writer.
   TakeFinding(now);
+  RequestLookUp(now);
   if (!active_) return;
   frameStart_ = now;
   if (!queriesCreated_) {
