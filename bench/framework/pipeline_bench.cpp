@@ -9,13 +9,18 @@
 // (mask, blurs, smoothing, motion, the physics pass) as the forced
 // framework less the resting one, and Full Frame Studio 3D with the physics
 // update split into its former two passes, to show what the joint pass saves.
+// Each framework stage on its own is the difference of two of those frames
+// (an effect whose source reads one field makes that field's stage run).
 // With --benchmark_repetitions (and --benchmark_enable_random_interleaving)
-// each figure is its fastest repetition.
+// each figure is its fastest repetition. --size WxH sets the frame size
+// (1280 x 720 by default); --json prints the frames and stages as one JSON
+// object per line instead of the text summary.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,10 +33,20 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
+uint32_t kWidth = 1280, kHeight = 720;  // --size
 constexpr const char* kPassThrough = "void main()\n{\n  fragColor = texture(inputTexture, i_uv);\n}\n";
 constexpr const char* kReadsVelocity =
     "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * vec4(bodyVel(i_uv), 0.0, 0.0);\n}\n";
+// One texel of a field read: the least that makes its stage run.
+constexpr const char* kReadsMask =
+    "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * texture(maskField, i_uv);\n}\n";
+constexpr const char* kReadsMotion =
+    "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * texture(motionField, i_uv);\n}\n";
+constexpr const char* kReadsPhysics =
+    "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * texture(physField, i_uv);\n}\n";
+constexpr const char* kReadsEveryField =
+    "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * (texture(physField, i_uv) +\n"
+    "      texture(motionField, i_uv));\n}\n";
 
 class PlainEffect : public ffglqs::Effect {
  public:
@@ -44,10 +59,11 @@ class FrameworkEffect : public fx::FXBase {
   // wrapper sways it by the spring (9 physics-field taps per pixel).
   // readsPhysics: the source reads the body velocity, so the physics
   // passes run.
-  FrameworkEffect(int scopePreset, bool genericInertia, bool readsPhysics = false) {
-    SetupEffect(std::string(readsPhysics ? kReadsVelocity : kPassThrough) +
-                    (genericInertia ? "" : "// the body's inertia acts elsewhere\n"),
-                true, 6, scopePreset);
+  FrameworkEffect(int scopePreset, bool genericInertia, bool readsPhysics = false)
+      : FrameworkEffect(scopePreset, genericInertia, readsPhysics ? kReadsVelocity : kPassThrough) {}
+  FrameworkEffect(int scopePreset, bool genericInertia, const char* source) {
+    SetupEffect(std::string(source) + (genericInertia ? "" : "// the body's inertia acts elsewhere\n"), true, 6,
+                scopePreset);
   }
   void Set(const std::string& name, float value) {
     for (uint32_t i = 0; i < ParamCount(); ++i)
@@ -185,6 +201,26 @@ void FrameworkMotionReveal(benchmark::State& state) {
   RunFrames(state, effect, "framework, full frame, motion reveal, moving", true);
 }
 
+void FrameworkFullFrameMoving(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  RunFrames(state, effect, "framework, full frame, moving", true);
+}
+void FrameworkReadsMask(benchmark::State& state) {
+  FrameworkEffect effect(2, false, kReadsMask);
+  RunFrames(state, effect, "framework, full frame, reads the mask field");
+}
+void FrameworkReadsMotion(benchmark::State& state) {
+  FrameworkEffect effect(2, false, kReadsMotion);
+  RunFrames(state, effect, "framework, full frame, moving, reads the motion field", true);
+}
+void FrameworkReadsPhysics(benchmark::State& state) {
+  FrameworkEffect effect(2, false, kReadsPhysics);
+  RunFrames(state, effect, "framework, full frame, reads the physics field");
+}
+void FrameworkPersonMovingEveryField(benchmark::State& state) {
+  FrameworkEffect effect(0, false, kReadsEveryField);
+  RunFrames(state, effect, "framework, person scope, moving, reads every field", true);
+}
 void FrameworkPersonMoving(benchmark::State& state) {
   FrameworkEffect effect(0, false);
   RunFrames(state, effect, "framework, person scope, moving", true);
@@ -215,39 +251,93 @@ BENCHMARK(FrameworkMotionReveal)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkPersonMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkPersonMovingPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(FrameworkDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkFullFrameMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkReadsMask)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkReadsMotion)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkReadsPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FrameworkPersonMovingEveryField)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// A stage on its own: the frame that runs it less the frame that does not.
+struct StageFigure {
+  const char* stage;
+  const char* from;
+  const char* less;
+};
+const StageFigure kStages[] = {
+    {"framework at rest (no field read)", "framework, full frame", "plain quick-start pass-through"},
+    {"stabilise (person scope)", "framework, person scope (stabilise)", "framework, full frame"},
+    {"mask field", "framework, full frame, reads the mask field", "framework, full frame"},
+    {"motion field (moving input)", "framework, full frame, moving, reads the motion field",
+     "framework, full frame, moving"},
+    {"physics passes (less the mask they read)", "framework, full frame, reads the physics field",
+     "framework, full frame, reads the mask field"},
+    {"every field stage forced", "framework, full frame, every stage forced", "framework, full frame"},
+    {"generic inertia (the sway and its fields)", "framework, full frame, generic inertia", "framework, full frame"},
+    {"Studio 3D 1 with its fields", "framework, full frame, Studio 3D 1", "framework, full frame"},
+    {"Studio 3D 1 alone (less the mask and physics)", "framework, full frame, Studio 3D 1",
+     "framework, full frame, reads the physics field"},
+    {"Studio 3D at 50% render scale, with its fields", "framework, person scope, Studio 3D 1, 50%",
+     "framework, person scope (stabilise)"},
+    {"one physics pass saves (split less joint)", "framework, full frame, Studio 3D 1, split physics",
+     "framework, full frame, Studio 3D 1"},
+    {"motion reveal (moving input)", "framework, full frame, motion reveal, moving", "framework, full frame, moving"},
+    {"debris, nothing to emit (full frame)", "framework, full frame, debris Sparks 1", "framework, full frame"},
+    {"debris forced, nothing to emit", "framework, full frame, debris Sparks 1, forced", "framework, full frame"},
+    // Debris brings the fields with it when nothing else reads them.
+    {"debris with pieces, with its fields", "framework, person scope, moving, debris Sparks 1",
+     "framework, person scope, moving"},
+    {"debris with pieces alone (less its fields)", "framework, person scope, moving, debris Sparks 1",
+     "framework, person scope, moving, reads every field"},
+};
+
+bool ParseSize(const char* text) {
+  int width = 0, height = 0;
+  if (std::sscanf(text, "%dx%d", &width, &height) != 2 || width < 1 || height < 1) return false;
+  kWidth = static_cast<uint32_t>(width);
+  kHeight = static_cast<uint32_t>(height);
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  bool json = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc && ParseSize(argv[i + 1])) {
+      ++i;
+    } else {
+      std::fprintf(stderr, "usage: framework_pipeline_bench [benchmark flags] [--size WxH] [--json]\n");
+      return 2;
+    }
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const auto& millis = FrameMillis();
   const auto base = millis.find("plain quick-start pass-through");
   if (base == millis.end() || base->second <= 0.0) return 0;
-  std::printf("\n%dx%d frame times, ratio to the plain pass-through (same run):\n", kWidth, kHeight);
-  for (const auto& [name, ms] : millis) std::printf("  %-50s %8.2f ms  x%.2f\n", name.c_str(), ms, ms / base->second);
-  auto share = [&](const char* label, double ms) {
-    std::printf("  %-50s %8.2f ms  x%.2f\n", label, ms, ms / base->second);
-  };
-  auto difference = [&](const char* label, const char* from, const char* less) {
-    const auto a = millis.find(from), b = millis.find(less);
-    if (a != millis.end() && b != millis.end()) share(label, a->second - b->second);
-  };
-  difference("field stage (forced less resting full frame)", "framework, full frame, every stage forced",
-             "framework, full frame");
-  difference("Studio 3D with its fields (full frame)", "framework, full frame, Studio 3D 1", "framework, full frame");
-  difference("Studio 3D with its fields, split physics passes", "framework, full frame, Studio 3D 1, split physics",
-             "framework, full frame");
-  difference("one physics pass saves (split less joint)", "framework, full frame, Studio 3D 1, split physics",
-             "framework, full frame, Studio 3D 1");
-  difference("resting debris, nothing to emit", "framework, full frame, debris Sparks 1", "framework, full frame");
-  difference("debris forced, nothing to emit", "framework, full frame, debris Sparks 1, forced",
-             "framework, full frame");
-  // Debris brings the fields with it when nothing else reads them.
-  difference("debris with its fields", "framework, person scope, moving, debris Sparks 1",
-             "framework, person scope, moving");
-  difference("debris alone (less the physics passes)", "framework, person scope, moving, debris Sparks 1",
-             "framework, person scope, moving, physics");
+  if (json) {
+    for (const auto& [name, ms] : millis)
+      std::printf("{\"frame\": \"%s\", \"size\": [%u, %u], \"ms\": %.4f, \"ratio\": %.4f}\n", name.c_str(), kWidth,
+                  kHeight, ms, ms / base->second);
+    for (const StageFigure& s : kStages) {
+      const auto a = millis.find(s.from), b = millis.find(s.less);
+      if (a == millis.end() || b == millis.end()) continue;
+      const double ms = a->second - b->second;
+      std::printf("{\"stage\": \"%s\", \"size\": [%u, %u], \"ms\": %.4f, \"ratio\": %.4f}\n", s.stage, kWidth,
+                  kHeight, ms, ms / base->second);
+    }
+    return 0;
+  }
+  std::printf("\n%ux%u frame times, ratio to the plain pass-through (same run):\n", kWidth, kHeight);
+  for (const auto& [name, ms] : millis) std::printf("  %-55s %8.2f ms  x%.2f\n", name.c_str(), ms, ms / base->second);
+  std::printf("\neach stage on its own (one frame less another):\n");
+  for (const StageFigure& s : kStages) {
+    const auto a = millis.find(s.from), b = millis.find(s.less);
+    if (a != millis.end() && b != millis.end())
+      std::printf("  %-55s %8.2f ms  x%.2f\n", s.stage, a->second - b->second, (a->second - b->second) / base->second);
+  }
   return 0;
 }
