@@ -4,8 +4,12 @@
 // safe maths, the preamble, the looks, the face loop), each drawn in turn in
 // one run and printed as a ratio to a pass-through drawn the same way.
 // Cut programs draw wrong pictures on purpose: they only say where the time goes.
-// Prints "init <programs> <ms>" (the effect's GL initialisation) and then one
-// Markdown table row per program.
+// Prints "init <programs> <ms>" (the effect's GL initialisation), then a
+// "compile<TAB>program<TAB>link ms<TAB>first draw ms" line for the general
+// program and each look's own (without and with the screen logo code): the
+// link is the GLSL front end, the first draw (16 x 16 pixels) is where
+// llvmpipe generates the machine code; then one Markdown table row per
+// piece-by-piece program.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -132,6 +136,34 @@ int main() {
   glViewport(0, 0, kWidth, kHeight);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, input.Get());
+
+  // The look programs as the effect builds them, each compiled again here.
+  auto compileAndFirstDraw = [&](const std::string& name, const std::string& text) {
+    std::string log, stage;
+    const auto t0 = std::chrono::steady_clock::now();
+    ovgl::ProgramName program = ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(), decl + text, &log, &stage);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!program) {
+      std::fprintf(stderr, "%s: %s failed: %s\n", name.c_str(), stage.c_str(), log.c_str());
+      return false;
+    }
+    glViewport(0, 0, 16, 16);
+    bench::UseMainProgram(face, program.Get(), kWidth, kHeight);
+    face.Quad().Draw();
+    glFinish();
+    const auto t2 = std::chrono::steady_clock::now();
+    glViewport(0, 0, kWidth, kHeight);
+    std::printf("compile\t%s\t%.1f\t%.1f\n", name.c_str(), std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                std::chrono::duration<double, std::milli>(t2 - t1).count());
+    return true;
+  };
+  if (!compileAndFirstDraw("general program", full)) return 1;
+  for (bool screenLogo : {false, true})
+    for (int look = 0; look < visagrid::kLookCount; ++look)
+      if (!compileAndFirstDraw(std::string(visagrid::kLooks[look].name) + (screenLogo ? ", screen logo" : ""),
+                               face.MainVariantText(static_cast<size_t>(screenLogo ? visagrid::kLookCount + look : look))))
+        return 1;
+  std::fflush(stdout);
 
   const int rounds = 15;
   for (int r = 0; r < rounds + 2; ++r)
