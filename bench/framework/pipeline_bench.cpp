@@ -12,7 +12,8 @@
 // Each framework stage on its own is the difference of two of those frames
 // (an effect whose source reads one field makes that field's stage run).
 // With --benchmark_repetitions (and --benchmark_enable_random_interleaving)
-// each figure is its fastest repetition. --size WxH sets the frame size
+// each figure is its fastest repetition; within one, each figure is its
+// fastest pair of frames. --size WxH sets the frame size
 // (1280 x 720 by default); --json prints the frames and stages as one JSON
 // object per line instead of the text summary.
 #include <benchmark/benchmark.h>
@@ -119,19 +120,33 @@ void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::strin
   double seconds = 0.0;
   effect.ProcessOpenGL(&record);  // first frame creates the targets
   glFinish();
+  // The fastest run of kWindow frames (an even count, so a moving input
+  // shows both positions): on a shared machine the slower ones measure the
+  // neighbours, and a window is far cheaper than a repetition, which pays
+  // every program's first draw again.
+  constexpr int64_t kWindow = 2;
   int64_t frames = 0;
-  const auto start = std::chrono::steady_clock::now();
+  double fastest = 0.0;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto windowStart = start;
   for (auto _ : state) {
     seconds += 1.0 / 60.0;
     if (moving) scene.info.Handle = (frames % 2 ? scene.moved : scene.input).Get();
     effect.SetHostTime(seconds);
     effect.ProcessOpenGL(&record);
     glFinish();
-    ++frames;
+    if (++frames % kWindow == 0) {
+      const auto now = Clock::now();
+      const double window = std::chrono::duration<double>(now - windowStart).count() / kWindow;
+      fastest = frames == kWindow ? window : std::min(fastest, window);
+      windowStart = now;
+    }
   }
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // The fastest repetition: on a shared machine the slower ones measure the neighbours.
-  const double ms = 1000.0 * elapsed / static_cast<double>(std::max<int64_t>(frames, 1));
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  // Fewer frames than a window: their mean. And the fastest repetition.
+  const double ms =
+      1000.0 * (frames >= kWindow ? fastest : elapsed / static_cast<double>(std::max<int64_t>(frames, 1)));
   const auto kept = FrameMillis().find(name);
   FrameMillis()[name] = kept == FrameMillis().end() ? ms : std::min(kept->second, ms);
   scene.info.Handle = scene.input.Get();
@@ -236,26 +251,26 @@ void FrameworkDebris(benchmark::State& state) {
   RunFrames(state, effect, "framework, person scope, moving, debris Sparks 1", true);
 }
 
-BENCHMARK(PlainPassThrough)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameStudio3DSplitPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameDebrisForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkPersonStabilised)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkStudio3DHalfScale)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkMotionReveal)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkPersonMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkPersonMovingPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkReadsMask)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkReadsMotion)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkReadsPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkPersonMovingEveryField)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(PlainPassThrough)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameForced)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameStudio3D)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameStudio3DSplitPhysics)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameDebris)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameDebrisForced)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkPersonStabilised)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkStudio3D)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkStudio3DHalfScale)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkMotionReveal)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkPersonMoving)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkPersonMovingPhysics)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkDebris)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameMoving)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkReadsMask)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkReadsMotion)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkReadsPhysics)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkPersonMovingEveryField)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // A stage on its own: the frame that runs it less the frame that does not.
 struct StageFigure {
