@@ -1,30 +1,30 @@
 // Frame cost of the effect framework on the GL implementation at hand
 // (llvmpipe on CI): a plain quick-start pass-through, the framework's
 // pipeline (its fields rest when nothing reads them), the same with every
-// stage forced on and with a moving input (what the debris frames, whose
-// input moves, are compared with), person scope with the stabilise pass,
-// Studio 3D, the main pass at 50% scale, motion reveal on a moving figure,
-// debris thrown off the moving figure, and Full Frame debris, where no
-// place can emit and debris rests: the main pass then draws straight, and
-// the frame is also timed as its resting pass used to draw it (offscreen,
-// then copied). Prints each frame time and its ratio to the plain
+// stage forced on, person scope with the stabilise pass, Studio 3D, the
+// main pass at 50% scale, motion reveal on a moving figure, debris thrown
+// off the moving figure, and Full Frame debris, where no place can emit
+// and debris rests. Prints each frame time and its ratio to the plain
 // pass-through, measured in the same run, and the field stage's share
 // (mask, blurs, smoothing, motion, the physics pass) as the forced
 // framework less the resting one, and Full Frame Studio 3D with the physics
 // update split into its former two passes, to show what the joint pass saves,
 // and with the flow window summed at every texel, to show what skipping it
-// over a flat signal saves. Beside each wall-clock figure, the process's CPU
-// time per frame (every llvmpipe thread), steadier on a shared machine.
+// over a flat signal saves. Each framework stage on its own is the difference of two of those frames
+// (an effect whose source reads one field makes that field's stage run).
 // With --benchmark_repetitions (and --benchmark_enable_random_interleaving)
-// each figure is its fastest repetition. With --debris-in-turn: Full Frame
-// debris with nothing to emit only, its frames taken in turn with the ones
-// it is compared with.
+// each figure is its fastest repetition; within one, each figure is its
+// fastest pair of frames. --size WxH sets the frame size
+// (1280 x 720 by default); --json prints the frames and stages as one JSON
+// object per line instead of the text summary. With --debris-in-turn: Full
+// Frame debris with nothing to emit only, its frames taken in turn with the
+// ones it is compared with.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,10 +37,20 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
+uint32_t kWidth = 1280, kHeight = 720;  // --size
 constexpr const char* kPassThrough = "void main()\n{\n  fragColor = texture(inputTexture, i_uv);\n}\n";
 constexpr const char* kReadsVelocity =
     "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * vec4(bodyVel(i_uv), 0.0, 0.0);\n}\n";
+// One texel of a field read: the least that makes its stage run.
+constexpr const char* kReadsMask =
+    "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * texture(maskField, i_uv);\n}\n";
+constexpr const char* kReadsMotion =
+    "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * texture(motionField, i_uv);\n}\n";
+constexpr const char* kReadsPhysics =
+    "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * texture(physField, i_uv);\n}\n";
+constexpr const char* kReadsEveryField =
+    "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * (texture(physField, i_uv) +\n"
+    "      texture(motionField, i_uv));\n}\n";
 
 class PlainEffect : public ffglqs::Effect {
  public:
@@ -53,10 +63,11 @@ class FrameworkEffect : public fx::FXBase {
   // wrapper sways it by the spring (9 physics-field taps per pixel).
   // readsPhysics: the source reads the body velocity, so the physics
   // passes run.
-  FrameworkEffect(int scopePreset, bool genericInertia, bool readsPhysics = false) {
-    SetupEffect(std::string(readsPhysics ? kReadsVelocity : kPassThrough) +
-                    (genericInertia ? "" : "// the body's inertia acts elsewhere\n"),
-                true, 6, scopePreset);
+  FrameworkEffect(int scopePreset, bool genericInertia, bool readsPhysics = false)
+      : FrameworkEffect(scopePreset, genericInertia, readsPhysics ? kReadsVelocity : kPassThrough) {}
+  FrameworkEffect(int scopePreset, bool genericInertia, const char* source) {
+    SetupEffect(std::string(source) + (genericInertia ? "" : "// the body's inertia acts elsewhere\n"), true, 6,
+                scopePreset);
   }
   void Set(const std::string& name, float value) {
     for (uint32_t i = 0; i < ParamCount(); ++i)
@@ -94,17 +105,6 @@ std::map<std::string, double>& FrameMillis() {
   static std::map<std::string, double> millis;
   return millis;
 }
-// The process's CPU time per frame, every llvmpipe thread included: on a
-// machine shared with other work it moves less than the wall clock does.
-std::map<std::string, double>& FrameCpuMillis() {
-  static std::map<std::string, double> millis;
-  return millis;
-}
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::string& name, bool moving = false) {
   Scene& scene = TheScene();
@@ -123,26 +123,35 @@ void RunFrames(benchmark::State& state, ffglqs::Plugin& effect, const std::strin
   double seconds = 0.0;
   effect.ProcessOpenGL(&record);  // first frame creates the targets
   glFinish();
+  // The fastest run of kWindow frames (an even count, so a moving input
+  // shows both positions): on a shared machine the slower ones measure the
+  // neighbours, and a window is far cheaper than a repetition, which pays
+  // every program's first draw again.
+  constexpr int64_t kWindow = 2;
   int64_t frames = 0;
-  const double cpuStart = ProcessCpuSeconds();
-  const auto start = std::chrono::steady_clock::now();
+  double fastest = 0.0;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto windowStart = start;
   for (auto _ : state) {
     seconds += 1.0 / 60.0;
     if (moving) scene.info.Handle = (frames % 2 ? scene.moved : scene.input).Get();
     effect.SetHostTime(seconds);
     effect.ProcessOpenGL(&record);
     glFinish();
-    ++frames;
+    if (++frames % kWindow == 0) {
+      const auto now = Clock::now();
+      const double window = std::chrono::duration<double>(now - windowStart).count() / kWindow;
+      fastest = frames == kWindow ? window : std::min(fastest, window);
+      windowStart = now;
+    }
   }
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double cpu = ProcessCpuSeconds() - cpuStart;
-  // The fastest repetition: on a shared machine the slower ones measure the neighbours.
-  const double ms = 1000.0 * elapsed / static_cast<double>(std::max<int64_t>(frames, 1));
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  // Fewer frames than a window: their mean. And the fastest repetition.
+  const double ms =
+      1000.0 * (frames >= kWindow ? fastest : elapsed / static_cast<double>(std::max<int64_t>(frames, 1)));
   const auto kept = FrameMillis().find(name);
   FrameMillis()[name] = kept == FrameMillis().end() ? ms : std::min(kept->second, ms);
-  const double cpuMs = 1000.0 * cpu / static_cast<double>(std::max<int64_t>(frames, 1));
-  const auto keptCpu = FrameCpuMillis().find(name);
-  FrameCpuMillis()[name] = keptCpu == FrameCpuMillis().end() ? cpuMs : std::min(keptCpu->second, cpuMs);
   scene.info.Handle = scene.input.Get();
   effect.DeInitGL();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -155,12 +164,6 @@ void PlainPassThrough(benchmark::State& state) {
 void FrameworkFullFrame(benchmark::State& state) {
   FrameworkEffect effect(2, false);
   RunFrames(state, effect, "framework, full frame");
-}
-// The debris frames' input alternates between two pictures, which costs by
-// itself: they are compared with this one.
-void FrameworkFullFrameMoving(benchmark::State& state) {
-  FrameworkEffect effect(2, false);
-  RunFrames(state, effect, "framework, full frame, moving", true);
 }
 void FrameworkFullFrameForced(benchmark::State& state) {
   FrameworkEffect effect(2, false);
@@ -229,6 +232,26 @@ void FrameworkMotionReveal(benchmark::State& state) {
   RunFrames(state, effect, "framework, full frame, motion reveal, moving", true);
 }
 
+void FrameworkFullFrameMoving(benchmark::State& state) {
+  FrameworkEffect effect(2, false);
+  RunFrames(state, effect, "framework, full frame, moving", true);
+}
+void FrameworkReadsMask(benchmark::State& state) {
+  FrameworkEffect effect(2, false, kReadsMask);
+  RunFrames(state, effect, "framework, full frame, reads the mask field");
+}
+void FrameworkReadsMotion(benchmark::State& state) {
+  FrameworkEffect effect(2, false, kReadsMotion);
+  RunFrames(state, effect, "framework, full frame, moving, reads the motion field", true);
+}
+void FrameworkReadsPhysics(benchmark::State& state) {
+  FrameworkEffect effect(2, false, kReadsPhysics);
+  RunFrames(state, effect, "framework, full frame, reads the physics field");
+}
+void FrameworkPersonMovingEveryField(benchmark::State& state) {
+  FrameworkEffect effect(0, false, kReadsEveryField);
+  RunFrames(state, effect, "framework, person scope, moving, reads every field", true);
+}
 void FrameworkPersonMoving(benchmark::State& state) {
   FrameworkEffect effect(0, false);
   RunFrames(state, effect, "framework, person scope, moving", true);
@@ -244,24 +267,76 @@ void FrameworkDebris(benchmark::State& state) {
   RunFrames(state, effect, "framework, person scope, moving, debris Sparks 1", true);
 }
 
-BENCHMARK(PlainPassThrough)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameStudio3DSplitPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameStudio3DWholeWindows)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameDebrisRestingPass)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkFullFrameDebrisForced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkPersonStabilised)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkStudio3D)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkStudio3DHalfScale)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkMotionReveal)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkPersonMoving)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkPersonMovingPhysics)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(FrameworkDebris)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(PlainPassThrough)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameForced)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameStudio3D)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameStudio3DSplitPhysics)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameStudio3DWholeWindows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameDebris)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameDebrisRestingPass)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameDebrisForced)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkGenericInertia)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkPersonStabilised)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkStudio3D)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkStudio3DHalfScale)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkMotionReveal)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkPersonMoving)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkPersonMovingPhysics)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkDebris)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkFullFrameMoving)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkReadsMask)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkReadsMotion)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkReadsPhysics)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameworkPersonMovingEveryField)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A stage on its own: the frame that runs it less the frame that does not.
+struct StageFigure {
+  const char* stage;
+  const char* from;
+  const char* less;
+};
+const StageFigure kStages[] = {
+    {"framework at rest (no field read)", "framework, full frame", "plain quick-start pass-through"},
+    {"stabilise (person scope)", "framework, person scope (stabilise)", "framework, full frame"},
+    {"mask field", "framework, full frame, reads the mask field", "framework, full frame"},
+    {"motion field (moving input)", "framework, full frame, moving, reads the motion field",
+     "framework, full frame, moving"},
+    {"physics passes (less the mask they read)", "framework, full frame, reads the physics field",
+     "framework, full frame, reads the mask field"},
+    {"every field stage forced", "framework, full frame, every stage forced", "framework, full frame"},
+    {"generic inertia (the sway and its fields)", "framework, full frame, generic inertia", "framework, full frame"},
+    {"Studio 3D 1 with its fields", "framework, full frame, Studio 3D 1", "framework, full frame"},
+    {"Studio 3D 1 alone (less the mask and physics)", "framework, full frame, Studio 3D 1",
+     "framework, full frame, reads the physics field"},
+    {"Studio 3D at 50% render scale, with its fields", "framework, person scope, Studio 3D 1, 50%",
+     "framework, person scope (stabilise)"},
+    {"one physics pass saves (split less joint)", "framework, full frame, Studio 3D 1, split physics",
+     "framework, full frame, Studio 3D 1"},
+    {"motion reveal (moving input)", "framework, full frame, motion reveal, moving", "framework, full frame, moving"},
+    {"flat physics windows skipped save (whole less skipping)", "framework, full frame, Studio 3D 1, whole windows",
+     "framework, full frame, Studio 3D 1"},
+    // The debris frames' input alternates between two pictures, which costs
+    // by itself: they are compared with a frame of the same input.
+    {"debris, nothing to emit (full frame)", "framework, full frame, debris Sparks 1", "framework, full frame, moving"},
+    {"debris, nothing to emit, through its resting pass", "framework, full frame, debris Sparks 1, resting pass",
+     "framework, full frame, moving"},
+    {"debris forced, nothing to emit", "framework, full frame, debris Sparks 1, forced",
+     "framework, full frame, moving"},
+    // Debris brings the fields with it when nothing else reads them.
+    {"debris with pieces, with its fields", "framework, person scope, moving, debris Sparks 1",
+     "framework, person scope, moving"},
+    {"debris with pieces alone (less its fields)", "framework, person scope, moving, debris Sparks 1",
+     "framework, person scope, moving, reads every field"},
+};
+
+bool ParseSize(const char* text) {
+  int width = 0, height = 0;
+  if (std::sscanf(text, "%dx%d", &width, &height) != 2 || width < 1 || height < 1) return false;
+  kWidth = static_cast<uint32_t>(width);
+  kHeight = static_cast<uint32_t>(height);
+  return true;
+}
 
 // Full Frame debris with nothing to emit, drawn straight and through its
 // resting pass, against the pipeline without debris and the plain
@@ -300,7 +375,7 @@ int InterleavedDebris() {
     }
   }
   const double base = bench::Median(ms[0]), without = bench::Median(ms[1]);
-  std::printf("%dx%d frames in turn, medians, ratio to the plain pass-through:\n", kWidth, kHeight);
+  std::printf("%ux%u frames in turn, medians, ratio to the plain pass-through:\n", kWidth, kHeight);
   for (int k = 0; k < 4; ++k)
     std::printf("  %-50s %8.2f ms  x%.2f\n", names[k], bench::Median(ms[k]), bench::Median(ms[k]) / base);
   for (int k = 2; k < 4; ++k)
@@ -317,44 +392,42 @@ int InterleavedDebris() {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--debris-in-turn") return InterleavedDebris();
   benchmark::Initialize(&argc, argv);
+  bool json = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc && ParseSize(argv[i + 1])) {
+      ++i;
+    } else {
+      std::fprintf(stderr, "usage: framework_pipeline_bench [benchmark flags] [--size WxH] [--json]\n");
+      return 2;
+    }
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const auto& millis = FrameMillis();
   const auto base = millis.find("plain quick-start pass-through");
   if (base == millis.end() || base->second <= 0.0) return 0;
-  const auto& cpuMillis = FrameCpuMillis();
-  const double cpuBase = cpuMillis.at(base->first);
-  std::printf("\n%dx%d frame times, ratio to the plain pass-through (same run); then the process's CPU time\n"
-              "per frame (all GL threads) and its ratio:\n",
-              kWidth, kHeight);
-  for (const auto& [name, ms] : millis)
-    std::printf("  %-50s %8.2f ms  x%.2f  cpu %8.2f ms  x%.2f\n", name.c_str(), ms, ms / base->second,
-                cpuMillis.at(name), cpuMillis.at(name) / cpuBase);
-  auto difference = [&](const char* label, const char* from, const char* less) {
-    const auto a = millis.find(from), b = millis.find(less);
-    if (a == millis.end() || b == millis.end()) return;
-    const double ms = a->second - b->second, cpu = cpuMillis.at(from) - cpuMillis.at(less);
-    std::printf("  %-50s %8.2f ms  x%.2f  cpu %8.2f ms  x%.2f\n", label, ms, ms / base->second, cpu, cpu / cpuBase);
-  };
-  difference("field stage (forced less resting full frame)", "framework, full frame, every stage forced",
-             "framework, full frame");
-  difference("Studio 3D with its fields (full frame)", "framework, full frame, Studio 3D 1", "framework, full frame");
-  difference("Studio 3D with its fields, split physics passes", "framework, full frame, Studio 3D 1, split physics",
-             "framework, full frame");
-  difference("flat windows skipped save (whole less skipping)", "framework, full frame, Studio 3D 1, whole windows",
-             "framework, full frame, Studio 3D 1");
-  difference("one physics pass saves (split less joint)", "framework, full frame, Studio 3D 1, split physics",
-             "framework, full frame, Studio 3D 1");
-  difference("resting debris, nothing to emit", "framework, full frame, debris Sparks 1",
-             "framework, full frame, moving");
-  difference("resting debris through its resting pass", "framework, full frame, debris Sparks 1, resting pass",
-             "framework, full frame, moving");
-  difference("debris forced, nothing to emit", "framework, full frame, debris Sparks 1, forced",
-             "framework, full frame, moving");
-  // Debris brings the fields with it when nothing else reads them.
-  difference("debris with its fields", "framework, person scope, moving, debris Sparks 1",
-             "framework, person scope, moving");
-  difference("debris alone (less the physics passes)", "framework, person scope, moving, debris Sparks 1",
-             "framework, person scope, moving, physics");
+  if (json) {
+    for (const auto& [name, ms] : millis)
+      std::printf("{\"frame\": \"%s\", \"size\": [%u, %u], \"ms\": %.4f, \"ratio\": %.4f}\n", name.c_str(), kWidth,
+                  kHeight, ms, ms / base->second);
+    for (const StageFigure& s : kStages) {
+      const auto a = millis.find(s.from), b = millis.find(s.less);
+      if (a == millis.end() || b == millis.end()) continue;
+      const double ms = a->second - b->second;
+      std::printf("{\"stage\": \"%s\", \"size\": [%u, %u], \"ms\": %.4f, \"ratio\": %.4f}\n", s.stage, kWidth,
+                  kHeight, ms, ms / base->second);
+    }
+    return 0;
+  }
+  std::printf("\n%ux%u frame times, ratio to the plain pass-through (same run):\n", kWidth, kHeight);
+  for (const auto& [name, ms] : millis) std::printf("  %-55s %8.2f ms  x%.2f\n", name.c_str(), ms, ms / base->second);
+  std::printf("\neach stage on its own (one frame less another):\n");
+  for (const StageFigure& s : kStages) {
+    const auto a = millis.find(s.from), b = millis.find(s.less);
+    if (a != millis.end() && b != millis.end())
+      std::printf("  %-55s %8.2f ms  x%.2f\n", s.stage, a->second - b->second, (a->second - b->second) / base->second);
+  }
   return 0;
 }

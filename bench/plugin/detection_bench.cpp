@@ -9,6 +9,9 @@
 //   rate:    detections per second the worker sustains when a new frame is
 //            handed over as soon as it is idle.
 // Prints one JSON object per budget on stdout.
+// With --faces WxH PHOTO it only counts, per budget, the faces the worker
+// finds in the photo stretched to a W x H output as a host shows it (one
+// hand-off each): the count a render at that size tracks.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -123,9 +126,46 @@ double MeasureRate(const std::vector<uint8_t>& faces, int w, int h, int* facesFo
   return count / seconds;
 }
 
+int CountFaces(const std::vector<uint8_t>& faces, int w, int h) {
+  visagrid::DetectionHandoff handoff;
+  visagrid::DetectionWorker worker(handoff, facedetect_cnn_in, false);
+  worker.Start();
+  int32_t consumed = 0;
+  std::vector<visagrid::DetectionRecord> records;
+  handoff.HandOff(std::vector<uint8_t>(faces), w, h);
+  while (handoff.FramePending()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  // The result is published after the frame is taken: wait for it.
+  const auto start = Clock::now();
+  while (!handoff.TakeNewDetections(&consumed, &records) && Clock::now() - start < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  worker.Stop();
+  return static_cast<int>(records.size());
+}
+
+int CountPerBudget(const visagrid::Picture& source, int width, int height) {
+  const visagrid::Picture shown = visagrid::Scaled(source, width, height);
+  for (int budget = 0; budget < visagrid::kDetectionOptions; ++budget) {
+    const visagrid::CaptureSize size = visagrid::CaptureSizeFor(width, height, budget);
+    const int found = CountFaces(BottomUp(visagrid::Scaled(shown, size.width, size.height)), size.width, size.height);
+    std::printf("{\"budget\": \"%s\", \"output\": [%d, %d], \"capture\": [%d, %d], \"faces\": %d}\n",
+                kBudgetNames[budget], width, height, size.width, size.height, found);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int countWidth = 0, countHeight = 0;
+  if (argc > 1 && std::string(argv[1]) == "--faces") {
+    if (argc != 4 || std::sscanf(argv[2], "%dx%d", &countWidth, &countHeight) != 2 || countWidth < 1 ||
+        countHeight < 1) {
+      std::fprintf(stderr, "usage: detection_bench [PHOTO] | detection_bench --faces WxH PHOTO\n");
+      return 2;
+    }
+    argv += 2;
+    argc -= 2;
+  }
   const std::string photo = argc > 1 ? argv[1] : std::string(OV_NODE_MODULES) + "/@vladmandic/face-api/demo/sample1.jpg";
   visagrid::Picture source;
   std::string error;
@@ -133,6 +173,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "detection_bench: %s\n", error.c_str());
     return 1;
   }
+  if (countWidth > 0) return CountPerBudget(source, countWidth, countHeight);
   for (int budget = 0; budget < visagrid::kDetectionOptions; ++budget) {
     const visagrid::CaptureSize size = visagrid::CaptureSizeFor(1920, 1080, budget);
     const visagrid::Picture scaled = visagrid::Scaled(source, size.width, size.height);

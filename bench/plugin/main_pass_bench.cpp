@@ -6,8 +6,12 @@
 // Cut programs draw wrong pictures on purpose: they only say where the time goes.
 // The last rows draw with Studio 3D on: the general program against the
 // default look's program with Studio 3D compiled in.
-// Prints "init <programs> <ms>" (the effect's GL initialisation) and then one
-// Markdown table row per program. With --frames: whole frames of the effect
+// Prints "init <programs> <ms>" (the effect's GL initialisation), then a
+// "compile<TAB>program<TAB>link ms<TAB>first draw ms" line for the general
+// program and each look's own (without and with the screen logo code): the
+// link is the GLSL front end, the first draw (16 x 16 pixels) is where
+// llvmpipe generates the machine code; then one Markdown table row per
+// piece-by-piece program. With --frames: whole frames of the effect
 // instead (capture, worker and tracker as in live use, no face in the
 // picture), drawn with the programs for no face tracked and with the face-loop
 // programs in turn, as ratios to a quick-start pass-through frame.
@@ -206,6 +210,35 @@ int main(int argc, char** argv) {
   for (uint32_t i = 0; i < face.ParamCount(); ++i)
     if (face.ParamAt(i)->Name() == "Studio_3D") studio3D = face.ParamAt(i);
   if (!studio3D) return 1;
+
+  // The look programs as the effect builds them, each compiled again here.
+  auto compileAndFirstDraw = [&](const std::string& name, const std::string& text) {
+    std::string log, stage;
+    const auto t0 = std::chrono::steady_clock::now();
+    ovgl::ProgramName program = ovgl::LinkProgram(ffglqs::Plugin::EffectVertexShader(), decl + text, &log, &stage);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!program) {
+      std::fprintf(stderr, "%s: %s failed: %s\n", name.c_str(), stage.c_str(), log.c_str());
+      return false;
+    }
+    glViewport(0, 0, 16, 16);
+    bench::UseMainProgram(face, program.Get(), kWidth, kHeight);
+    face.Quad().Draw();
+    glFinish();
+    const auto t2 = std::chrono::steady_clock::now();
+    glViewport(0, 0, kWidth, kHeight);
+    std::printf("compile\t%s\t%.1f\t%.1f\n", name.c_str(), std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                std::chrono::duration<double, std::milli>(t2 - t1).count());
+    return true;
+  };
+  if (!compileAndFirstDraw("general program", full)) return 1;
+  for (bool screenLogo : {false, true})
+    for (int look = 0; look < visagrid::kLookCount; ++look)
+      if (!compileAndFirstDraw(std::string(visagrid::kLooks[look].name) + (screenLogo ? ", screen logo" : ""),
+                               face.MainVariantText(static_cast<size_t>(visagrid::Face::MainVariantIndex(look, screenLogo, false)))))
+        return 1;
+  std::fflush(stdout);
+
   const int rounds = 15;
   for (int r = 0; r < rounds + 2; ++r)
     for (Variant& v : variants) {
