@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "plugin/face.h"
 #include "tools/glcontext/gl_context.h"
-#include "tools/visagrid/picture_io.h"
+#include "gl_pictures.h"
 
 namespace {
 
@@ -24,23 +24,11 @@ class FaceLifecycle : public ::testing::Test {
     std::string error;
     context_ = hostgl::Context::Create(&error);
     ASSERT_NE(context_, nullptr) << error;
-    visagrid::Picture picture;
-    ASSERT_TRUE(visagrid::LoadPicture(std::string(OV_TEST_DATA) + "/astronaut.png", &picture, &error)) << error;
-    visagrid::Premultiply(&picture);
-    // GL rows run bottom up: upload the picture's last row first.
-    std::vector<uint8_t> rows(picture.rgba.size());
-    const size_t stride = static_cast<size_t>(picture.width) * 4;
-    for (int y = 0; y < picture.height; ++y)
-      std::copy_n(&picture.rgba[static_cast<size_t>(y) * stride], stride,
-                  &rows[static_cast<size_t>(picture.height - 1 - y) * stride]);
-    input_ = ovgl::MakeTexture();
-    glBindTexture(GL_TEXTURE_2D, input_.Get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rows.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    info_ = {static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height),
-             static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height), input_.Get()};
+    int width = 0, height = 0;
+    input_ = testsupport::PhotoTexture8(std::string(OV_TEST_DATA) + "/astronaut.png", &width, &height);
+    ASSERT_TRUE(input_) << "astronaut.png";
+    info_ = {static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(width),
+             static_cast<uint32_t>(height), input_.Get()};
   }
 
   // Renders one frame into a host target of the viewport's size.

@@ -16,7 +16,7 @@
 #include "plugin/core/looks.h"
 #include "plugin/face.h"
 #include "tools/glcontext/gl_context.h"
-#include "tools/visagrid/picture_io.h"
+#include "gl_pictures.h"
 
 namespace {
 
@@ -38,17 +38,11 @@ class NoFacePrograms : public ::testing::Test {
     std::string error;
     context_ = hostgl::Context::Create(&error);
     ASSERT_NE(context_, nullptr) << error;
-    visagrid::Picture picture;
-    ASSERT_TRUE(visagrid::LoadPicture(std::string(OV_TEST_DATA) + "/astronaut.png", &picture, &error)) << error;
-    visagrid::Premultiply(&picture);
-    std::vector<uint8_t> rows(picture.rgba.size());
-    const size_t stride = static_cast<size_t>(picture.width) * 4;
-    for (int y = 0; y < picture.height; ++y)
-      std::copy_n(&picture.rgba[static_cast<size_t>(y) * stride], stride,
-                  &rows[static_cast<size_t>(picture.height - 1 - y) * stride]);
-    astronaut_ = Upload(picture.width, picture.height, rows);
-    astronautInfo_ = {static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height),
-                      static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height), astronaut_.Get()};
+    int width = 0, height = 0;
+    astronaut_ = testsupport::PhotoTexture8(std::string(OV_TEST_DATA) + "/astronaut.png", &width, &height);
+    ASSERT_TRUE(astronaut_) << "astronaut.png";
+    astronautInfo_ = {static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(width),
+                      static_cast<uint32_t>(height), astronaut_.Get()};
     // No face: colour ramps, half of it translucent.
     std::vector<uint8_t> ramp(static_cast<size_t>(kWidth) * kHeight * 4);
     for (int y = 0; y < kHeight; ++y)

@@ -1,6 +1,11 @@
 #include "gl_pictures.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "gl/state.h"
+#include "tools/visagrid/picture_io.h"
 
 namespace testsupport {
 
@@ -53,6 +58,28 @@ Picture ReadTexture(GLuint texture) {
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, p.pixels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   return p;
+}
+
+ovgl::Texture PhotoTexture8(const std::string& path, int* width, int* height) {
+  visagrid::Picture picture;
+  std::string error;
+  *width = *height = 0;
+  if (!visagrid::LoadPicture(path, &picture, &error)) return ovgl::Texture();
+  visagrid::Premultiply(&picture);
+  // GL rows run bottom up: upload the picture's last row first.
+  std::vector<uint8_t> rows(picture.rgba.size());
+  const size_t stride = static_cast<size_t>(picture.width) * 4;
+  for (int y = 0; y < picture.height; ++y)
+    std::copy_n(&picture.rgba[static_cast<size_t>(y) * stride], stride,
+                &rows[static_cast<size_t>(picture.height - 1 - y) * stride]);
+  ovgl::Texture texture = ovgl::MakeTexture();
+  ovgl::ScopedTextureBinding keep(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture.Get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  *width = picture.width;
+  *height = picture.height;
+  return texture;
 }
 
 }  // namespace testsupport
