@@ -35,7 +35,7 @@ GLint At(GLuint program, const char* name) { return glGetUniformLocation(program
 
 }  // namespace
 
-bool CloneTiles::EnsurePrograms() {
+bool CloneTiles::Prepare() {
   if (lists_ && faces_ && quad_.Valid() && noAttributes_) return true;
   if (programsFailed_) return false;
   std::string log, stage;
@@ -62,7 +62,7 @@ bool CloneTiles::EnsureTargets(int tilesX, int tilesY) {
 
 bool CloneTiles::Build(GLuint layout, const CloneTileSettings& s, const FaceUniformArrays& u, int unit) {
   built_ = false;
-  if (s.width <= 0 || s.height <= 0 || !layout || !EnsurePrograms()) return false;
+  if (s.width <= 0 || s.height <= 0 || !layout || !Prepare()) return false;
   const int tilesX = (s.width + kTilePixels - 1) / kTilePixels;
   const int tilesY = (s.height + kTilePixels - 1) / kTilePixels;
   if (!EnsureTargets(tilesX, tilesY)) return false;

@@ -22,6 +22,10 @@ class CloneTiles {
   // Main-pass pixels along a tile's side.
   static constexpr int kTilePixels = 16;
 
+  // Links the two tile programs, at GL initialisation so that the first Eye
+  // Clone frame waits for no compile. False when GL refused: the main pass
+  // then visits every clone.
+  bool Prepare();
   // Sorts this frame's clones; layout is the kEyeClones x kMaxFaces table,
   // u's faceReach the eye boxes' reach as ComputeFaceReach gives it for Eye Clone.
   // Draws with unit `unit` and puts back every binding it touches. False
@@ -38,7 +42,6 @@ class CloneTiles {
   GLuint FaceTexture() const { return faceTarget_.ColorTexture(); }
 
  private:
-  bool EnsurePrograms();
   bool EnsureTargets(int tilesX, int tilesY);
 
   ovgl::ProgramName lists_, faces_;

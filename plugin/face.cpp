@@ -84,6 +84,7 @@ ffglqs::FFResult Face::Init() {
     ffglqs::HostLog(log);
     return ffglqs::FF_FAIL;
   }
+  cloneTiles_.Prepare();  // not fatal: Eye Clone then visits every clone
   worker_.Start();  // stops and joins a worker that is still running first
   return ffglqs::FF_SUCCESS;
 }
