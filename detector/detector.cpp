@@ -338,6 +338,7 @@ int* DetectInto(ov::detector::Workspace& ws, unsigned char* result_buffer, const
   using namespace ov::detector;
   const std::vector<Face>& faces = DetectFaces(ws, bgr, width, height, step);
   WriteResults(faces, result_buffer, size_t(kFaceDetectBufferBytes));
+  ws.CountHeldBytes();
   return reinterpret_cast<int*>(result_buffer);
 }
 }  // namespace

@@ -3,6 +3,7 @@
 // seen, then is reused, so a steady-state detection allocates nothing large.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -32,8 +33,32 @@ struct CacheAligned {
   bool operator!=(const CacheAligned<U>&) const { return false; }
 };
 
+// The bytes every workspace held after its last detection. It is scratch
+// that grows to the largest sizes seen and stays while its worker lives, so
+// a soak judging the module's heap for leaks counts it apart. Inline: users
+// that only own a workspace need not link the detector.
+inline std::atomic<size_t> gWorkspaceBytesHeld{0};
+inline size_t WorkspaceBytesHeld() { return gWorkspaceBytesHeld.load(std::memory_order_relaxed); }
+
 class Workspace {
  public:
+  Workspace() = default;
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+  ~Workspace() { gWorkspaceBytesHeld.fetch_sub(countedBytes_, std::memory_order_relaxed); }
+  // After a detection: takes the large buffers' capacities into
+  // WorkspaceBytesHeld (the plans' own lists are small and fixed per size).
+  void CountHeldBytes() {
+    const size_t now = Held(arena) + Held(plans) + Held(shrunk) + Held(shrinkSums) + Held(candidates) +
+                       Held(merged) + Held(pooled) + Held(pooledShrink) + Held(order) + Held(used) +
+                       Held(cropFaces) + Held(cropMerged) + Held(refined) + Held(cropAxes) + Held(cropPatch) +
+                       Held(cropSide) + Held(cropArenas);
+    // Added before the old figure goes, so a reader never sees it wrap.
+    gWorkspaceBytesHeld.fetch_add(now, std::memory_order_relaxed);
+    gWorkspaceBytesHeld.fetch_sub(countedBytes_, std::memory_order_relaxed);
+    countedBytes_ = now;
+  }
+
   struct CachedPlan {
     const Network* net;
     int h, w;
@@ -72,6 +97,13 @@ class Workspace {
   // The crop pass's further arenas, one after the other (the first crop of
   // a batch uses `arena`).
   std::vector<float, CacheAligned<float>> cropArenas;
+
+ private:
+  template <class Vector>
+  static size_t Held(const Vector& v) {
+    return v.capacity() * sizeof(typename Vector::value_type);
+  }
+  size_t countedBytes_ = 0;
 };
 
 }  // namespace ov::detector

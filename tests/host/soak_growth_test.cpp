@@ -74,22 +74,26 @@ TEST(SoakGrowth, ModuleHeapIsJudgedOnEveryRelease) {
 
 // During shows a sample can catch a worker's result in hand: one such
 // sample at either end of the span does not make a growth, a steady one
-// does.
+// does. A detection worker's scratch appears with its first detection and
+// stays while it lives: counted apart, it is no growth; the same bytes held
+// by anything else are.
 TEST(SoakGrowth, ModuleHeapDuringShowsIsJudgedOnTheMediansOfTheSpansHalves) {
   const GrowthLimits limits{8.0, 256.0, 256.0};
-  auto show = [](std::initializer_list<uint64_t> moduleKb) {
+  auto show = [](std::vector<uint64_t> moduleKb, std::vector<uint64_t> scratchKb = {}) {
     std::vector<MemorySample> samples = Releases({{750, 87, false, 3300}, {1000, 87, false, 3300}});
     int frame = 760;
-    for (uint64_t kb : moduleKb) {
+    for (size_t i = 0; i < moduleKb.size(); ++i) {
       MemorySample s;
       s.frame = frame;
       frame += 40;
       s.live = true;
-      s.module.liveBytes = kb * 1024;
+      s.module.liveBytes = moduleKb[i] * 1024;
+      s.module.detectorScratchBytes = i < scratchKb.size() ? scratchKb[i] * 1024 : 0;
       samples.push_back(s);
     }
     return samples;
   };
+  const std::vector<uint64_t> secondWorkerStarts = {30000, 30100, 30000, 33300, 33400, 33300};
   struct Case {
     const char* what;
     std::vector<MemorySample> samples;
@@ -99,6 +103,8 @@ TEST(SoakGrowth, ModuleHeapDuringShowsIsJudgedOnTheMediansOfTheSpansHalves) {
       {"a low first sample", show({12000, 18500, 18400, 18600, 18500, 18450}), false},
       {"a decoded logo in the last sample", show({18500, 18400, 18600, 18500, 18450, 33800}), false},
       {"a steady leak", show({18500, 18600, 18700, 18900, 19000, 19100}), true},
+      {"a second worker's scratch", show(secondWorkerStarts, {3100, 3100, 3100, 6400, 6400, 6400}), false},
+      {"the same bytes not the workers'", show(secondWorkerStarts), true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(JudgeGrowth(c.samples, 700, 700, limits, true).moduleTooMuch, c.tooMuch) << c.what;

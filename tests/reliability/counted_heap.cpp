@@ -13,6 +13,7 @@
 #include <new>
 #include <thread>
 
+#include "detector/workspace.h"
 #include "labels/font_face.h"
 #include "labels/text_layout.h"
 #include "tools/visagrid/module_heap.h"
@@ -176,10 +177,12 @@ OV_EXPORT void OvModuleHeapFigures(visagrid::ModuleHeapFigures* figures) {
   // The caches first: they take their own locks, and allocate nothing.
   const uint64_t glyphs = labels::GetGlyphCacheStats().bytes;
   const uint64_t faces = labels::GetFontFaceCacheStats().bytes;
+  const uint64_t scratch = ov::detector::WorkspaceBytesHeld();
   Locked lock;
   *figures = heap.figures;
   figures->glyphCacheBytes = glyphs;
   figures->fontFaceBytes = faces;
+  figures->detectorScratchBytes = scratch;
 }
 
 namespace {

@@ -15,6 +15,10 @@ struct ModuleHeapFigures {
   // limit, so the soak judges leaks on the rest.
   uint64_t glyphCacheBytes = 0;
   uint64_t fontFaceBytes = 0;
+  // The detection workers' scratch (part of liveBytes): it grows to the
+  // largest frame a worker has detected and stays while the worker lives,
+  // so a show's samples differ by which workers have detected yet.
+  uint64_t detectorScratchBytes = 0;
 };
 
 // "OvModuleHeapFigures": fills the figures (taken under the heap's lock).

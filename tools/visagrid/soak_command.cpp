@@ -183,9 +183,10 @@ int RunSoakCommand(int argc, char** argv) {
     std::printf("frame %d (%s): resident %.1f MB, C heap %.1f MB", frame, live ? "live" : "released",
                 Mb(now.resident), Mb(now.heap));
     if (memory.Counted())
-      std::printf(", module heap %.1f KB in %llu blocks (glyph cache %.1f KB, font faces %.1f KB)",
+      std::printf(", module heap %.1f KB in %llu blocks (glyph cache %.1f KB, font faces %.1f KB, detector scratch %.1f KB)",
                   now.module.liveBytes / 1024.0, static_cast<unsigned long long>(now.module.liveBlocks),
-                  now.module.glyphCacheBytes / 1024.0, now.module.fontFaceBytes / 1024.0);
+                  now.module.glyphCacheBytes / 1024.0, now.module.fontFaceBytes / 1024.0,
+                  now.module.detectorScratchBytes / 1024.0);
     std::printf(", slowest call so far %.1f ms\n", slowest.callMs);
     std::fflush(stdout);
   };

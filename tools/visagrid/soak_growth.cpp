@@ -54,7 +54,7 @@ int64_t LiveGrowth(const std::vector<MemorySample>& samples, std::pair<int, int>
 
 int64_t MemorySample::ModuleOwnBytes() const {
   return static_cast<int64_t>(module.liveBytes) - static_cast<int64_t>(module.glyphCacheBytes) -
-         static_cast<int64_t>(module.fontFaceBytes);
+         static_cast<int64_t>(module.fontFaceBytes) - static_cast<int64_t>(module.detectorScratchBytes);
 }
 
 GrowthVerdict JudgeGrowth(const std::vector<MemorySample>& samples, int warmup, int moduleWarmup,

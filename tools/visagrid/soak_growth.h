@@ -23,7 +23,8 @@ struct MemorySample {
   ResidentParts parts;       // the same by kind (Linux only)
   uint64_t heap = 0;         // the whole process's C heap in use (glibc only)
   ModuleHeapFigures module;  // the counting build only
-  // The module's heap outside its bounded caches.
+  // The module's heap outside its bounded caches and the detection
+  // workers' scratch.
   int64_t ModuleOwnBytes() const;
 };
 

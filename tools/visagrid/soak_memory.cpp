@@ -47,15 +47,15 @@ void SoakMemory::Print(const GrowthVerdict& verdict, const GrowthLimits& limits)
                 verdict.liveWarmFrame, limits.moduleLiveKb, judged);
   std::printf("memory (frame, instances and their size or released, \"resized\" after a show resized while it drew; "
               "resident MB: all, anonymous, driver code; C heap MB%s):\n",
-              Counted() ? "; module heap KB, blocks, glyph cache KB, font faces KB, outside the caches KB" : "");
+              Counted() ? "; module heap KB, blocks, glyph cache KB, font faces KB, detector scratch KB, outside them KB" : "");
   for (const MemorySample& m : samples_) {
     std::printf("  %7d %-8s %7.1f %7.1f %5.1f %7.1f", m.frame, !m.live ? (m.resizedInShow ? "resized" : "released") : m.size ? "live b" : "live a",
                 Mb(m.resident), Mb(m.parts.anonymous), Mb(m.parts.code), Mb(m.heap));
     if (Counted())
-      std::printf(" %9.1f %7llu %8.1f %8.1f %9.1f", Kb(static_cast<int64_t>(m.module.liveBytes)),
+      std::printf(" %9.1f %7llu %8.1f %8.1f %8.1f %9.1f", Kb(static_cast<int64_t>(m.module.liveBytes)),
                   static_cast<unsigned long long>(m.module.liveBlocks),
                   Kb(static_cast<int64_t>(m.module.glyphCacheBytes)), Kb(static_cast<int64_t>(m.module.fontFaceBytes)),
-                  Kb(m.ModuleOwnBytes()));
+                  Kb(static_cast<int64_t>(m.module.detectorScratchBytes)), Kb(m.ModuleOwnBytes()));
     std::printf("\n");
   }
 }
@@ -73,6 +73,7 @@ nlohmann::ordered_json SoakMemory::Json(const GrowthVerdict& verdict) const {
       one["module_allocations"] = m.module.allocations;
       one["glyph_cache_kb"] = Kb(static_cast<int64_t>(m.module.glyphCacheBytes));
       one["font_faces_kb"] = Kb(static_cast<int64_t>(m.module.fontFaceBytes));
+      one["detector_scratch_kb"] = Kb(static_cast<int64_t>(m.module.detectorScratchBytes));
     }
     samples.push_back(one);
   }
