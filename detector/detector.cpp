@@ -34,10 +34,12 @@ struct BuiltNetwork {
   bool ok = false;
 };
 
-BuiltNetwork BuildEmbedded(const unsigned char* begin, const unsigned char* end) {
+BuiltNetwork BuildEmbedded(const unsigned char* begin, const unsigned char* end,
+                           bool byteWeights) {
   BuiltNetwork b;
   TfModel model;
-  if (ParseModel(begin, size_t(end - begin), &model) && b.net.Build(model, nullptr)) b.ok = true;
+  if (ParseModel(begin, size_t(end - begin), &model) && b.net.Build(model, nullptr, byteWeights))
+    b.ok = true;
   return b;
 }
 
@@ -171,12 +173,22 @@ int16_t ToShort(float v) {
 }  // namespace
 
 const Network* ShortRangeNetwork() {
-  static const BuiltNetwork b = BuildEmbedded(ov_model_face_short, ov_model_face_short_end);
+  // Float products only: with byte products its 96-channel blocks move the
+  // raw box offsets by up to 12 px.
+  static const BuiltNetwork b =
+      BuildEmbedded(ov_model_face_short, ov_model_face_short_end, false);
   return b.ok ? &b.net : nullptr;
 }
 
 const Network* FullRangeNetwork() {
-  static const BuiltNetwork b = BuildEmbedded(ov_model_face_full, ov_model_face_full_end);
+  // Byte products where the kernel set has them: raw box offsets within
+  // about 1.3 px, the marked photos' faces and eyes as with float.
+  static const BuiltNetwork b = BuildEmbedded(ov_model_face_full, ov_model_face_full_end, true);
+  return b.ok ? &b.net : nullptr;
+}
+
+const Network* FullRangeFloatNetwork() {
+  static const BuiltNetwork b = BuildEmbedded(ov_model_face_full, ov_model_face_full_end, false);
   return b.ok ? &b.net : nullptr;
 }
 
@@ -222,7 +234,10 @@ DetectorSetup DefaultSetup() {
   s.passes = DefaultPasses();
   // The crop pass (refine.cpp): the full-range network again, on a 96 x 96
   // crop where the face is 64 px wide, the middle of its comfortable range.
-  s.crop.net = FullRangeNetwork();
+  // In float products: the crop's verdict on a doubtful face (a profile,
+  // a face half outside) moves with byte products, the whole frame's
+  // candidates hardly.
+  s.crop.net = FullRangeFloatNetwork();
   return s;
 }
 

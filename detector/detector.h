@@ -24,6 +24,9 @@ struct Face {
 // Null if the embedded bytes do not parse (never expected).
 const Network* ShortRangeNetwork();
 const Network* FullRangeNetwork();
+// The full-range network without byte weights: float products with every
+// kernel set (the crop pass's).
+const Network* FullRangeFloatNetwork();
 
 // Candidates below this score are dropped before merging (0.3 = the lowest
 // Min_Confidence the plug-in offers).

@@ -6,14 +6,16 @@
 // (the PAD operator) costs nothing. The network input is the exception: three
 // channels packed with cs = 3.
 //
-// Four kernel sets with the same layout and the same algorithms: a portable
+// Six kernel sets with the same layout and the same algorithms: a portable
 // one (plain C++, 8-lane arrays the compiler vectorises with SSE2), one
 // compiled for AVX2 + FMA through function target attributes, so the module
 // still loads and runs on a CPU without AVX2, one for AVX-512 (16-lane
 // vectors where the channels allow, 32 registers; the AVX2 set's results bit
 // for bit), and one that adds AVX-512 BF16 for the 1x1 matrix products
 // (bf16.h): twice the multiply-adds per instruction, from operands rounded
-// to 8 significant bits. BestKernels() (kernels_dispatch.cpp) picks one from
+// to 8 significant bits, and two that are the AVX2 set with the wide 1x1
+// products in 8-bit integers (int8.h), by vpmaddubsw or by AVX-VNNI's
+// vpdpbusd (the same sums). BestKernels() (kernels_dispatch.cpp) picks one from
 // the CPU's features and maker once; the choice is immutable after that.
 // Kernels are pure functions of their arguments: no state, no allocation,
 // any thread. The algorithms are in one header per family of layers
@@ -123,8 +125,13 @@ const KernelSet* Avx2Kernels();
 const KernelSet* Avx512Kernels();
 // Null when the CPU lacks AVX-512 BF16 and BW (or the AVX-512 set).
 const KernelSet* Bf16Kernels();
+// The AVX2 set with byte products: by vpmaddubsw (null without AVX2 and
+// FMA), or by vpdpbusd (null without AVX-VNNI).
+const KernelSet* Avx2Int8Kernels();
+const KernelSet* VnniInt8Kernels();
 // The fastest set this CPU runs: the bfloat16 one on AMD CPUs that have it,
-// else the AVX-512 one, else the AVX2 one, else the portable one.
+// else the AVX-512 one, else the AVX2 one with byte products (by vpdpbusd
+// where the CPU has AVX-VNNI), else the portable one.
 const KernelSet& BestKernels();
 // Every set this CPU runs, the portable one first (for tests and benchmarks).
 std::vector<const KernelSet*> RunnableKernelSets();

@@ -25,13 +25,21 @@ const KernelSet& BestKernels() {
   static const bool bf16Pays = Bf16SetPays();
   if (const KernelSet* bf16 = Bf16Kernels(); bf16 && bf16Pays) return *bf16;
   if (const KernelSet* avx512 = Avx512Kernels()) return *avx512;
+  // Without AVX-512, byte products take about a fifth off the whole-frame
+  // passes (vpdpbusd a little more than vpmaddubsw), and on the marked
+  // photos find the same faces with no more eye error than float products
+  // (ov_detector_crop_sweep with OV_SWEEP_KERNELS). They apply only to the
+  // networks built with byte weights (Network::Build).
+  if (const KernelSet* vnni = VnniInt8Kernels()) return *vnni;
+  if (const KernelSet* int8 = Avx2Int8Kernels()) return *int8;
   const KernelSet* avx2 = Avx2Kernels();
   return avx2 ? *avx2 : PortableKernels();
 }
 
 std::vector<const KernelSet*> RunnableKernelSets() {
   std::vector<const KernelSet*> sets = {&PortableKernels()};
-  for (const KernelSet* s : {Avx2Kernels(), Avx512Kernels(), Bf16Kernels()})
+  for (const KernelSet* s :
+       {Avx2Kernels(), Avx512Kernels(), Bf16Kernels(), Avx2Int8Kernels(), VnniInt8Kernels()})
     if (s) sets.push_back(s);
   return sets;
 }

@@ -9,7 +9,7 @@
 #include <immintrin.h>
 #include <type_traits>
 
-#include "detector/kernels_reference.h"
+#include "detector/kernels.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define OV_HAVE_INT8_KERNELS 1

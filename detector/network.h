@@ -55,7 +55,11 @@ struct Plan {
 
 class Network {
  public:
-  bool Build(const TfModel& model, std::string* error);
+  // byteWeights: keep the wide 1x1 layers' weights in bytes too, for the
+  // kernel sets with byte products (int8.h); without them those sets
+  // multiply in float (their results are then the AVX2 set's). Only for a
+  // model whose outputs were measured to hold with byte products.
+  bool Build(const TfModel& model, std::string* error, bool byteWeights = false);
 
   // Sizes and arena offsets for an input of h x w; false when the layers'
   // sizes do not fit together. `rings`: false keeps every tensor whole (the

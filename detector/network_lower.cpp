@@ -46,7 +46,7 @@ class Network::Lowering {
   std::map<int, std::vector<int>> concatOf_;  // concatenation output -> inputs
 };
 
-bool Network::Build(const TfModel& m, std::string* error) {
+bool Network::Build(const TfModel& m, std::string* error, bool byteWeights) {
   *this = Network{};
   tensors_.resize(m.tensors.size());
   Lowering lower(*this, m);
@@ -59,6 +59,8 @@ bool Network::Build(const TfModel& m, std::string* error) {
     return false;
   }
   Fuse();
+  if (!byteWeights)
+    for (Layer& l : layers_) l.wQuads = Int8Weights{};
   return true;
 }
 

@@ -163,7 +163,7 @@ void BM_NetworkProfile(benchmark::State& state) {
   const char* wanted = std::getenv("OV_PROFILE_KERNELS");
   const KernelSet* chosen = &BestKernels();
   std::vector<const KernelSet*> sets = RunnableKernelSets();
-  for (const KernelSet* s : {Bf16NarrowKernels(), Avx2Int8Kernels(), VnniInt8Kernels(), Avx512Int8Kernels()})
+  for (const KernelSet* s : {Bf16NarrowKernels(), Avx512Int8Kernels()})
     if (s) sets.push_back(s);
   for (const KernelSet* s : sets)
     if (wanted && std::string(wanted) == s->name) chosen = s;
@@ -386,6 +386,26 @@ void Budgets(benchmark::internal::Benchmark* b) {
       ->Unit(benchmark::kMillisecond)
       ->MinTime(2.0);
 }
+// What a CPU without AVX-512 ran before and runs now: the AVX2 set's float
+// products against the byte products BestKernels takes there (by vpdpbusd
+// where the CPU has AVX-VNNI), the whole-frame passes alone and the whole
+// detection (the previous default: every face judged, crops from bytes).
+const KernelSet* BytesWithoutAvx512() {
+  const KernelSet* vnni = VnniInt8Kernels();
+  return vnni ? vnni : Avx2Int8Kernels();
+}
+void BM_WholeFrameBeforeWithoutAvx512(benchmark::State& state) {
+  CompareWays(state, WholeFrame(Avx2Kernels()), WholeFrame(BytesWithoutAvx512()),
+              "whole frame without AVX-512: previous default -> default");
+}
+void BM_DetectorBeforeWithoutAvx512(benchmark::State& state) {
+  Way old{Avx2Kernels(), EveryFaceSetup()};
+  old.setup.crop.samplePatch = false;
+  CompareWays(state, old, Way{BytesWithoutAvx512(), DefaultSetup()},
+              "without AVX-512: previous default -> default");
+}
+BENCHMARK(BM_WholeFrameBeforeWithoutAvx512)->Apply(Budgets);
+BENCHMARK(BM_DetectorBeforeWithoutAvx512)->Apply(Budgets);
 BENCHMARK(BM_Int8WholeFrame)->Apply(Budgets);
 BENCHMARK(BM_VnniWholeFrame)->Apply(Budgets);
 BENCHMARK(BM_VnniWholeFrameBest)->Apply(Budgets);

@@ -109,10 +109,11 @@ reference::Tensor Int8Slack(const reference::Tensor& in, const std::vector<float
   return t;
 }
 
-// Every set this CPU runs, and the 8-bit integer sets (kept for comparison).
+// Every set this CPU runs, and the AVX-512 8-bit integer set (kept for
+// comparison).
 std::vector<const KernelSet*> AllSets() {
   std::vector<const KernelSet*> sets = RunnableKernelSets();
-  for (const KernelSet* k : {Avx2Int8Kernels(), VnniInt8Kernels(), Avx512Int8Kernels()})
+  for (const KernelSet* k : {Avx512Int8Kernels()})
     if (k) sets.push_back(k);
   return sets;
 }

@@ -102,16 +102,20 @@ TEST_P(NetworkVsReference, FusedNetworkMatchesPlainOperators) {
     ExpectClose(scores, refScores, k->bf16 ? 0.1f : 2e-3f, "scores");
     ExpectClose(boxes, refBoxes, k->bf16 ? 1.0f : 2e-3f, "boxes");
   }
-  // The 8-bit integer sets on the model the detector runs: raw offsets move
-  // by up to 1.13 px (measured; twice the bfloat16 set's), logits by up to
-  // 0.11 (bytes and bfloat16 together). The short-range model's offsets move by up to 12 px (its
-  // 96-channel blocks), one reason the integer sets are not shipped.
+  // Built as above (no byte weights) the 8-bit integer sets multiply in
+  // float, within the float tolerance (checked above). With byte weights, on
+  // the model the detector runs: raw offsets move by up to 1.13 px
+  // (measured; twice the bfloat16 set's), logits by up to 0.11 (bytes and
+  // bfloat16 together). The short-range model's offsets would move by up to
+  // 12 px (its 96-channel blocks), so it is built without them.
   if (std::string(c.file) != "face_detection_full_range.tflite") return;
+  Network withBytes;
+  ASSERT_TRUE(withBytes.Build(model, &err, true)) << err;
   for (const KernelSet* k : {Avx2Int8Kernels(), VnniInt8Kernels(), Avx512Int8Kernels()}) {
     if (!k) continue;
     SCOPED_TRACE(k->name);
     std::vector<float> scores, boxes;
-    RunRaw(ThreadWorkspace(), net, pic.data(), c.w, c.h, c.w * 3, *k, &scores, &boxes);
+    RunRaw(ThreadWorkspace(), withBytes, pic.data(), c.w, c.h, c.w * 3, *k, &scores, &boxes);
     ExpectClose(scores, refScores, 0.15f, "scores");
     ExpectClose(boxes, refBoxes, 1.5f, "boxes");
   }
