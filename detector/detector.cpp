@@ -235,6 +235,14 @@ DetectorSetup EveryFaceSetup() {
   return s;
 }
 
+DetectorSetup FiveEyeCropsSetup() {
+  DetectorSetup s = DefaultSetup();
+  s.crop.certain = 0.75f;
+  s.crop.crowdBudget = false;
+  s.crop.batch = 4;
+  return s;
+}
+
 const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
                                      int height, int step, const KernelSet& kernels,
                                      const DetectorSetup& setup) {

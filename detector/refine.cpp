@@ -317,34 +317,48 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
   // Both plans first, then their addresses: a new plan may move the others.
   if (!ws.PlanFor(net, sizes[0], sizes[0]) || !ws.PlanFor(net, sizes[1], sizes[1])) return;
   const Plan* plans[2] = {ws.PlanFor(net, sizes[0], sizes[0]), ws.PlanFor(net, sizes[1], sizes[1])};
-  // Crops run kCropBatch at a time, sharing the reads of the network's
+  // Crops run crop.batch at a time, sharing the reads of the network's
   // weights (Network::RunBatch); each crop's result is what it gets alone.
-  constexpr int kCropBatch = 4;
+  // The pointers live on the stack, so the batch is capped.
+  constexpr int kMaxBatch = 16;
+  const int batch = std::min(std::max(crop.batch, 1), kMaxBatch);
   const size_t floats = std::max(plans[0]->arenaFloats, plans[1]->arenaFloats);
   const size_t stride = (floats + 15) / 16 * 16;   // keeps each cache-line aligned
-  const size_t further = stride * (kCropBatch - 1);
+  const size_t further = stride * size_t(batch - 1);
   if (ws.cropArenas.size() < further) ws.cropArenas.resize(further);
-  float* arenas[kCropBatch] = {ws.arena.data()};
-  for (int j = 1; j < kCropBatch; ++j) arenas[j] = ws.cropArenas.data() + stride * size_t(j - 1);
+  float* arenas[kMaxBatch] = {ws.arena.data()};
+  for (int j = 1; j < batch; ++j) arenas[j] = ws.cropArenas.data() + stride * size_t(j - 1);
   ws.refined.clear();
   const size_t refinedFaces = std::min(faces->size(), size_t(std::max(crop.maxFaces, 0)));
   // Which crop each face gets, best first (-1: none, kept as found).
   const double budget = double(crop.eyeBudget) * double(width) * double(height);
   double cropPixels = 0;
-  int eyeCrops = 0;
+  int certainFaces = 0;
   ws.cropSide.resize(refinedFaces);
   for (size_t i = 0; i < refinedFaces; ++i) {
     const Face& f = (*faces)[i];
     const int which = twoSides && f.w < crop.smallCropBelow ? 1 : 0;
-    const double pixels = double(sizes[which]) * double(sizes[which]);
     ws.cropSide[i] = which;
+    if (Certain(f, crop)) ++certainFaces;
+    else if (crop.crowdBudget) cropPixels += double(sizes[which]) * double(sizes[which]);
+  }
+  // The eye crops cropped outside the budget: a few faces each get theirs;
+  // in a crowd they fade out, so that its cost is the budget's.
+  const int freeEyeCrops = crop.crowdBudget ? std::max(0, std::min(crop.eyeCrops, 2 * crop.eyeCrops - certainFaces))
+                                            : crop.eyeCrops;
+  int eyeCrops = 0;
+  for (size_t i = 0; i < refinedFaces; ++i) {
+    const Face& f = (*faces)[i];
+    const double pixels = double(sizes[ws.cropSide[i]]) * double(sizes[ws.cropSide[i]]);
     if (Certain(f, crop)) {   // cropped for its eyes only, within the budget
-      if (eyeCrops >= crop.eyeCrops && cropPixels + pixels > budget) {
+      if (eyeCrops >= freeEyeCrops && cropPixels + pixels > budget) {
         ws.cropSide[i] = -1;
         ws.refined.push_back(f);
         continue;
       }
       ++eyeCrops;
+    } else if (crop.crowdBudget) {
+      continue;   // counted above
     }
     cropPixels += pixels;
   }
@@ -352,11 +366,11 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
     const int size = sizes[which];
     const Plan& plan = *plans[which];
     for (size_t next = 0; next < refinedFaces;) {
-      CropFrame frames[kCropBatch];
-      size_t of[kCropBatch];   // the face of each crop
-      float contexts[kCropBatch];
+      CropFrame frames[kMaxBatch];
+      size_t of[kMaxBatch];   // the face of each crop
+      float contexts[kMaxBatch];
       int count = 0;
-      for (; next < refinedFaces && count < kCropBatch; ++next) {
+      for (; next < refinedFaces && count < batch; ++next) {
         if (ws.cropSide[next] != which) continue;
         const Face& f = (*faces)[next];
         CropFrame& c = frames[count];
