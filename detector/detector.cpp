@@ -239,7 +239,6 @@ DetectorSetup FiveEyeCropsSetup() {
   DetectorSetup s = DefaultSetup();
   s.crop.certain = 0.75f;
   s.crop.crowdBudget = false;
-  s.crop.batch = 4;
   return s;
 }
 

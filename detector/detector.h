@@ -84,10 +84,6 @@ struct CropPass {
   // more. False: the best eyeCrops certain faces are cropped whatever the
   // crowd, and the budget is counted in face order (the benchmarks' "before").
   bool crowdBudget = true;
-  // Crops run through the network this many at a time (Network::RunBatch,
-  // sharing the reads of its weights); each crop's result is what it gets
-  // alone, so the batch changes the time only.
-  int batch = 8;
   // Sample from a float copy of the frame under the crop (refine.cpp);
   // false: from the frame's bytes, the same values (the benchmark's ratio).
   bool samplePatch = true;
@@ -104,8 +100,8 @@ DetectorSetup DefaultSetup();
 // face judged and cropped at one context (the benchmarks' "old" path).
 DetectorSetup EveryFaceSetup();
 // The crop pass as it was before crowds were held to the budget: a certain
-// score of 0.75, the best five certain faces cropped whatever the crowd, in
-// batches of four (the crowd benchmark's "before").
+// score of 0.75 and the best five certain faces cropped whatever the crowd
+// (the crowd benchmark's "before").
 DetectorSetup FiveEyeCropsSetup();
 std::vector<Pass> DefaultPasses();
 

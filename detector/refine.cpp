@@ -317,17 +317,16 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
   // Both plans first, then their addresses: a new plan may move the others.
   if (!ws.PlanFor(net, sizes[0], sizes[0]) || !ws.PlanFor(net, sizes[1], sizes[1])) return;
   const Plan* plans[2] = {ws.PlanFor(net, sizes[0], sizes[0]), ws.PlanFor(net, sizes[1], sizes[1])};
-  // Crops run crop.batch at a time, sharing the reads of the network's
+  // Crops run kCropBatch at a time, sharing the reads of the network's
   // weights (Network::RunBatch); each crop's result is what it gets alone.
-  // The pointers live on the stack, so the batch is capped.
-  constexpr int kMaxBatch = 16;
-  const int batch = std::min(std::max(crop.batch, 1), kMaxBatch);
+  // (Eight at a time measured no faster on a crowd.)
+  constexpr int kCropBatch = 4;
   const size_t floats = std::max(plans[0]->arenaFloats, plans[1]->arenaFloats);
   const size_t stride = (floats + 15) / 16 * 16;   // keeps each cache-line aligned
-  const size_t further = stride * size_t(batch - 1);
+  const size_t further = stride * (kCropBatch - 1);
   if (ws.cropArenas.size() < further) ws.cropArenas.resize(further);
-  float* arenas[kMaxBatch] = {ws.arena.data()};
-  for (int j = 1; j < batch; ++j) arenas[j] = ws.cropArenas.data() + stride * size_t(j - 1);
+  float* arenas[kCropBatch] = {ws.arena.data()};
+  for (int j = 1; j < kCropBatch; ++j) arenas[j] = ws.cropArenas.data() + stride * size_t(j - 1);
   ws.refined.clear();
   const size_t refinedFaces = std::min(faces->size(), size_t(std::max(crop.maxFaces, 0)));
   // Which crop each face gets, best first (-1: none, kept as found).
@@ -366,11 +365,11 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
     const int size = sizes[which];
     const Plan& plan = *plans[which];
     for (size_t next = 0; next < refinedFaces;) {
-      CropFrame frames[kMaxBatch];
-      size_t of[kMaxBatch];   // the face of each crop
-      float contexts[kMaxBatch];
+      CropFrame frames[kCropBatch];
+      size_t of[kCropBatch];   // the face of each crop
+      float contexts[kCropBatch];
       int count = 0;
-      for (; next < refinedFaces && count < batch; ++next) {
+      for (; next < refinedFaces && count < kCropBatch; ++next) {
         if (ws.cropSide[next] != which) continue;
         const Face& f = (*faces)[next];
         CropFrame& c = frames[count];
