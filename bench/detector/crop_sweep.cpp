@@ -7,13 +7,16 @@
 // median time of one detection at 320 x 240 (the settings take turns, so
 // that the machine's drift is shared).
 //
-//   ov_detector_crop_sweep [SIDE CONTEXT | off | every | below PX CONTEXT | certain SCORE CROPS BUDGET]...
+//   ov_detector_crop_sweep [SIDE CONTEXT | off | every | five | default | below PX CONTEXT |
+//                           certain SCORE CROPS BUDGET]...
 //   ov_detector_crop_sweep certainty
 //
 // OV_SWEEP_KERNELS=NAME: that kernel set (by its name, e.g. avx2int8)
 // instead of the best one, where the CPU runs it.
+// five: the best five certain faces cropped whatever the crowd, certain at
+// 0.75 (the setting before crowds were held to the budget).
 // Without arguments: every face judged and cropped (the previous default),
-// the built-in setting, smaller and tighter crops, and no crop pass.
+// five, the built-in setting, smaller and tighter crops, and no crop pass.
 // `certainty` prints the crop's verdicts per whole-frame score instead.
 // Figures only.
 #include <algorithm>
@@ -162,7 +165,7 @@ void Score(const std::vector<Face>& found, const std::vector<MarkedFace>& marks,
 
 std::vector<Setting> Settings(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) args = {"every", "96", "1.5", "96", "1.25", "64", "1.5", "64", "1.25", "off"};
+  if (args.empty()) args = {"every", "five", "default", "96", "1.5", "96", "1.25", "64", "1.5", "64", "1.25", "off"};
   std::vector<Setting> out;
   for (size_t i = 0; i < args.size(); ++i) {
     Setting s{args[i], DefaultSetup()};
@@ -170,6 +173,9 @@ std::vector<Setting> Settings(int argc, char** argv) {
       s.setup.crop.net = nullptr;
     } else if (args[i] == "every") {   // every face judged and cropped (the previous default)
       s.setup = EveryFaceSetup();
+    } else if (args[i] == "five") {
+      s.setup = FiveEyeCropsSetup();
+    } else if (args[i] == "default") {
     } else if (args[i] == "below" && i + 2 < args.size()) {   // faces narrower take a 64 px crop
       s.setup.crop.smallCropBelow = float(std::atof(args[i + 1].c_str()));
       s.setup.crop.smallSizeContext = float(std::atof(args[i + 2].c_str()));
