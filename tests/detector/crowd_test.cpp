@@ -212,6 +212,7 @@ TEST(CertainFaces, ACrowdsEyeCropsFadeAndComeAfterTheVerdicts) {
   const std::vector<Face> all = DetectFaces(ws, frame.data(), w, h, w * 3, BestKernels(), wholeOnly);
   CropPass base = DefaultSetup().crop;
   base.eyeCrops = 3;
+  base.certain = 0.7f;   // leaves the crowd a few faces to judge
   auto certain = [&](const Face& f) { return f.score >= base.certain && f.w >= base.certainWidth; };
   std::vector<Face> certainOnly;
   int verdicts = 0;
