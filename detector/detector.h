@@ -64,7 +64,7 @@ struct CropPass {
   // A face whose whole-frame score is at least `certain` and whose box is
   // at least certainWidth px wide is kept whatever its crop says: on the
   // marked photos, plain, mirrored and shifted, no candidate off a face
-  // scores 0.55 or more, while the crop drops real faces scoring up to 0.84
+  // scores above 0.53, while the crop drops real faces scoring up to 0.84
   // (ov_detector_crop_sweep certainty). Narrower faces, whose boxes come
   // out too wide near the network's 12 px floor, are always judged
   // (ov_detector_small_faces: without that, 0.7 let a few such boxes

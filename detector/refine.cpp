@@ -26,13 +26,16 @@
 // larger than the crop needs, so that large faces are not aliased; where
 // every tap lies inside, from a float copy of the frame pixels under the
 // crop, which takes a third off the sampling). The
-// full-range network on 96 x 96 costs about 26 million multiply-adds, about
-// a millisecond per face. Only the best crop.maxFaces faces are refined,
-// which bounds the cost of a crowded frame; a face the whole frame already
-// rates as certain needs no verdict, only its eyes, and beyond a few of
-// those they are cropped only within a budget of crop pixels per frame
-// pixel: a crowd's faces keep their whole-frame eyes (about a fifth more
-// eye error on the marked photos) instead of a millisecond each.
+// full-range network on 96 x 96 costs about 26 million multiply-adds, a
+// third of a millisecond per face with bfloat16 products, a tenth of the
+// whole-frame passes at 320 x 240. Only the best crop.maxFaces faces are
+// refined, which bounds the cost of a crowded frame; a face the whole frame
+// already rates as certain needs no verdict, only its eyes. A frame of a few
+// faces crops each of them; beyond that the few crops granted outside the
+// budget fade out, and the frame's crops, the verdicts' first, stay within
+// a budget of crop pixels per frame pixel: a crowd's certain faces keep
+// their whole-frame eyes (about a fifth more eye error on the marked
+// photos), and 24 faces cost little more than the whole-frame passes.
 #include "detector/refine.h"
 
 #include <algorithm>
@@ -343,8 +346,9 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
   }
   // The eye crops cropped outside the budget: a few faces each get theirs;
   // in a crowd they fade out, so that its cost is the budget's.
-  const int freeEyeCrops = crop.crowdBudget ? std::max(0, std::min(crop.eyeCrops, 2 * crop.eyeCrops - certainFaces))
-                                            : crop.eyeCrops;
+  const int freeEyeCrops =
+      crop.crowdBudget ? std::max(0, std::min(crop.eyeCrops, 2 * crop.eyeCrops - certainFaces))
+                       : crop.eyeCrops;
   int eyeCrops = 0;
   for (size_t i = 0; i < refinedFaces; ++i) {
     const Face& f = (*faces)[i];

@@ -225,7 +225,7 @@ int Certainty(const std::vector<Photo>& photos, const long* budgets, int nBudget
     double eyeWhole = 0, eyeCrop = 0;
     int eyes = 0;
   } bands[kBands];
-  float highestDropped = 0, highestOffKept = 0;
+  float highestDropped = 0, highestOffKept = 0, highestOff = 0;
   Workspace& ws = ThreadWorkspace();
   DetectorSetup wholeOnly = DefaultSetup();
   wholeOnly.crop.net = nullptr;
@@ -271,6 +271,7 @@ int Certainty(const std::vector<Photo>& photos, const long* budgets, int nBudget
             if (!on && !kept) ++band.offDropped;
             if (!kept) highestDropped = std::max(highestDropped, c.score);
             if (!on && kept) highestOffKept = std::max(highestOffKept, c.score);
+            if (!on) highestOff = std::max(highestOff, c.score);
             if (on && kept && !on->ignore && on->box[3] - on->box[1] >= 20.0f) {
               const float d = std::hypot(on->eyes[2] - on->eyes[0], on->eyes[3] - on->eyes[1]);
               auto err = [&](const Face& f) {
@@ -304,8 +305,9 @@ int Certainty(const std::vector<Photo>& photos, const long* budgets, int nBudget
     for (int n : counts) std::printf(" %d", n);
     std::printf("\n");
   }
-  std::printf("highest whole-frame score the crop dropped: %.4f; highest kept off a face: %.4f\n",
-              highestDropped, highestOffKept);
+  std::printf("highest whole-frame score the crop dropped: %.4f; highest kept off a face: %.4f; "
+              "highest off a face: %.4f\n",
+              highestDropped, highestOffKept, highestOff);
   return 0;
 }
 
