@@ -319,13 +319,18 @@ void AgainstWholeFrame(benchmark::State& state, const DetectorSetup& before,
   for (const DetectorSetup& s : setups) DetectFaces(ws, frames[0].data(), w, h, w * 3, k, s);
   std::vector<double> ms[3];
   size_t i = 0;
+  // The last of the three runs a percent or two slower (measured with the
+  // setups swapped): the two compared take turns in second place.
+  static const int kOrders[2][3] = {{0, 1, 2}, {0, 2, 1}};
+  int turn = 0;
   for (auto _ : state) {
-    for (int s = 0; s < 3; ++s) {
+    for (int s : kOrders[turn]) {
       const auto start = std::chrono::steady_clock::now();
       const auto& faces = DetectFaces(ws, frames[i].data(), w, h, w * 3, k, setups[s]);
       benchmark::DoNotOptimize(faces.data());
       ms[s].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    turn = 1 - turn;
     i = (i + 1) % frames.size();
   }
   double med[3];
