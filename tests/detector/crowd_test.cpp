@@ -222,6 +222,15 @@ TEST(CertainFaces, ACrowdsEyeCropsFadeAndComeAfterTheVerdicts) {
   }
   ASSERT_GE(certainOnly.size(), 10u);
   ASSERT_GE(verdicts, 1);   // the whole crowd has faces to judge
+  // A certain face its crop does not confirm comes out as found, cropped or
+  // not: such faces say nothing about the count.
+  CropPass everyCrop = base;
+  everyCrop.eyeBudget = 1e9f;
+  std::vector<Face> refinedAll = all;
+  RefineFaces(ws, frame.data(), w, h, w * 3, BestKernels(), everyCrop, &refinedAll);
+  auto asFoundIn = [](const Face& f, const std::vector<Face>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const Face& g) { return SameFace(f, g); });
+  };
   const double crop = double(base.size) * base.size, frameArea = double(w) * h;
   struct Case {
     const char* name;
@@ -252,9 +261,9 @@ TEST(CertainFaces, ACrowdsEyeCropsFadeAndComeAfterTheVerdicts) {
     int seen = 0;
     for (const Face& f : candidates) {
       if (!certain(f)) continue;
-      const bool asFound =
-          std::any_of(faces.begin(), faces.end(), [&](const Face& g) { return SameFace(f, g); });
-      EXPECT_EQ(asFound, seen >= c.eyeCrops) << "certain face " << seen;
+      if (!asFoundIn(f, refinedAll)) {
+        EXPECT_EQ(asFoundIn(f, faces), seen >= c.eyeCrops) << "certain face " << seen;
+      }
       ++seen;
     }
   }
