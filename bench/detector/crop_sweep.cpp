@@ -328,8 +328,9 @@ int main(int argc, char** argv) {
   const std::vector<Setting> settings = Settings(argc, argv);
   const std::vector<double> ms = TimeAt320(photos, settings);
   std::printf("kernels: %s\n", SweepKernels().name);
-  std::printf("%-18s %6s %7s %6s %9s %9s %9s %9s %9s\n", "crop", "faces", "missed", "false",
-              "eyes>.25", "eye mean", "eye p90", "eye max", "ms 320");
+  std::printf("%-18s %6s %7s %6s %9s %9s %9s %9s %9s  %s\n", "crop", "faces", "missed", "false",
+              "eyes>.25", "eye mean", "eye p90", "eye max", "ms 320",
+              "crowd of 24 at 320x240, 640x360: missed false eye mean");
   for (size_t si = 0; si < settings.size(); ++si) {
     const Setting& s = settings[si];
     Tally t;
@@ -357,9 +358,21 @@ int main(int argc, char** argv) {
     double sum = 0;
     for (float v : e) sum += v;
     const bool any = !e.empty();
-    std::printf("%-18s %6d %7d %6d %9d %9.4f %9.3f %9.3f %9.2f\n", s.name.c_str(), t.faces,
+    std::printf("%-18s %6d %7d %6d %9d %9.4f %9.3f %9.3f %9.2f", s.name.c_str(), t.faces,
                 t.missed, t.falsePositives, t.eyesOff, any ? sum / double(e.size()) : 0.0,
                 any ? e[e.size() * 9 / 10] : 0.0f, any ? e.back() : 0.0f, ms[si]);
+    // The tiled crowd, whose certain faces share the crop budget.
+    for (auto [cw, ch] : {std::pair{320, 240}, std::pair{640, 360}}) {
+      std::vector<MarkedFace> marks;
+      const std::vector<unsigned char> frame = ov::detector::testing::CrowdFrame(cw, ch, 24, &marks);
+      Tally c;
+      Score(DetectFaces(ws, frame.data(), cw, ch, cw * 3, SweepKernels(), s.setup), marks, &c);
+      double cs = 0;
+      for (float v : c.eyeErrors) cs += v;
+      std::printf("  %2d %2d %.4f", c.missed, c.falsePositives,
+                  c.eyeErrors.empty() ? 0.0 : cs / double(c.eyeErrors.size()));
+    }
+    std::printf("\n");
   }
   return 0;
 }
