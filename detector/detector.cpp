@@ -250,6 +250,13 @@ DetectorSetup EveryFaceSetup() {
   return s;
 }
 
+DetectorSetup FiveEyeCropsSetup() {
+  DetectorSetup s = DefaultSetup();
+  s.crop.certain = 0.75f;
+  s.crop.crowdBudget = false;
+  return s;
+}
+
 const std::vector<Face>& DetectFaces(Workspace& ws, const unsigned char* bgr, int width,
                                      int height, int step, const KernelSet& kernels,
                                      const DetectorSetup& setup) {

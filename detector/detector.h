@@ -67,17 +67,26 @@ struct CropPass {
   // A face whose whole-frame score is at least `certain` and whose box is
   // at least certainWidth px wide is kept whatever its crop says: on the
   // marked photos, plain, mirrored and shifted, no candidate off a face
-  // scores above 0.55 (ov_detector_crop_sweep certainty). Narrower faces,
-  // whose boxes come out too wide near the network's 12 px floor, are
-  // always judged (ov_detector_small_faces: without that, 0.7 let a few
-  // such boxes through). Certain faces are cropped only for their eyes:
-  // the best `eyeCrops` of them, and more while the frame's crops stay
-  // within `eyeBudget` x its pixels, so that a crowd costs little more
-  // than the whole-frame passes. certain > 1: every face is judged.
-  float certain = 0.75f;
+  // scores above 0.53, while the crop drops real faces scoring up to 0.84
+  // (ov_detector_crop_sweep certainty). Narrower faces, whose boxes come
+  // out too wide near the network's 12 px floor, are always judged
+  // (ov_detector_small_faces: without that, 0.7 let a few such boxes
+  // through). Certain faces are cropped only for their eyes: in a frame of
+  // a few faces each of them (the best `eyeCrops`, fading out as the
+  // certain faces grow beyond that number, see crowdBudget), and more while
+  // the frame's crops stay within `eyeBudget` x its pixels, so that a crowd
+  // costs little more than the whole-frame passes. certain > 1: every face
+  // is judged.
+  float certain = 0.6f;
   float certainWidth = 16.0f;
   int eyeCrops = 5;
   float eyeBudget = 0.2f;
+  // True: the verdicts' crops are counted in the budget before any eye
+  // crop, and of F certain faces only max(0, 2 eyeCrops - F) are cropped
+  // outside it, so that 24 faces cost the budget and not eyeCrops crops
+  // more. False: the best eyeCrops certain faces are cropped whatever the
+  // crowd, and the budget is counted in face order (the benchmarks' "before").
+  bool crowdBudget = true;
   // Sample from a float copy of the frame under the crop (refine.cpp);
   // false: from the frame's bytes, the same values (the benchmark's ratio).
   bool samplePatch = true;
@@ -93,6 +102,10 @@ DetectorSetup DefaultSetup();
 // The crop pass as it was before certain faces and small-face crops: every
 // face judged and cropped at one context (the benchmarks' "old" path).
 DetectorSetup EveryFaceSetup();
+// The crop pass as it was before crowds were held to the budget: a certain
+// score of 0.75 and the best five certain faces cropped whatever the crowd
+// (the crowd benchmark's "before").
+DetectorSetup FiveEyeCropsSetup();
 std::vector<Pass> DefaultPasses();
 
 // Runs the passes on a BGR frame and returns the merged faces, best first.

@@ -26,13 +26,16 @@
 // larger than the crop needs, so that large faces are not aliased; where
 // every tap lies inside, from a float copy of the frame pixels under the
 // crop, which takes a third off the sampling). The
-// full-range network on 96 x 96 costs about 26 million multiply-adds, about
-// a millisecond per face. Only the best crop.maxFaces faces are refined,
-// which bounds the cost of a crowded frame; a face the whole frame already
-// rates as certain needs no verdict, only its eyes, and beyond a few of
-// those they are cropped only within a budget of crop pixels per frame
-// pixel: a crowd's faces keep their whole-frame eyes (about a fifth more
-// eye error on the marked photos) instead of a millisecond each.
+// full-range network on 96 x 96 costs about 26 million multiply-adds, a
+// third of a millisecond per face with bfloat16 products, a tenth of the
+// whole-frame passes at 320 x 240. Only the best crop.maxFaces faces are
+// refined, which bounds the cost of a crowded frame; a face the whole frame
+// already rates as certain needs no verdict, only its eyes. A frame of a few
+// faces crops each of them; beyond that the few crops granted outside the
+// budget fade out, and the frame's crops, the verdicts' first, stay within
+// a budget of crop pixels per frame pixel: a crowd's certain faces keep
+// their whole-frame eyes (about a fifth more eye error on the marked
+// photos), and 24 faces cost little more than the whole-frame passes.
 #include "detector/refine.h"
 
 #include <algorithm>
@@ -319,6 +322,7 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
   const Plan* plans[2] = {ws.PlanFor(net, sizes[0], sizes[0]), ws.PlanFor(net, sizes[1], sizes[1])};
   // Crops run kCropBatch at a time, sharing the reads of the network's
   // weights (Network::RunBatch); each crop's result is what it gets alone.
+  // (Eight at a time measured no faster on a crowd.)
   constexpr int kCropBatch = 4;
   const size_t floats = std::max(plans[0]->arenaFloats, plans[1]->arenaFloats);
   const size_t stride = (floats + 15) / 16 * 16;   // keeps each cache-line aligned
@@ -331,20 +335,33 @@ void RefineFaces(Workspace& ws, const unsigned char* bgr, int width, int height,
   // Which crop each face gets, best first (-1: none, kept as found).
   const double budget = double(crop.eyeBudget) * double(width) * double(height);
   double cropPixels = 0;
-  int eyeCrops = 0;
+  int certainFaces = 0;
   ws.cropSide.resize(refinedFaces);
   for (size_t i = 0; i < refinedFaces; ++i) {
     const Face& f = (*faces)[i];
     const int which = twoSides && f.w < crop.smallCropBelow ? 1 : 0;
-    const double pixels = double(sizes[which]) * double(sizes[which]);
     ws.cropSide[i] = which;
+    if (Certain(f, crop)) ++certainFaces;
+    else if (crop.crowdBudget) cropPixels += double(sizes[which]) * double(sizes[which]);
+  }
+  // The eye crops cropped outside the budget: a few faces each get theirs;
+  // in a crowd they fade out, so that its cost is the budget's.
+  const int freeEyeCrops =
+      crop.crowdBudget ? std::max(0, std::min(crop.eyeCrops, 2 * crop.eyeCrops - certainFaces))
+                       : crop.eyeCrops;
+  int eyeCrops = 0;
+  for (size_t i = 0; i < refinedFaces; ++i) {
+    const Face& f = (*faces)[i];
+    const double pixels = double(sizes[ws.cropSide[i]]) * double(sizes[ws.cropSide[i]]);
     if (Certain(f, crop)) {   // cropped for its eyes only, within the budget
-      if (eyeCrops >= crop.eyeCrops && cropPixels + pixels > budget) {
+      if (eyeCrops >= freeEyeCrops && cropPixels + pixels > budget) {
         ws.cropSide[i] = -1;
         ws.refined.push_back(f);
         continue;
       }
       ++eyeCrops;
+    } else if (crop.crowdBudget) {
+      continue;   // counted above
     }
     cropPixels += pixels;
   }

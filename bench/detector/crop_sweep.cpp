@@ -7,13 +7,16 @@
 // median time of one detection at 320 x 240 (the settings take turns, so
 // that the machine's drift is shared).
 //
-//   ov_detector_crop_sweep [SIDE CONTEXT | off | every | below PX CONTEXT | certain SCORE CROPS BUDGET]...
+//   ov_detector_crop_sweep [SIDE CONTEXT | off | every | five | default | below PX CONTEXT |
+//                           certain SCORE CROPS BUDGET]...
 //   ov_detector_crop_sweep certainty
 //
 // OV_SWEEP_KERNELS=NAME: that kernel set (by its name, e.g. avx2int8)
 // instead of the best one, where the CPU runs it.
+// five: the best five certain faces cropped whatever the crowd, certain at
+// 0.75 (the setting before crowds were held to the budget).
 // Without arguments: every face judged and cropped (the previous default),
-// the built-in setting, smaller and tighter crops, and no crop pass.
+// five, the built-in setting, smaller and tighter crops, and no crop pass.
 // `certainty` prints the crop's verdicts per whole-frame score instead.
 // Figures only.
 #include <algorithm>
@@ -162,7 +165,7 @@ void Score(const std::vector<Face>& found, const std::vector<MarkedFace>& marks,
 
 std::vector<Setting> Settings(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) args = {"every", "96", "1.5", "96", "1.25", "64", "1.5", "64", "1.25", "off"};
+  if (args.empty()) args = {"every", "five", "default", "96", "1.5", "96", "1.25", "64", "1.5", "64", "1.25", "off"};
   std::vector<Setting> out;
   for (size_t i = 0; i < args.size(); ++i) {
     Setting s{args[i], DefaultSetup()};
@@ -170,6 +173,9 @@ std::vector<Setting> Settings(int argc, char** argv) {
       s.setup.crop.net = nullptr;
     } else if (args[i] == "every") {   // every face judged and cropped (the previous default)
       s.setup = EveryFaceSetup();
+    } else if (args[i] == "five") {
+      s.setup = FiveEyeCropsSetup();
+    } else if (args[i] == "default") {
     } else if (args[i] == "below" && i + 2 < args.size()) {   // faces narrower take a 64 px crop
       s.setup.crop.smallCropBelow = float(std::atof(args[i + 1].c_str()));
       s.setup.crop.smallSizeContext = float(std::atof(args[i + 2].c_str()));
@@ -219,7 +225,7 @@ int Certainty(const std::vector<Photo>& photos, const long* budgets, int nBudget
     double eyeWhole = 0, eyeCrop = 0;
     int eyes = 0;
   } bands[kBands];
-  float highestDropped = 0, highestOffKept = 0;
+  float highestDropped = 0, highestOffKept = 0, highestOff = 0;
   Workspace& ws = ThreadWorkspace();
   DetectorSetup wholeOnly = DefaultSetup();
   wholeOnly.crop.net = nullptr;
@@ -265,6 +271,7 @@ int Certainty(const std::vector<Photo>& photos, const long* budgets, int nBudget
             if (!on && !kept) ++band.offDropped;
             if (!kept) highestDropped = std::max(highestDropped, c.score);
             if (!on && kept) highestOffKept = std::max(highestOffKept, c.score);
+            if (!on) highestOff = std::max(highestOff, c.score);
             if (on && kept && !on->ignore && on->box[3] - on->box[1] >= 20.0f) {
               const float d = std::hypot(on->eyes[2] - on->eyes[0], on->eyes[3] - on->eyes[1]);
               auto err = [&](const Face& f) {
@@ -298,8 +305,9 @@ int Certainty(const std::vector<Photo>& photos, const long* budgets, int nBudget
     for (int n : counts) std::printf(" %d", n);
     std::printf("\n");
   }
-  std::printf("highest whole-frame score the crop dropped: %.4f; highest kept off a face: %.4f\n",
-              highestDropped, highestOffKept);
+  std::printf("highest whole-frame score the crop dropped: %.4f; highest kept off a face: %.4f; "
+              "highest off a face: %.4f\n",
+              highestDropped, highestOffKept, highestOff);
   return 0;
 }
 
@@ -320,8 +328,9 @@ int main(int argc, char** argv) {
   const std::vector<Setting> settings = Settings(argc, argv);
   const std::vector<double> ms = TimeAt320(photos, settings);
   std::printf("kernels: %s\n", SweepKernels().name);
-  std::printf("%-18s %6s %7s %6s %9s %9s %9s %9s %9s\n", "crop", "faces", "missed", "false",
-              "eyes>.25", "eye mean", "eye p90", "eye max", "ms 320");
+  std::printf("%-18s %6s %7s %6s %9s %9s %9s %9s %9s  %s\n", "crop", "faces", "missed", "false",
+              "eyes>.25", "eye mean", "eye p90", "eye max", "ms 320",
+              "crowd of 24 at 320x240, 640x360: missed false eye mean");
   for (size_t si = 0; si < settings.size(); ++si) {
     const Setting& s = settings[si];
     Tally t;
@@ -349,9 +358,21 @@ int main(int argc, char** argv) {
     double sum = 0;
     for (float v : e) sum += v;
     const bool any = !e.empty();
-    std::printf("%-18s %6d %7d %6d %9d %9.4f %9.3f %9.3f %9.2f\n", s.name.c_str(), t.faces,
+    std::printf("%-18s %6d %7d %6d %9d %9.4f %9.3f %9.3f %9.2f", s.name.c_str(), t.faces,
                 t.missed, t.falsePositives, t.eyesOff, any ? sum / double(e.size()) : 0.0,
                 any ? e[e.size() * 9 / 10] : 0.0f, any ? e.back() : 0.0f, ms[si]);
+    // The tiled crowd, whose certain faces share the crop budget.
+    for (auto [cw, ch] : {std::pair{320, 240}, std::pair{640, 360}}) {
+      std::vector<MarkedFace> marks;
+      const std::vector<unsigned char> frame = ov::detector::testing::CrowdFrame(cw, ch, 24, &marks);
+      Tally c;
+      Score(DetectFaces(ws, frame.data(), cw, ch, cw * 3, SweepKernels(), s.setup), marks, &c);
+      double cs = 0;
+      for (float v : c.eyeErrors) cs += v;
+      std::printf("  %2d %2d %.4f", c.missed, c.falsePositives,
+                  c.eyeErrors.empty() ? 0.0 : cs / double(c.eyeErrors.size()));
+    }
+    std::printf("\n");
   }
   return 0;
 }

@@ -299,12 +299,12 @@ void BM_DetectorBefore(benchmark::State& state) {
   old.setup.crop.samplePatch = false;
   CompareWays(state, old, Way{&BestKernels(), DefaultSetup()}, "previous default -> default");
 }
-// The crop pass on every face (the previous default) and on the uncertain
-// faces plus the eye crops the budget allows (and wider crops for small
-// faces), each against the whole-frame
-// passes alone, taking turns on the same frames: median ms of each and the
-// ratios of the medians to the whole-frame passes'.
-void BM_CropsOnCertainFaces(benchmark::State& state) {
+// Three setups taking turns on the same frames with the best kernel set
+// (the first: the whole-frame passes alone): median ms of each and the
+// ratios of the medians (names[1] and names[2] to names[0], and names[2] to
+// names[1]). Args: width, height, crowd (24 tiled faces) or the photos.
+void AgainstWholeFrame(benchmark::State& state, const DetectorSetup& before,
+                       const DetectorSetup& now, const char* const names[3]) {
   const int w = int(state.range(0)), h = int(state.range(1));
   const bool crowd = state.range(2) != 0;
   const auto frames = crowd ? CrowdFrames(w, h) : Frames(w, h);
@@ -312,20 +312,25 @@ void BM_CropsOnCertainFaces(benchmark::State& state) {
     state.SkipWithError("test photos missing");
     return;
   }
-  DetectorSetup setups[3] = {DefaultSetup(), EveryFaceSetup(), DefaultSetup()};
+  DetectorSetup setups[3] = {DefaultSetup(), before, now};
   setups[0].crop.net = nullptr;
   Workspace& ws = ThreadWorkspace();
   const KernelSet& k = BestKernels();
   for (const DetectorSetup& s : setups) DetectFaces(ws, frames[0].data(), w, h, w * 3, k, s);
   std::vector<double> ms[3];
   size_t i = 0;
+  // The last of the three runs a percent or two slower (measured with the
+  // setups swapped): the two compared take turns in second place.
+  static const int kOrders[2][3] = {{0, 1, 2}, {0, 2, 1}};
+  int turn = 0;
   for (auto _ : state) {
-    for (int s = 0; s < 3; ++s) {
+    for (int s : kOrders[turn]) {
       const auto start = std::chrono::steady_clock::now();
       const auto& faces = DetectFaces(ws, frames[i].data(), w, h, w * 3, k, setups[s]);
       benchmark::DoNotOptimize(faces.data());
       ms[s].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    turn = 1 - turn;
     i = (i + 1) % frames.size();
   }
   double med[3];
@@ -333,14 +338,29 @@ void BM_CropsOnCertainFaces(benchmark::State& state) {
     std::sort(ms[s].begin(), ms[s].end());
     med[s] = ms[s][ms[s].size() / 2];
   }
-  state.counters["whole_med"] = med[0];
-  state.counters["old_med"] = med[1];
-  state.counters["new_med"] = med[2];
-  state.counters["old/whole"] = med[1] / med[0];
-  state.counters["new/whole"] = med[2] / med[0];
-  state.counters["new/old"] = med[2] / med[1];
+  const std::string n0 = names[0], n1 = names[1], n2 = names[2];
+  for (int s = 0; s < 3; ++s) state.counters[names[s] + std::string("_med")] = med[s];
+  state.counters[n1 + "/" + n0] = med[1] / med[0];
+  state.counters[n2 + "/" + n0] = med[2] / med[0];
+  state.counters[n2 + "/" + n1] = med[2] / med[1];
   state.counters["faces"] = double(DetectFaces(ws, frames[0].data(), w, h, w * 3, k, setups[2]).size());
+  state.counters[n1 + "_faces"] =
+      double(DetectFaces(ws, frames[0].data(), w, h, w * 3, k, setups[1]).size());
   state.SetLabel(crowd ? "24 faces" : "photos");
+}
+// The crop pass on every face (the previous default) and on the uncertain
+// faces plus the eye crops the budget allows, each against the whole-frame
+// passes alone.
+void BM_CropsOnCertainFaces(benchmark::State& state) {
+  static const char* const names[3] = {"whole", "old", "new"};
+  AgainstWholeFrame(state, EveryFaceSetup(), DefaultSetup(), names);
+}
+// A crowd's whole detection against its whole-frame passes alone: the crop
+// pass with five eye crops whatever the crowd (before) and held to the
+// budget (now); "now/whole" is what a crowd costs beyond the whole frame.
+void BM_CrowdAgainstWholeFrame(benchmark::State& state) {
+  static const char* const names[3] = {"whole", "before", "now"};
+  AgainstWholeFrame(state, FiveEyeCropsSetup(), DefaultSetup(), names);
 }
 void Ways(benchmark::internal::Benchmark* b) {
   b->ArgsProduct({{320}, {240}, {0, 1}})
@@ -413,6 +433,7 @@ BENCHMARK(BM_Avx512Int8WholeFrame)->Apply(Budgets);
 BENCHMARK(BM_CropSamplePatch)->Apply(Ways);
 BENCHMARK(BM_DetectorBefore)->Apply(Budgets);
 BENCHMARK(BM_CropsOnCertainFaces)->Apply(Ways);
+BENCHMARK(BM_CrowdAgainstWholeFrame)->Apply(Ways);
 
 // 96 x 96: the crop pass's network; 80 x 60: the 4x pass of a 320 x 240 frame.
 BENCHMARK(BM_NetworkProfile)

@@ -33,13 +33,16 @@ void Sample(const Source& s, float x, float y, unsigned char* bgr) {
 
 }  // namespace
 
-std::vector<unsigned char> CrowdFrame(int w, int h, int faces) {
+std::vector<unsigned char> CrowdFrame(int w, int h, int faces) { return CrowdFrame(w, h, faces, nullptr); }
+
+std::vector<unsigned char> CrowdFrame(int w, int h, int faces, std::vector<MarkedFace>* marks) {
   std::string error;
   const std::vector<Photo> photos = LoadMarkedPhotos(&error);
   std::vector<Source> sources;
   struct Cut {
     size_t source;
     float cx, cy, side;
+    MarkedFace mark;
   };
   std::vector<Cut> cuts;
   for (const Photo& p : photos) {
@@ -50,7 +53,7 @@ std::vector<unsigned char> CrowdFrame(int w, int h, int faces) {
       if (!m.ignore)
         cuts.push_back(Cut{sources.size() - 1, 0.5f * (m.box[0] + m.box[2]),
                            0.5f * (m.box[1] + m.box[3]),
-                           std::max(m.box[2] - m.box[0], m.box[3] - m.box[1])});
+                           std::max(m.box[2] - m.box[0], m.box[3] - m.box[1]), m});
   }
   if (cuts.empty() || faces < 1) return {};
   int cols = 1;
@@ -58,6 +61,7 @@ std::vector<unsigned char> CrowdFrame(int w, int h, int faces) {
   const int rows = (faces + cols - 1) / cols;
   const int cw = w / cols, ch = h / rows;
   std::vector<unsigned char> frame(size_t(w) * size_t(h) * 3, 128);
+  if (marks) marks->clear();
   for (int i = 0; i < faces; ++i) {
     const Cut& c = cuts[size_t(i) % cuts.size()];
     const bool mirror = (size_t(i) / cuts.size()) % 2 == 1;
@@ -72,6 +76,22 @@ std::vector<unsigned char> CrowdFrame(int w, int h, int faces) {
         Sample(s, c.cx + (mirror ? -u : u), c.cy + v,
                &frame[(size_t(y0 + y) * size_t(w) + size_t(x0 + x)) * 3]);
       }
+    if (!marks) continue;
+    // Source to frame pixels: the inverse of the sampling above.
+    auto fx = [&](float sx) { return (mirror ? c.cx - sx : sx - c.cx) / scale + 0.5f * float(cw) + float(x0); };
+    auto fy = [&](float sy) { return (sy - c.cy) / scale + 0.5f * float(ch) + float(y0); };
+    const MarkedFace& m = c.mark;
+    MarkedFace out = m;
+    out.box[0] = fx(mirror ? m.box[2] : m.box[0]);
+    out.box[2] = fx(mirror ? m.box[0] : m.box[2]);
+    out.box[1] = fy(m.box[1]);
+    out.box[3] = fy(m.box[3]);
+    const int left = mirror ? 2 : 0, right = mirror ? 0 : 2;
+    out.eyes[0] = fx(m.eyes[left]);
+    out.eyes[1] = fy(m.eyes[left + 1]);
+    out.eyes[2] = fx(m.eyes[right]);
+    out.eyes[3] = fy(m.eyes[right + 1]);
+    marks->push_back(out);
   }
   return frame;
 }

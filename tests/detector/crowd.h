@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "photos.h"
+
 namespace ov::detector::testing {
 
 // A w x h BGR frame of `faces` cells (as many columns as the aspect gives),
@@ -12,5 +14,8 @@ namespace ov::detector::testing {
 // its surroundings, about half the cell's smaller side wide. Empty when the
 // photos cannot be read.
 std::vector<unsigned char> CrowdFrame(int w, int h, int faces);
+// The same frame and its faces' marks in frame pixels (mirrored cells'
+// image-left eye is the other eye of the source).
+std::vector<unsigned char> CrowdFrame(int w, int h, int faces, std::vector<MarkedFace>* marks);
 
 }  // namespace ov::detector::testing

@@ -183,6 +183,7 @@ TEST(CertainFaces, BeyondTheEyeBudgetKeepTheirWholeFrameEstimate) {
   CropPass crop = DefaultSetup().crop;
   crop.eyeCrops = 3;
   crop.eyeBudget = 0;
+  crop.crowdBudget = false;   // the first eyeCrops whatever the crowd
   std::vector<Face> faces = candidates;
   RefineFaces(ws, frame.data(), w, h, w * 3, BestKernels(), crop, &faces);
   int certain = 0, refined = 0;
@@ -195,6 +196,77 @@ TEST(CertainFaces, BeyondTheEyeBudgetKeepTheirWholeFrameEstimate) {
   }
   EXPECT_GE(certain, 8);   // the crowd has enough certain faces to show the budget
   EXPECT_GE(refined, 2);   // and the first ones did get their eye crops
+}
+
+// Held to the crowd budget, the certain faces cropped for their eyes are the
+// best ones, as many as fade out of eyeCrops as the certain faces grow
+// beyond it plus those the budget leaves after the verdicts' crops; every
+// other certain face keeps its whole-frame estimate to the bit.
+TEST(CertainFaces, ACrowdsEyeCropsFadeAndComeAfterTheVerdicts) {
+  constexpr int w = 640, h = 360;
+  const std::vector<unsigned char> frame = testing::CrowdFrame(w, h, 24);
+  ASSERT_FALSE(frame.empty()) << "marked photos missing (run scripts/setup)";
+  DetectorSetup wholeOnly = DefaultSetup();
+  wholeOnly.crop.net = nullptr;
+  Workspace& ws = ThreadWorkspace();
+  const std::vector<Face> all = DetectFaces(ws, frame.data(), w, h, w * 3, BestKernels(), wholeOnly);
+  CropPass base = DefaultSetup().crop;
+  base.eyeCrops = 3;
+  base.certain = 0.7f;   // leaves the crowd a few faces to judge
+  auto certain = [&](const Face& f) { return f.score >= base.certain && f.w >= base.certainWidth; };
+  std::vector<Face> certainOnly;
+  int verdicts = 0;
+  for (const Face& f : all) {
+    if (certain(f)) certainOnly.push_back(f);
+    else ++verdicts;
+  }
+  ASSERT_GE(certainOnly.size(), 10u);
+  ASSERT_GE(verdicts, 1);   // the whole crowd has faces to judge
+  // A certain face its crop does not confirm comes out as found, cropped or
+  // not: such faces say nothing about the count.
+  CropPass everyCrop = base;
+  everyCrop.eyeBudget = 1e9f;
+  std::vector<Face> refinedAll = all;
+  RefineFaces(ws, frame.data(), w, h, w * 3, BestKernels(), everyCrop, &refinedAll);
+  auto asFoundIn = [](const Face& f, const std::vector<Face>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const Face& g) { return SameFace(f, g); });
+  };
+  const double crop = double(base.size) * base.size, frameArea = double(w) * h;
+  struct Case {
+    const char* name;
+    int certainFaces;     // the best certain ones only; 0: the whole crowd
+    double budgetCrops;   // the budget in crops beyond the verdicts' (-1: none at all)
+    int eyeCrops;         // the certain faces refined, the best first
+  };
+  const Case cases[] = {
+      {"a few faces: each", 2, -1, 2},
+      {"eyeCrops faces: each", 3, -1, 3},
+      {"one more: one fewer", 4, -1, 2},
+      {"twice eyeCrops: none", 6, -1, 0},
+      {"the crowd, no budget: none", 0, -1, 0},
+      {"the crowd, the verdicts' budget: none", 0, 0, 0},
+      {"the crowd, one crop more: the best face", 0, 1, 1},
+      {"the crowd, three crops more: the best three", 0, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Face> candidates =
+        c.certainFaces > 0 ? std::vector<Face>(certainOnly.begin(), certainOnly.begin() + c.certainFaces)
+                           : all;
+    CropPass p = base;
+    const double crops = (c.certainFaces > 0 ? 0 : verdicts) + c.budgetCrops + 0.5;
+    p.eyeBudget = c.budgetCrops < 0 ? 0.0f : float(crops * crop / frameArea);
+    std::vector<Face> faces = candidates;
+    RefineFaces(ws, frame.data(), w, h, w * 3, BestKernels(), p, &faces);
+    int seen = 0;
+    for (const Face& f : candidates) {
+      if (!certain(f)) continue;
+      if (!asFoundIn(f, refinedAll)) {
+        EXPECT_EQ(asFoundIn(f, faces), seen >= c.eyeCrops) << "certain face " << seen;
+      }
+      ++seen;
+    }
+  }
 }
 
 // Every face given the smaller crop by width finds what one crop size of
