@@ -68,7 +68,10 @@ struct CropPass {
   // at least certainWidth px wide is kept whatever its crop says: on the
   // marked photos, plain, mirrored and shifted, no candidate off a face
   // scores above 0.53, while the crop drops real faces scoring up to 0.84
-  // (ov_detector_crop_sweep certainty). Narrower faces, whose boxes come
+  // (ov_detector_crop_sweep certainty). 0.65 keeps a margin over that from
+  // a few dozen candidates: a face-like object that scores between it and
+  // 0.75 still meets the crop's verdict (0.6 would make a 320 x 240 crowd
+  // about 1.25 x its whole-frame passes instead of 1.45 x). Narrower faces, whose boxes come
   // out too wide near the network's 12 px floor, are always judged
   // (ov_detector_small_faces: without that, 0.7 let a few such boxes
   // through). Certain faces are cropped only for their eyes: in a frame of
@@ -77,7 +80,7 @@ struct CropPass {
   // the frame's crops stay within `eyeBudget` x its pixels, so that a crowd
   // costs little more than the whole-frame passes. certain > 1: every face
   // is judged.
-  float certain = 0.6f;
+  float certain = 0.65f;
   float certainWidth = 16.0f;
   int eyeCrops = 5;
   float eyeBudget = 0.2f;
