@@ -29,12 +29,16 @@ class LogoUpload {
   LogoUpload(const LogoUpload&) = delete;
   LogoUpload& operator=(const LogoUpload&) = delete;
 
-  // Uploads further rows, at most budgetBytes of them (at least one row);
-  // true when every level is complete. Allocates the texture on the first
-  // call. Binds only on the logo's unit: leaves 0 bound there and
-  // fx::kRestingUnit active, unpack state as it was.
+  // Uploads further rows, at most budgetBytes of them; true when every
+  // level is complete. Makes the texture on the first call unless one is
+  // reused, its storage counted against that call's budget: a texture
+  // larger than the budget is made in a call that uploads no row. Any
+  // other call uploads at least one. Binds only on the logo's unit: leaves
+  // 0 bound there and fx::kRestingUnit active, unpack state as it was.
   bool Continue(size_t budgetBytes);
   bool Done() const { return level_ > static_cast<int>(Levels().size()); }
+  // Bytes of rows uploaded so far.
+  size_t Uploaded() const { return uploaded_; }
 
   const LogoImage& Image() const { return *image_; }
   // The finished texture; empty before Done.
@@ -44,7 +48,8 @@ class LogoUpload {
   void Abandon() { texture_.Release(); }
 
  private:
-  void Allocate();
+  // Makes the texture with every level's storage; returns its bytes.
+  size_t Allocate();
   const std::vector<LogoLevel>& Levels() const { return made_.empty() ? image_->levels : made_; }
   int LevelWidth(int level) const;
   int LevelHeight(int level) const;
@@ -54,6 +59,7 @@ class LogoUpload {
   std::vector<LogoLevel> made_;                 // levels made here when the image has none
   ovgl::Texture texture_;
   int level_ = 0, row_ = 0;                     // the next row to upload
+  size_t uploaded_ = 0;
 };
 
 }  // namespace brand

@@ -461,6 +461,24 @@ TextureLevels ReadLevels(GLuint texture) {
   return t;
 }
 
+// The image's levels each given whole to the driver, the texture's state
+// set after them.
+ovgl::Texture PlainUpload(const brand::LogoImage& image) {
+  ovgl::Texture texture = ovgl::MakeTexture();
+  ovgl::ScopedPixelStore plainTransfer(1);
+  ovgl::ScopedUnitTextureBinding keepBinding(GL_TEXTURE0);
+  ovgl::ScopedActiveTexture keepUnit;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture.Get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image.texels.data());
+  for (size_t i = 0; i < image.levels.size(); ++i)
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), GL_RGBA8, image.levels[i].width, image.levels[i].height, 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, image.levels[i].texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  return texture;
+}
+
 TEST_F(LogoGl, ASlicedUploadHoldsExactlyWhatOneWholeUploadHolds) {
   // Noise, so that a row or level out of place shows; odd sides, so that the
   // last slice of a level is short; with the worker's levels and without.
@@ -478,6 +496,13 @@ TEST_F(LogoGl, ASlicedUploadHoldsExactlyWhatOneWholeUploadHolds) {
     ovgl::Texture whole = brand::UploadLogoTexture(*image);
     const TextureLevels expected = ReadLevels(whole.Get());
     ASSERT_EQ(expected.levels.size(), 9u);  // 301 x 171 down to 1 x 1
+    // Storage made with the filter already set holds what each level given
+    // whole, the filter set after, holds.
+    const TextureLevels plain = ReadLevels(PlainUpload(*withLevels).Get());
+    EXPECT_EQ(expected.minFilter, plain.minFilter);
+    ASSERT_EQ(expected.levels.size(), plain.levels.size());
+    for (size_t level = 0; level < plain.levels.size(); ++level)
+      EXPECT_EQ(expected.levels[level].rgba, plain.levels[level].rgba) << "level " << level;
     for (const size_t budget : {size_t(1), size_t(5000), brand::kLogoUploadBytesPerFrame}) {
       brand::LogoUpload upload(image);
       int calls = 0;
@@ -502,6 +527,52 @@ TEST_F(LogoGl, ASlicedUploadHoldsExactlyWhatOneWholeUploadHolds) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(LogoGl, ATextureLargerThanTheBudgetIsMadeInACallThatUploadsNoRow) {
+  // A software renderer clears new storage on the CPU: making a large
+  // texture is a frame's work on its own. Filling a reused texture, or
+  // making a small one, starts at once.
+  auto Solid = [](int w, int h) {
+    auto image = std::make_shared<brand::LogoImage>();
+    image->loaded = true;
+    image->status = brand::LogoStatus::Loaded;
+    image->width = w;
+    image->height = h;
+    image->texels.assign(static_cast<size_t>(w) * h * 4, 200);
+    return std::shared_ptr<const brand::LogoImage>(image);
+  };
+  const auto large = Solid(1024, 1024), small = Solid(64, 32);
+  struct Case {
+    const char* name;
+    std::shared_ptr<const brand::LogoImage> image;
+    bool reuse;
+    size_t firstCallBytes;  // rows uploaded by the first call
+    bool doneInOne;
+  };
+  const size_t budget = brand::kLogoUploadBytesPerFrame;
+  const Case cases[] = {
+      {"large, new texture", large, false, 0, false},
+      {"large, reused texture", large, true, budget, false},  // 512 rows of 4 KB
+      {"small, new texture", small, false, (2048 + 512 + 128 + 32 + 8 + 2 + 1) * 4, true},  // 64 x 32 to 1 x 1
+  };
+  for (const Case& c : cases) {
+    ovgl::Texture reuse = c.reuse ? brand::UploadLogoTexture(*c.image) : ovgl::Texture();
+    const GLuint reused = reuse.Get();
+    brand::LogoUpload upload(c.image, std::move(reuse));
+    EXPECT_EQ(upload.Continue(budget), c.doneInOne) << c.name;
+    EXPECT_EQ(upload.Uploaded(), c.firstCallBytes) << c.name;
+    int calls = 1;
+    while (!upload.Continue(budget) && calls < 100) ++calls;
+    ovgl::Texture texture = upload.Take();
+    ASSERT_TRUE(texture) << c.name;
+    if (c.reuse) {
+      EXPECT_EQ(texture.Get(), reused) << c.name;
+    }
+    const Texels level0 = ReadBack(texture.Get());
+    EXPECT_EQ(level0.rgba, c.image->texels) << c.name;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(LogoGl, ALargeLogoArrivesOverSeveralFramesWhileThePreviousOneDraws) {
   const fs::path file = files_.Root() / "big.png";
   const std::string path = WriteLogo(file, brandtest::SolidPng(8, 8, 255, 0, 0, 255));
@@ -510,7 +581,8 @@ TEST_F(LogoGl, ALargeLogoArrivesOverSeveralFramesWhileThePreviousOneDraws) {
   Refresh(logo, path, 1.0);
   ASSERT_EQ(FirstTexel(logo.Texture()), kRed);
 
-  // 1024 x 1024 with its levels is 5.6 MB: three frames' budgets.
+  // 1024 x 1024 with its levels is 5.6 MB: three frames' budgets, after
+  // the frame that makes its texture.
   WriteLogo(file, brandtest::SolidPng(1024, 1024, 0, 0, 255, 255));
   brandtest::SetModifiedSeconds(file, 1700000003);
   logo.RefreshLogo(path, 3.0);
@@ -525,7 +597,7 @@ TEST_F(LogoGl, ALargeLogoArrivesOverSeveralFramesWhileThePreviousOneDraws) {
     EXPECT_EQ(FirstTexel(logo.Texture()), kRed) << "frame " << uploadingFrames;
     logo.RefreshLogo(path, 3.0);
   }
-  EXPECT_EQ(uploadingFrames, 2) << "the frame that took the look-up uploaded a third";
+  EXPECT_EQ(uploadingFrames, 3) << "the frame that took the look-up made the texture and uploaded nothing";
   EXPECT_EQ(FirstTexel(logo.Texture()), kBlue);
   EXPECT_EQ(logo.TextureHeight(), 1024);
 
