@@ -81,21 +81,25 @@ bool SharedProgram::Compile(const std::string& vertexSource, const std::string& 
 bool SharedProgram::StartCompile(const std::string& vertexSource, const std::string& fragmentSource) {
   Reset();
   void* context = platform::CurrentGLContext();
-  std::lock_guard<std::mutex> guard(CacheLock());
-  for (auto& entry : Cache()) {
-    if (entry.context == context && entry.vertex == vertexSource && entry.fragment == fragmentSource) {
-      ++entry.references;
-      id_ = entry.id;
-      checked_ = entry.checked;
-      return true;
+  {
+    std::lock_guard<std::mutex> guard(CacheLock());
+    for (auto& entry : Cache()) {
+      if (entry.context == context && entry.vertex == vertexSource && entry.fragment == fragmentSource) {
+        ++entry.references;
+        id_ = entry.id;
+        checked_ = entry.checked;
+        return true;
+      }
     }
   }
-  // Issuing costs little: the driver's threads do the work.
+  // Outside the lock too: some drivers still parse the text in the calling
+  // thread, and only the rest of the work runs on theirs.
   ovgl::ProgramName program = ovgl::IssueLink(vertexSource, fragmentSource);
   if (!program) {
     ReportFailure("", "glCreateProgram failed");
     return false;
   }
+  std::lock_guard<std::mutex> guard(CacheLock());
   id_ = program.Release();
   checked_ = false;
   Cache().push_back({context, vertexSource, fragmentSource, id_, 1, false});
