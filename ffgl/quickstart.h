@@ -119,8 +119,9 @@ class Plugin {
   // Stores the effect's fragment text; compiled at GL initialisation.
   void SetFragmentShader(std::string text) { fragmentText_ = std::move(text); }
   // A variant of the main program with the same output for the frames it is
-  // chosen for, compiled at GL initialisation after the general one; returns
-  // its index. A variant that fails to compile is never chosen.
+  // chosen for, compiled at GL initialisation after the general one (linked
+  // in the background where the driver can); returns its index. A variant
+  // that fails to compile is never drawn with.
   size_t AddMainVariant(std::string text);
   // Asks ChooseMainVariant again after Render has changed what it depends
   // on, before the main pass draws; a newly chosen program is bound and

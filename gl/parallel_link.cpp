@@ -10,6 +10,7 @@
 namespace ovgl {
 namespace {
 
+constexpr GLenum kMaxShaderCompilerThreads = 0x91B0;
 constexpr GLenum kCompletionStatus = 0x91B1;
 constexpr GLuint kDriverChoosesThreads = 0xFFFFFFFFu;
 
@@ -46,7 +47,11 @@ bool StartBackgroundLinking() {
   if (!function) return false;
   const auto maxThreads = reinterpret_cast<MaxThreadsFunction>(platform::GLProcAddress(function));
   if (!maxThreads) return false;
-  maxThreads(kDriverChoosesThreads);
+  // The setting is the whole context's: a count the host chose stays; only
+  // where no thread is granted do we ask for the driver's own number.
+  GLint granted = 0;
+  glGetIntegerv(kMaxShaderCompilerThreads, &granted);
+  if (granted == 0) maxThreads(kDriverChoosesThreads);
   return true;
 }
 

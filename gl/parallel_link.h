@@ -8,9 +8,9 @@
 
 namespace ovgl {
 
-// Whether the current context links in the background. Asks the driver for
-// as many compiler threads as it likes; false (and nothing asked) without
-// the extension.
+// Whether the current context links in the background. Where it grants no
+// compiler thread yet, asks the driver for as many as it likes; false (and
+// nothing asked) without the extension.
 bool StartBackgroundLinking();
 
 // Compiles both stages and links them with vPosition at 0 and vUV at 1 as
