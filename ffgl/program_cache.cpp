@@ -17,6 +17,7 @@ struct CachedProgram {
   std::string vertex, fragment;
   GLuint id;
   int references;
+  bool checked;  // link status known good (a background link may still run)
 };
 
 std::mutex& CacheLock() {
@@ -35,12 +36,14 @@ void ReportFailure(const std::string& stage, std::string log) {
 
 }  // namespace
 
-SharedProgram::SharedProgram(SharedProgram&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+SharedProgram::SharedProgram(SharedProgram&& other) noexcept
+    : id_(std::exchange(other.id_, 0)), checked_(std::exchange(other.checked_, false)) {}
 
 SharedProgram& SharedProgram::operator=(SharedProgram&& other) noexcept {
   if (this != &other) {
     Reset();
     id_ = std::exchange(other.id_, 0);
+    checked_ = std::exchange(other.checked_, false);
   }
   return *this;
 }
@@ -54,10 +57,13 @@ bool SharedProgram::Compile(const std::string& vertexSource, const std::string& 
       if (entry.context == context && entry.vertex == vertexSource && entry.fragment == fragmentSource) {
         ++entry.references;
         id_ = entry.id;
-        return true;
+        checked_ = entry.checked;
+        break;
       }
     }
   }
+  // Another instance's background link, waited for here.
+  if (id_) return checked_ || Wait() == ovgl::LinkState::Linked;
   // Compile outside the lock: it is slow and other contexts need not wait.
   std::string log, stage;
   ovgl::ProgramName program = ovgl::LinkProgram(vertexSource, fragmentSource, &log, &stage);
@@ -67,8 +73,64 @@ bool SharedProgram::Compile(const std::string& vertexSource, const std::string& 
   }
   std::lock_guard<std::mutex> guard(CacheLock());
   id_ = program.Release();
-  Cache().push_back({context, vertexSource, fragmentSource, id_, 1});
+  checked_ = true;
+  Cache().push_back({context, vertexSource, fragmentSource, id_, 1, true});
   return true;
+}
+
+bool SharedProgram::StartCompile(const std::string& vertexSource, const std::string& fragmentSource) {
+  Reset();
+  void* context = platform::CurrentGLContext();
+  {
+    std::lock_guard<std::mutex> guard(CacheLock());
+    for (auto& entry : Cache()) {
+      if (entry.context == context && entry.vertex == vertexSource && entry.fragment == fragmentSource) {
+        ++entry.references;
+        id_ = entry.id;
+        checked_ = entry.checked;
+        return true;
+      }
+    }
+  }
+  // Outside the lock too: some drivers still parse the text in the calling
+  // thread, and only the rest of the work runs on theirs.
+  ovgl::ProgramName program = ovgl::IssueLink(vertexSource, fragmentSource);
+  if (!program) {
+    ReportFailure("", "glCreateProgram failed");
+    return false;
+  }
+  std::lock_guard<std::mutex> guard(CacheLock());
+  id_ = program.Release();
+  checked_ = false;
+  Cache().push_back({context, vertexSource, fragmentSource, id_, 1, false});
+  return true;
+}
+
+ovgl::LinkState SharedProgram::Poll() {
+  if (!id_) return ovgl::LinkState::Failed;
+  if (checked_) return ovgl::LinkState::Linked;
+  return Finish(ovgl::PollLink(id_));
+}
+
+ovgl::LinkState SharedProgram::Wait() {
+  if (!id_) return ovgl::LinkState::Failed;
+  if (checked_) return ovgl::LinkState::Linked;
+  return Finish(ovgl::WaitForLink(id_));
+}
+
+ovgl::LinkState SharedProgram::Finish(ovgl::LinkState state) {
+  if (state == ovgl::LinkState::Linking) return state;
+  if (state == ovgl::LinkState::Failed) {
+    ReportFailure("", ovgl::ProgramLog(id_));
+    Reset();
+    return state;
+  }
+  checked_ = true;
+  void* context = platform::CurrentGLContext();
+  std::lock_guard<std::mutex> guard(CacheLock());
+  for (auto& entry : Cache())
+    if (entry.id == id_ && entry.context == context) entry.checked = true;
+  return state;
 }
 
 void SharedProgram::Reset() {
@@ -86,6 +148,7 @@ void SharedProgram::Reset() {
     }
   }
   id_ = 0;
+  checked_ = false;
 }
 
 }  // namespace ffglqs

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gl/gl.h"
+#include "gl/parallel_link.h"
 
 namespace ffglqs {
 
@@ -21,6 +22,13 @@ class SharedProgram {
   // Finds or compiles the program for the current context. False (and an
   // empty handle) when compiling or linking fails; the host log has why.
   bool Compile(const std::string& vertexSource, const std::string& fragmentSource);
+  // The same, with the link left running on the driver's threads (see
+  // gl/parallel_link.h): the handle is not usable until Poll or Wait says
+  // Linked. False only when GL could not create the objects.
+  bool StartCompile(const std::string& vertexSource, const std::string& fragmentSource);
+  // Never waits. A failed link is reported once and the handle emptied.
+  ovgl::LinkState Poll();
+  ovgl::LinkState Wait();
   // Drops this reference; the last one deletes the program. Needs the
   // program's context current.
   void Reset();
@@ -28,7 +36,10 @@ class SharedProgram {
   bool Valid() const { return id_ != 0; }
 
  private:
+  ovgl::LinkState Finish(ovgl::LinkState state);
+
   GLuint id_ = 0;
+  bool checked_ = false;  // its link status is known good
 };
 
 }  // namespace ffglqs

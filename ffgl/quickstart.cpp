@@ -141,10 +141,24 @@ size_t Plugin::AddMainVariant(std::string text) {
   return variantTexts_.size() - 1;
 }
 
+bool Plugin::ChooseVariant() {
+  const GLuint before = MainProgram();
+  activeVariant_ = ChooseMainVariant();
+  const bool chosen = activeVariant_ >= 0 && static_cast<size_t>(activeVariant_) < variantPrograms_.size();
+  if (chosen && heldFrames_ <= 0) {
+    const auto index = static_cast<size_t>(activeVariant_);
+    // Only the completion query, which never waits; a failed link leaves
+    // the general program drawing.
+    if (!variantLinked_[index] && variantPrograms_[index].Poll() == ovgl::LinkState::Linked)
+      variantLinked_[index] = true;
+  }
+  return MainProgram() != before;
+}
+
 void Plugin::ChooseMainVariantAgain() {
-  const int variant = ChooseMainVariant();
-  if (variant == activeVariant_) return;
-  activeVariant_ = variant;
+  // Whether a new choice or a variant whose link has just ended: the
+  // program about to draw gets this frame's uniforms first.
+  if (!ChooseVariant()) return;
   // ProcessOpenGL's scoped binding gives the host its own program back.
   glUseProgram(MainProgram());
   SendStandardUniforms(MainProgram());
@@ -153,9 +167,16 @@ void Plugin::ChooseMainVariantAgain() {
 
 GLuint Plugin::MainProgram() const {
   const bool chosen = activeVariant_ >= 0 && static_cast<size_t>(activeVariant_) < variantPrograms_.size();
-  if (chosen && variantPrograms_[static_cast<size_t>(activeVariant_)].Valid())
+  if (chosen && heldFrames_ <= 0 && variantLinked_[static_cast<size_t>(activeVariant_)])
     return variantPrograms_[static_cast<size_t>(activeVariant_)].Id();
   return mainProgram_.Id();
+}
+
+GLuint Plugin::MainVariantProgram(size_t index) const {
+  if (index >= variantPrograms_.size()) return 0;
+  if (!variantLinked_[index] && variantPrograms_[index].Wait() == ovgl::LinkState::Linked)
+    variantLinked_[index] = true;
+  return variantPrograms_[index].Id();
 }
 
 FFResult Plugin::InitGL(const ffgl::Viewport& viewport) {
@@ -163,13 +184,23 @@ FFResult Plugin::InitGL(const ffgl::Viewport& viewport) {
   viewport_ = viewport;
   if (!ovgl::Load()) return FF_FAIL;
   if (!mainProgram_.Compile(EffectVertexShader(), StandardDeclarations() + fragmentText_)) return FF_FAIL;
-  // Variants cost compile time here, never at a parameter change.
+  // Variants cost compile time here or on the driver's threads, never at a
+  // parameter change. In the background the general program draws every
+  // frame whose variant has not finished linking.
   variantPrograms_.clear();
   variantPrograms_.resize(variantTexts_.size());
-  for (size_t i = 0; i < variantTexts_.size(); ++i)
-    variantPrograms_[i].Compile(EffectVertexShader(), StandardDeclarations() + variantTexts_[i]);
+  variantLinked_.assign(variantTexts_.size(), false);
+  background_ = backgroundAllowed_ && !variantTexts_.empty() && ovgl::StartBackgroundLinking();
+  for (size_t i = 0; i < variantTexts_.size(); ++i) {
+    const std::string text = StandardDeclarations() + variantTexts_[i];
+    if (background_)
+      variantPrograms_[i].StartCompile(EffectVertexShader(), text);
+    else
+      variantLinked_[i] = variantPrograms_[i].Compile(EffectVertexShader(), text);
+  }
   if (!quad_.Create()) {
     variantPrograms_.clear();
+    variantLinked_.clear();
     mainProgram_.Reset();
     return FF_FAIL;
   }
@@ -188,7 +219,10 @@ FFResult Plugin::DeInitGL() {
   Clean();
   quad_.Reset();
   variantPrograms_.clear();
+  variantLinked_.clear();
   activeVariant_ = -1;
+  background_ = false;
+  heldFrames_ = 0;
   mainProgram_.Reset();
   glReady_ = false;
   glContext_ = nullptr;
@@ -241,11 +275,12 @@ bool Plugin::InItsContext() const { return glReady_ && platform::CurrentGLContex
 FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLRecord* record) {
   if (!glReady_ || !record || !InItsContext() || !FirstInputIsUsable(*record, targetQuery_)) return FF_FAIL;
   AdvanceClock();
-  activeVariant_ = ChooseMainVariant();
+  ChooseVariant();
   ovgl::ScopedProgram use(MainProgram());
   SendStandardUniforms(MainProgram());
   SendParamUniforms(MainProgram());
   const FFResult result = Render(record);
+  if (heldFrames_ > 0) --heldFrames_;
   frame_ = frame_ < INT32_MAX ? frame_ + 1 : 0;  // a year and more of frames wraps, never overflows
   return result;
 }

@@ -85,16 +85,24 @@ class Plugin {
   float BarPhase() const { return barPhase_; }
   const ffgl::Viewport& CurrentViewport() const { return viewport_; }
   // The program of this frame: a specialised variant when the effect chose
-  // one for the frame and it compiled, else the general program.
+  // one for the frame and it is linked, else the general program (which
+  // draws the same pictures).
   GLuint MainProgram() const;
+  // Before InitGL: link the variants on the driver's threads where the
+  // context can (on by default), else each one at InitGL before it returns.
+  void LinkVariantsInBackground(bool on) { backgroundAllowed_ = on; }
+  // Whether the last InitGL left the variants linking in the background.
+  bool LinksInBackground() const { return background_; }
+  // Test hook: the next `frames` frames treat every variant as still
+  // linking, as a slow driver would.
+  void HoldVariants(int frames) { heldFrames_ = frames; }
   size_t MainVariantCount() const { return variantTexts_.size(); }
   const std::string& MainVariantText(size_t index) const { return variantTexts_.at(index); }
   // Bench and test access: the general program and the compiled variants
-  // (0 before GL initialisation or where one failed), whatever is chosen.
+  // (0 before GL initialisation or where one failed), whatever is chosen;
+  // a variant still linking is waited for.
   GLuint GeneralProgram() const { return mainProgram_.Id(); }
-  GLuint MainVariantProgram(size_t index) const {
-    return index < variantPrograms_.size() ? variantPrograms_[index].Id() : 0;
-  }
+  GLuint MainVariantProgram(size_t index) const;
   const ovgl::FullscreenQuad& Quad() const { return quad_; }
   const std::string& FragmentShaderText() const { return fragmentText_; }
 
@@ -111,8 +119,9 @@ class Plugin {
   // Stores the effect's fragment text; compiled at GL initialisation.
   void SetFragmentShader(std::string text) { fragmentText_ = std::move(text); }
   // A variant of the main program with the same output for the frames it is
-  // chosen for, compiled at GL initialisation after the general one; returns
-  // its index. A variant that fails to compile is never chosen.
+  // chosen for, compiled at GL initialisation after the general one (linked
+  // in the background where the driver can); returns its index. A variant
+  // that fails to compile is never drawn with.
   size_t AddMainVariant(std::string text);
   // Asks ChooseMainVariant again after Render has changed what it depends
   // on, before the main pass draws; a newly chosen program is bound and
@@ -132,6 +141,9 @@ class Plugin {
 
  private:
   void AdvanceClock();
+  // Picks the effect's variant for this frame; true when the program to
+  // draw with changed.
+  bool ChooseVariant();
 
   std::string displayText_;
 
@@ -139,8 +151,12 @@ class Plugin {
   std::string fragmentText_;
   SharedProgram mainProgram_;
   std::vector<std::string> variantTexts_;
-  std::vector<SharedProgram> variantPrograms_;
+  // Mutable: the bench and test access waits for a background link.
+  mutable std::vector<SharedProgram> variantPrograms_;
+  mutable std::vector<bool> variantLinked_;  // Poll or Wait said Linked
   int activeVariant_ = -1;
+  bool backgroundAllowed_ = true, background_ = false;
+  int heldFrames_ = 0;
   ovgl::FullscreenQuad quad_;
   bool glReady_ = false;
   void* glContext_ = nullptr;  // the GL context InitGL ran in

@@ -49,7 +49,9 @@ Face::Face() : params_(AddFaceParameters(*this)), worker_(detection_, facedetect
   // One program per Style value with the look fixed, without and then with
   // the screen logo, then the same for the frames with no face tracked,
   // then both logo states with Studio 3D (faces or none), all compiled at GL
-  // initialisation so that no parameter change waits for a compile.
+  // initialisation (on the driver's threads where it can, the general
+  // program drawing until each is linked) so that no parameter change waits
+  // for a compile.
   // MainVariantIndex names them in this order.
   for (bool noFaces : {false, true})
     for (bool screenLogo : {false, true})

@@ -6,7 +6,11 @@
 // Cut programs draw wrong pictures on purpose: they only say where the time goes.
 // The last rows draw with Studio 3D on: the general program against the
 // default look's program with Studio 3D compiled in.
-// Prints "init <programs> <ms>" (the effect's GL initialisation), then a
+// Prints "init-synchronous <programs> <ms>" (the effect's GL initialisation
+// with every variant linked before it returns), "init <programs> <ms>" (the
+// same as the effect does it: the variants in the background where the
+// driver can), "init-linked <background 0/1> <ms>" (until the last variant
+// is linked), then a
 // "compile<TAB>program<TAB>link ms<TAB>first draw ms" line for the general
 // program and each look's own (without and with the screen logo code): the
 // link is the GLSL front end, the first draw (16 x 16 pixels) is where
@@ -121,16 +125,32 @@ int WholeFrames(visagrid::Face* face) {
 int main(int argc, char** argv) {
   auto context = bench::OpenGLContext();
   if (!context) return 1;
-  visagrid::Face face;
   const ffgl::Viewport viewport{0, 0, kWidth, kHeight};
+  auto msSince = [](std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  {
+    // Every variant linked before InitGL returns; released again, so the
+    // instance below links its own.
+    visagrid::Face synchronous;
+    synchronous.LinkVariantsInBackground(false);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (synchronous.InitGL(viewport) != ffglqs::FF_SUCCESS) return 1;
+    std::printf("init-synchronous %zu %.0f\n", synchronous.MainVariantCount(), msSince(t0));
+    synchronous.DeInitGL();
+  }
+  visagrid::Face face;
   const auto init0 = std::chrono::steady_clock::now();
   if (face.InitGL(viewport) != ffglqs::FF_SUCCESS) {
     std::fprintf(stderr, "GL initialisation failed\n");
     return 1;
   }
-  // The general program and one per Style (MESA_SHADER_CACHE_DISABLE=true for a cold cache).
-  std::printf("init %zu %.0f\n", face.MainVariantCount(),
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - init0).count());
+  // The general program and one per Style (MESA_SHADER_CACHE_DISABLE=true
+  // for a cold cache): the time the host waits, then, where the variants
+  // link in the background, the time until the last one is linked.
+  std::printf("init %zu %.0f\n", face.MainVariantCount(), msSince(init0));
+  for (size_t i = 0; i < face.MainVariantCount(); ++i) face.MainVariantProgram(i);
+  std::printf("init-linked %d %.0f\n", face.LinksInBackground() ? 1 : 0, msSince(init0));
   if (argc > 1 && std::string(argv[1]) == "--frames") return WholeFrames(&face);
   const std::string decl = face.StandardDeclarations();
   const std::string full = face.FragmentShaderText();
