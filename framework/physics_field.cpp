@@ -4,6 +4,10 @@
 
 namespace fx {
 
+namespace {
+constexpr int kTile = 4;  // field texels along a tile side, as the tile shaders take it
+}  // namespace
+
 bool PhysicsField::Compile(bool withInertia) {
   if (!program_.Compile(PassVertexText(), PhysicsFragmentText()) ||
       !tilesProgram_.Compile(PassVertexText(), PhysicsTilesFragmentText()))
@@ -22,7 +26,8 @@ bool PhysicsField::CreateTargets(Size grid, bool withInertia) {
   ReleaseTargets();
   // The tiles hold mask field values as they are, so half floats keep them exactly.
   bool ok = field_.Create(grid, ovgl::TargetFormat::RGBA16F) && velocity_.Create(grid, ovgl::TargetFormat::RGBA16F) &&
-            tiles_.Create((grid.width + 7) / 8, (grid.height + 7) / 8, ovgl::TargetFormat::RGBA16F);
+            tiles_.Create((grid.width + kTile - 1) / kTile, (grid.height + kTile - 1) / kTile,
+                          ovgl::TargetFormat::RGBA16F);
   for (int i = 0; i < 2 && ok; ++i) ok = joint_[i].Create({&velocity_.At(i), &field_.At(i)});
   if (ok && withInertia) ok = inertia_.Create(grid.width, grid.height, ovgl::TargetFormat::RGBA16F);
   if (!ok) {

@@ -52,7 +52,7 @@ class PhysicsField {
  private:
   ffglqs::SharedProgram program_, tilesProgram_, inertiaProgram_;
   TargetPair field_, velocity_;
-  ovgl::RenderTarget tiles_;  // one texel per 8 x 8 field texels
+  ovgl::RenderTarget tiles_;  // one texel per 4 x 4 field texels
   // joint_[i] writes velocity_.At(i) at location 0 and field_.At(i) at 1.
   ovgl::JointFramebuffer joint_[2];
   ovgl::RenderTarget inertia_;

@@ -10,10 +10,11 @@ layout(location = 1) out vec4 bodyOut;
 uniform sampler2D fieldTex;  // mask field: g soft mask, a luma
 uniform sampler2D physTex;   // previous: rg velocity, ba displacement
 uniform sampler2D physVTex;  // previous: rg spring velocity, b soft mask, a luma
-// Least and greatest soft mask and luma per 8 x 8 texels (physics_tiles.frag);
+// Least and greatest soft mask and luma per 4 x 4 texels (physics_tiles.frag);
 // useTiles 0: the window is summed everywhere.
 uniform sampler2D tileTex;
 uniform int useTiles;
+const int TILE = 4;
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -39,7 +40,7 @@ float previousSig(vec2 p) {
 // gradient there is +0, and so is every sum of the window.
 bool flatWindow() {
   ivec2 k = ivec2(gl_FragCoord.xy), n = textureSize(fieldTex, 0);
-  ivec2 lo = max(k - 5, ivec2(0)) / 8, hi = min(k + 5, n - 1) / 8;
+  ivec2 lo = max(k - 5, ivec2(0)) / TILE, hi = min(k + 5, n - 1) / TILE;
   vec4 r = texelFetch(tileTex, lo, 0);
   for (int y = lo.y; y <= hi.y; ++y)
     for (int x = lo.x; x <= hi.x; ++x) {

@@ -1,12 +1,14 @@
 #version 410 core
-// Per tile of 8 x 8 field texels the least and greatest soft mask and luma:
+// Per tile of 4 x 4 field texels the least and greatest soft mask and luma:
 // where every tile a flow window touches holds one value of each, the
-// window's signal is flat.
+// window's signal is flat. Tiles this small make a target of several of
+// the rasteriser's bins, so the pass does not run on one thread.
 out vec4 range;  // g least, g greatest, a least, a greatest
 uniform sampler2D fieldTex;
+const int TILE = 4;  // PhysicsField's tile size
 
 void main() {
-  ivec2 first = 8 * ivec2(gl_FragCoord.xy), last = min(first + 7, textureSize(fieldTex, 0) - 1);
+  ivec2 first = TILE * ivec2(gl_FragCoord.xy), last = min(first + TILE - 1, textureSize(fieldTex, 0) - 1);
   vec4 f = texelFetch(fieldTex, first, 0);
   range = f.ggaa;
   for (int y = first.y; y <= last.y; ++y)
