@@ -96,6 +96,8 @@ class FXBase : public ffglqs::Effect {
   // The physics flow window summed at every texel, flat signal or not: the
   // reference the skipping is checked against. Off by default.
   void WholePhysicsWindows(bool on) { physics_.WholeWindows(on); }
+  // Physics tiles of 8 x 8 field texels: what they cost before. Off by default.
+  void CoarsePhysicsTiles(bool on) { physics_.CoarseTiles(on); }
   // The mask field's blurs summed in Full Frame too, where they are 1: the
   // reference their shortcut is checked against. Off by default.
   void BlurFullFrameMask(bool on) { maskField_.BlurOnes(on); }

@@ -48,16 +48,19 @@ class PhysicsField {
   // The flow window summed at every texel, flat or not, without the tile
   // pass: the reference the skipping is checked against. Off by default.
   void WholeWindows(bool on) { wholeWindows_ = on; }
+  // Tiles of 8 x 8 field texels, whose range pass runs on one thread of the
+  // rasteriser: what the tiles cost before, for the benchmark. Off by default.
+  void CoarseTiles(bool on) { coarseTiles_ = on; }
 
  private:
   ffglqs::SharedProgram program_, tilesProgram_, inertiaProgram_;
   TargetPair field_, velocity_;
-  ovgl::RenderTarget tiles_;  // one texel per 4 x 4 field texels
+  ovgl::RenderTarget tiles_;  // one texel per 4 x 4 field texels (8 x 8 when coarse)
   // joint_[i] writes velocity_.At(i) at location 0 and field_.At(i) at 1.
   ovgl::JointFramebuffer joint_[2];
   ovgl::RenderTarget inertia_;
   int warmUp_ = 2;
-  bool split_ = false, wholeWindows_ = false;
+  bool split_ = false, wholeWindows_ = false, coarseTiles_ = false;
 };
 
 }  // namespace fx

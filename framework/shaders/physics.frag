@@ -14,7 +14,7 @@ uniform sampler2D physVTex;  // previous: rg spring velocity, b soft mask, a lum
 // useTiles 0: the window is summed everywhere.
 uniform sampler2D tileTex;
 uniform int useTiles;
-const int TILE = 4;
+uniform int tile;  // field texels along a tile side
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -40,7 +40,7 @@ float previousSig(vec2 p) {
 // gradient there is +0, and so is every sum of the window.
 bool flatWindow() {
   ivec2 k = ivec2(gl_FragCoord.xy), n = textureSize(fieldTex, 0);
-  ivec2 lo = max(k - 5, ivec2(0)) / TILE, hi = min(k + 5, n - 1) / TILE;
+  ivec2 lo = max(k - 5, ivec2(0)) / tile, hi = min(k + 5, n - 1) / tile;
   vec4 r = texelFetch(tileTex, lo, 0);
   for (int y = lo.y; y <= hi.y; ++y)
     for (int x = lo.x; x <= hi.x; ++x) {

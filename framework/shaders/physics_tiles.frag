@@ -5,10 +5,10 @@
 // the rasteriser's bins, so the pass does not run on one thread.
 out vec4 range;  // g least, g greatest, a least, a greatest
 uniform sampler2D fieldTex;
-const int TILE = 4;  // PhysicsField's tile size
+uniform int tile;  // field texels along a tile side
 
 void main() {
-  ivec2 first = TILE * ivec2(gl_FragCoord.xy), last = min(first + TILE - 1, textureSize(fieldTex, 0) - 1);
+  ivec2 first = tile * ivec2(gl_FragCoord.xy), last = min(first + tile - 1, textureSize(fieldTex, 0) - 1);
   vec4 f = texelFetch(fieldTex, first, 0);
   range = f.ggaa;
   for (int y = first.y; y <= last.y; ++y)
