@@ -6,9 +6,9 @@ namespace fx {
 
 namespace {
 // Field texels along a tile side. The tile target of 4 x 4 tiles spans
-// several of the rasteriser's bins, so the range pass is not run on one
-// thread; 8 x 8 tiles (the coarse reference) use the corner of it.
-int TileSide(bool coarse) { return coarse ? 8 : 4; }
+// several of the rasteriser's bins, so the step pass is not run on one
+// thread; the former 8 x 8 tiles use the corner of it.
+int TileSide(bool former) { return former ? 8 : 4; }
 }  // namespace
 
 bool PhysicsField::Compile(bool withInertia) {
@@ -57,12 +57,13 @@ void PhysicsField::Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Si
   const GLuint program = program_.Id();
   if (!program || !Valid()) return;
   const bool tiles = !wholeWindows_ && tilesProgram_.Valid();
-  const int side = TileSide(coarseTiles_);
+  const int side = TileSide(formerTiles_);
   if (tiles) {
     const Size used{(grid.width + side - 1) / side, (grid.height + side - 1) / side};
     ScopedPass pass(tiles_.Fbo(), used, tilesProgram_.Id());
     PassInputs inputs(tilesProgram_.Id(), {{"fieldTex", maskField}});
     SetUniform(tilesProgram_.Id(), "tile", side);
+    SetUniform(tilesProgram_.Id(), "flatOnly", formerTiles_ ? 1 : 0);
     quad.Draw();
   }
   auto draw = [&](int stage) {
@@ -72,6 +73,7 @@ void PhysicsField::Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Si
                                 {"tileTex", tiles_.ColorTexture()}});
     SetUniform(program, "useTiles", tiles ? 1 : 0);
     SetUniform(program, "tile", side);
+    SetUniform(program, "flatOnly", formerTiles_ ? 1 : 0);
     SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
     SetUniform(program, "dt", static_cast<float>(timeStep));
     SetUniform(program, "warm", warmUp_ <= 0 ? 1.f : 0.f);

@@ -10,7 +10,7 @@
 // framework less the resting one, and Full Frame Studio 3D with the physics
 // update split into its former two passes, to show what the joint pass saves,
 // and with the flow window summed at every texel, to show what skipping it
-// over a flat signal saves. Each framework stage on its own is the difference of two of those frames
+// where there is nothing to track saves. Each framework stage on its own is the difference of two of those frames
 // (an effect whose source reads one field makes that field's stage run).
 // With --benchmark_repetitions (and --benchmark_enable_random_interleaving)
 // each figure is its fastest repetition; within one, each figure is its
@@ -21,7 +21,8 @@
 // ones it is compared with. With --studio3d-in-turn: Full Frame Studio 3D,
 // still and moving, against the pipeline at rest and the plain
 // pass-through, and with the mask field and physics tiles as they cost
-// before (blur passes summing, tiles of 8 x 8 texels), in turn the same way.
+// before (blur passes summing, 8 x 8 tiles skipping flat windows only), in
+// turn the same way.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -317,7 +318,7 @@ const StageFigure kStages[] = {
     {"one physics pass saves (split less joint)", "framework, full frame, Studio 3D 1, split physics",
      "framework, full frame, Studio 3D 1"},
     {"motion reveal (moving input)", "framework, full frame, motion reveal, moving", "framework, full frame, moving"},
-    {"flat physics windows skipped save (whole less skipping)", "framework, full frame, Studio 3D 1, whole windows",
+    {"physics windows with nothing to track skipped save (whole less skipping)", "framework, full frame, Studio 3D 1, whole windows",
      "framework, full frame, Studio 3D 1"},
     // The debris frames' input alternates between two pictures, which costs
     // by itself: they are compared with a frame of the same input.
@@ -391,7 +392,7 @@ int InterleavedDebris() {
 }
 
 // Full Frame Studio 3D 1 on a still and on a moving figure, and the same
-// with the blur passes summing and 8 x 8 physics tiles (what they cost
+// with the blur passes summing and the former physics tiles (what they cost
 // before), against the pipeline without Studio 3D on the same input and the
 // plain pass-through: one frame of each in turn per round; medians.
 int InterleavedStudio3D() {
@@ -403,7 +404,7 @@ int InterleavedStudio3D() {
   for (FrameworkEffect* effect : {&still, &stillBefore, &moving, &movingBefore}) effect->Set("Studio_3D", 1.f);
   for (FrameworkEffect* effect : {&stillBefore, &movingBefore}) {
     effect->BlurFullFrameMask(true);
-    effect->CoarsePhysicsTiles(true);
+    effect->FormerPhysicsTiles(true);
   }
   struct Entry {
     ffglqs::Plugin* effect;
