@@ -61,7 +61,7 @@ void PhysicsField::Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Si
   if (tiles) {
     const Size used{(grid.width + side - 1) / side, (grid.height + side - 1) / side};
     ScopedPass pass(tiles_.Fbo(), used, tilesProgram_.Id());
-    PassInputs inputs(tilesProgram_.Id(), {{"fieldTex", maskField}});
+    PassInputs inputs(tilesProgram_.Id(), {{"fieldTex", maskField}, {"physTex", field_.Current().ColorTexture()}});
     SetUniform(tilesProgram_.Id(), "tile", side);
     SetUniform(tilesProgram_.Id(), "flatOnly", formerTiles_ ? 1 : 0);
     quad.Draw();
