@@ -6,8 +6,10 @@
 // large outputs. A small pass first takes the mask field's largest steps
 // per tile, so that the flow window is not summed where its gradients are
 // too small for any confidence (a keyed background, a smooth shade), which
-// leaves the carried velocity as it is. Cost on the field grid (480 texels
-// along the longer side), less where there is no structure to track.
+// leaves the carried velocity as it is; with the previous frame's largest
+// velocity per tile, the neighbour spread is not read where every velocity
+// it would read is 0. Cost on the field grid (480 texels along the longer
+// side), less where there is no structure to track or no motion to spread.
 #pragma once
 #include "ffgl/program_cache.h"
 #include "framework/gl_pass.h"

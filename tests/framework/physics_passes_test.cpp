@@ -147,12 +147,13 @@ TEST_F(PhysicsPasses, OnePassWritesWhatTheTwoPassesWrote) {
 }
 
 // The flow window skipped where the mask field's steps over all it reads
-// leave no confidence, against the window summed at every texel: over a
-// body that moves, jerks and stops, textured or smoothly shaded, in the
-// middle and across two edges of the picture, on a keyed (flat) background
-// and in Full Frame, both physics textures and the final picture agree bit
-// for bit on every frame. With no confidence the velocity is the carried
-// one whatever the sums hold, so no float difference is allowed. The former
+// leave no confidence, and the neighbour spread where every velocity it
+// reads is 0, against both run at every texel: over a body that moves,
+// jerks and stops, textured or smoothly shaded, in the middle and across two
+// edges of the picture, on a keyed (flat) background and in Full Frame, both
+// physics textures and the final picture agree bit for bit on every frame.
+// With no confidence the velocity is the carried one whatever the sums hold,
+// and a spread of zeros is +0, so no float difference is allowed. The former
 // tiles the benchmark compares with (flat windows skipped only) alike.
 TEST_F(PhysicsPasses, UntrackableWindowsSkippedAsIfSummed) {
   const std::string readsVelocity =
