@@ -93,9 +93,12 @@ class FXBase : public ffglqs::Effect {
   // picture; off, its resting pass draws every such frame (the reference
   // the straight frames are checked against). On by default.
   void DrawRestingDebrisStraight(bool on) { debrisStraightAllowed_ = on; }
-  // The physics flow window summed at every texel, flat signal or not: the
+  // The physics flow window summed at every texel, trackable or not: the
   // reference the skipping is checked against. Off by default.
   void WholePhysicsWindows(bool on) { physics_.WholeWindows(on); }
+  // The former physics tiles (8 x 8, flat windows skipped only), for the
+  // benchmark to compare with. Off by default.
+  void FormerPhysicsTiles(bool on) { physics_.FormerTiles(on); }
   // The mask field's blurs summed in Full Frame too, where they are 1: the
   // reference their shortcut is checked against. Off by default.
   void BlurFullFrameMask(bool on) { maskField_.BlurOnes(on); }

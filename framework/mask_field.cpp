@@ -7,6 +7,7 @@ namespace fx {
 bool MaskField::Compile() {
   const std::string& vertex = PassVertexText();
   return maskProgram_.Compile(vertex, MaskFragmentText()) && blurProgram_.Compile(vertex, BlurFragmentText()) &&
+         blurOnesProgram_.Compile(vertex, BlurOnesFragmentText()) &&
          smoothProgram_.Compile(vertex, FieldSmoothFragmentText()) &&
          stabiliseProgram_.Compile(vertex, StabiliseFragmentText());
 }
@@ -14,6 +15,7 @@ bool MaskField::Compile() {
 void MaskField::Release() {
   maskProgram_.Reset();
   blurProgram_.Reset();
+  blurOnesProgram_.Reset();
   smoothProgram_.Reset();
   stabiliseProgram_.Reset();
   ReleaseTargets();
@@ -87,14 +89,14 @@ void MaskField::Update(const ovgl::FullscreenQuad& quad, GLuint input, float max
     SetUniform(program, "lumaKey", settings.lumaKey);
     quad.Draw();
   }
-  const GLuint blur = blurProgram_.Id();
-  const int maskIsOne = settings.maskMode >= 1.5f && !blurOnes_ ? 1 : 0;
+  // Full Frame: the mask is 1, so are its blurs.
+  const bool maskIsOne = settings.maskMode >= 1.5f && !blurOnes_;
+  const GLuint blur = maskIsOne ? blurOnesProgram_.Id() : blurProgram_.Id();
   {
     ScopedPass pass(workB_, blur);
     PassInputs inputs(blur, {{"src", workA_.ColorTexture()}});
     SetUniform(blur, "dir", texelX, 0.f);
     SetUniform(blur, "passIndex", 0);
-    SetUniform(blur, "maskIsOne", maskIsOne);
     quad.Draw();
   }
   {
@@ -102,7 +104,6 @@ void MaskField::Update(const ovgl::FullscreenQuad& quad, GLuint input, float max
     PassInputs inputs(blur, {{"src", workB_.ColorTexture()}});
     SetUniform(blur, "dir", 0.f, texelY);
     SetUniform(blur, "passIndex", 1);
-    SetUniform(blur, "maskIsOne", maskIsOne);
     quad.Draw();
   }
   {

@@ -3,7 +3,7 @@
 // large blur and the picture's brightness, smoothed over time so a
 // flickering key does not make the effect shimmer. Also the stabilise pass
 // that steadies a keyed input before anything reads it. Costs: 4 input taps
-// per field texel, 9 + 15 taps per blur direction (none in Full Frame, where
+// per field texel, 9 + 15 taps per blur direction (one in Full Frame, where
 // the mask and its blurs are 1), one full-resolution pass when stabilising.
 #pragma once
 #include "ffgl/program_cache.h"
@@ -56,7 +56,7 @@ class MaskField {
   void BlurOnes(bool on) { blurOnes_ = on; }
 
  private:
-  ffglqs::SharedProgram maskProgram_, blurProgram_, smoothProgram_, stabiliseProgram_;
+  ffglqs::SharedProgram maskProgram_, blurProgram_, blurOnesProgram_, smoothProgram_, stabiliseProgram_;
   ovgl::RenderTarget workA_, workB_;
   TargetPair field_;
   int fieldWarmUp_ = 2;

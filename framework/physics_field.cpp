@@ -4,6 +4,13 @@
 
 namespace fx {
 
+namespace {
+// Field texels along a tile side. The tile target of 4 x 4 tiles spans
+// several of the rasteriser's bins, so the step pass is not run on one
+// thread; the former 8 x 8 tiles use the corner of it.
+int TileSide(bool former) { return former ? 8 : 4; }
+}  // namespace
+
 bool PhysicsField::Compile(bool withInertia) {
   if (!program_.Compile(PassVertexText(), PhysicsFragmentText()) ||
       !tilesProgram_.Compile(PassVertexText(), PhysicsTilesFragmentText()))
@@ -22,7 +29,7 @@ bool PhysicsField::CreateTargets(Size grid, bool withInertia) {
   ReleaseTargets();
   // The tiles hold mask field values as they are, so half floats keep them exactly.
   bool ok = field_.Create(grid, ovgl::TargetFormat::RGBA16F) && velocity_.Create(grid, ovgl::TargetFormat::RGBA16F) &&
-            tiles_.Create((grid.width + 7) / 8, (grid.height + 7) / 8, ovgl::TargetFormat::RGBA16F);
+            tiles_.Create((grid.width + 3) / 4, (grid.height + 3) / 4, ovgl::TargetFormat::RGBA16F);
   for (int i = 0; i < 2 && ok; ++i) ok = joint_[i].Create({&velocity_.At(i), &field_.At(i)});
   if (ok && withInertia) ok = inertia_.Create(grid.width, grid.height, ovgl::TargetFormat::RGBA16F);
   if (!ok) {
@@ -50,9 +57,13 @@ void PhysicsField::Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Si
   const GLuint program = program_.Id();
   if (!program || !Valid()) return;
   const bool tiles = !wholeWindows_ && tilesProgram_.Valid();
+  const int side = TileSide(formerTiles_);
   if (tiles) {
-    ScopedPass pass(tiles_, tilesProgram_.Id());
-    PassInputs inputs(tilesProgram_.Id(), {{"fieldTex", maskField}});
+    const Size used{(grid.width + side - 1) / side, (grid.height + side - 1) / side};
+    ScopedPass pass(tiles_.Fbo(), used, tilesProgram_.Id());
+    PassInputs inputs(tilesProgram_.Id(), {{"fieldTex", maskField}, {"physTex", field_.Current().ColorTexture()}});
+    SetUniform(tilesProgram_.Id(), "tile", side);
+    SetUniform(tilesProgram_.Id(), "flatOnly", formerTiles_ ? 1 : 0);
     quad.Draw();
   }
   auto draw = [&](int stage) {
@@ -61,6 +72,8 @@ void PhysicsField::Update(const ovgl::FullscreenQuad& quad, GLuint maskField, Si
                                 {"physVTex", velocity_.Current().ColorTexture()},
                                 {"tileTex", tiles_.ColorTexture()}});
     SetUniform(program, "useTiles", tiles ? 1 : 0);
+    SetUniform(program, "tile", side);
+    SetUniform(program, "flatOnly", formerTiles_ ? 1 : 0);
     SetUniform(program, "fieldTexel", 1.f / static_cast<float>(grid.width), 1.f / static_cast<float>(grid.height));
     SetUniform(program, "dt", static_cast<float>(timeStep));
     SetUniform(program, "warm", warmUp_ <= 0 ? 1.f : 0.f);

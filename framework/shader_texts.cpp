@@ -21,6 +21,7 @@ FX_EMBEDDED(fx_pre_main_glsl)
 FX_EMBEDDED(fx_pass_vert)
 FX_EMBEDDED(fx_mask_frag)
 FX_EMBEDDED(fx_blur_frag)
+FX_EMBEDDED(fx_blur_ones_frag)
 FX_EMBEDDED(fx_field_smooth_frag)
 FX_EMBEDDED(fx_stabilise_frag)
 FX_EMBEDDED(fx_copy_frag)
@@ -52,6 +53,7 @@ const std::string& PreMainText() { return fx_pre_main_glsl_text(); }
 const std::string& PassVertexText() { return fx_pass_vert_text(); }
 const std::string& MaskFragmentText() { return fx_mask_frag_text(); }
 const std::string& BlurFragmentText() { return fx_blur_frag_text(); }
+const std::string& BlurOnesFragmentText() { return fx_blur_ones_frag_text(); }
 const std::string& FieldSmoothFragmentText() { return fx_field_smooth_frag_text(); }
 const std::string& StabiliseFragmentText() { return fx_stabilise_frag_text(); }
 const std::string& CopyFragmentText() { return fx_copy_frag_text(); }

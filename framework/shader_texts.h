@@ -17,6 +17,7 @@ const std::string& PreMainText();
 const std::string& PassVertexText();
 const std::string& MaskFragmentText();
 const std::string& BlurFragmentText();
+const std::string& BlurOnesFragmentText();  // the blurs in Full Frame
 const std::string& FieldSmoothFragmentText();
 const std::string& StabiliseFragmentText();
 const std::string& CopyFragmentText();

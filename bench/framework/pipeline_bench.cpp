@@ -10,7 +10,7 @@
 // framework less the resting one, and Full Frame Studio 3D with the physics
 // update split into its former two passes, to show what the joint pass saves,
 // and with the flow window summed at every texel, to show what skipping it
-// over a flat signal saves. Each framework stage on its own is the difference of two of those frames
+// where there is nothing to track saves. Each framework stage on its own is the difference of two of those frames
 // (an effect whose source reads one field makes that field's stage run).
 // With --benchmark_repetitions (and --benchmark_enable_random_interleaving)
 // each figure is its fastest repetition; within one, each figure is its
@@ -18,7 +18,11 @@
 // (1280 x 720 by default); --json prints the frames and stages as one JSON
 // object per line instead of the text summary. With --debris-in-turn: Full
 // Frame debris with nothing to emit only, its frames taken in turn with the
-// ones it is compared with.
+// ones it is compared with. With --studio3d-in-turn: Full Frame Studio 3D,
+// still and moving, against the pipeline at rest and the plain
+// pass-through, and with the mask field and physics tiles as they cost
+// before (blur passes summing, 8 x 8 tiles skipping flat windows only), in
+// turn the same way.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -314,7 +318,7 @@ const StageFigure kStages[] = {
     {"one physics pass saves (split less joint)", "framework, full frame, Studio 3D 1, split physics",
      "framework, full frame, Studio 3D 1"},
     {"motion reveal (moving input)", "framework, full frame, motion reveal, moving", "framework, full frame, moving"},
-    {"flat physics windows skipped save (whole less skipping)", "framework, full frame, Studio 3D 1, whole windows",
+    {"physics windows with nothing to track skipped save (whole less skipping)", "framework, full frame, Studio 3D 1, whole windows",
      "framework, full frame, Studio 3D 1"},
     // The debris frames' input alternates between two pictures, which costs
     // by itself: they are compared with a frame of the same input.
@@ -387,10 +391,92 @@ int InterleavedDebris() {
   return 0;
 }
 
+// Full Frame Studio 3D 1 on a still and on a moving figure, and the same
+// with the blur passes summing and the former physics tiles (what they cost
+// before), against the pipeline without Studio 3D on the same input and the
+// plain pass-through: one frame of each in turn per round; medians.
+int InterleavedStudio3D() {
+  Scene& scene = TheScene();
+  if (!scene.context) return 1;
+  PlainEffect plain;
+  FrameworkEffect rest(2, false), still(2, false), stillBefore(2, false), restMoving(2, false), moving(2, false),
+      movingBefore(2, false), mask(2, false, kReadsMask), physics(2, false, kReadsPhysics);
+  for (FrameworkEffect* effect : {&still, &stillBefore, &moving, &movingBefore}) effect->Set("Studio_3D", 1.f);
+  for (FrameworkEffect* effect : {&stillBefore, &movingBefore}) {
+    effect->BlurFullFrameMask(true);
+    effect->FormerPhysicsTiles(true);
+  }
+  struct Entry {
+    ffglqs::Plugin* effect;
+    const char* name;
+    bool moving;
+  };
+  const Entry entries[] = {
+      {&plain, "plain quick-start pass-through", false},
+      {&rest, "framework, full frame", false},
+      {&still, "Studio 3D 1", false},
+      {&stillBefore, "Studio 3D 1, mask and tiles as before", false},
+      {&restMoving, "framework, full frame, moving", true},
+      {&moving, "Studio 3D 1, moving", true},
+      {&movingBefore, "Studio 3D 1, moving, mask and tiles as before", true},
+      {&mask, "framework, full frame, reads the mask field", false},
+      {&physics, "framework, full frame, reads the physics field", false},
+  };
+  constexpr int kCount = sizeof(entries) / sizeof(entries[0]);
+  const ffgl::Viewport viewport{0, 0, kWidth, kHeight};
+  glBindFramebuffer(GL_FRAMEBUFFER, scene.output.Fbo());
+  glViewport(0, 0, kWidth, kHeight);
+  for (const Entry& e : entries)
+    if (e.effect->InitGL(viewport) != ffglqs::FF_SUCCESS) return 1;
+  ffgl::ProcessOpenGLRecord record{1, scene.list, scene.output.Fbo()};
+  std::vector<double> ms[kCount];
+  for (int frame = 0; frame < 300; ++frame) {
+    for (int k = 0; k < kCount; ++k) {
+      scene.info.Handle = (entries[k].moving && frame % 2 ? scene.moved : scene.input).Get();
+      entries[k].effect->SetHostTime(static_cast<double>(frame) / 60.0);
+      glFinish();
+      const auto start = std::chrono::steady_clock::now();
+      entries[k].effect->ProcessOpenGL(&record);
+      glFinish();
+      if (frame >= 10)
+        ms[k].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  double median[kCount];
+  for (int k = 0; k < kCount; ++k) median[k] = bench::Median(ms[k]);
+  const double base = median[0];
+  std::printf("%ux%u frames in turn, medians, ratio to the plain pass-through:\n", kWidth, kHeight);
+  for (int k = 0; k < kCount; ++k)
+    std::printf("  %-50s %8.2f ms  x%.2f\n", entries[k].name, median[k], median[k] / base);
+  // Each Studio 3D frame less the frame without it on the same input, and
+  // what of that the mask field, the physics passes and the drawing take.
+  struct Difference {
+    const char* name;
+    int with, without;
+  };
+  const Difference differences[] = {
+      {"Studio 3D 1 adds", 2, 1},
+      {"Studio 3D 1, mask and tiles as before, adds", 3, 1},
+      {"Studio 3D 1, moving, adds", 5, 4},
+      {"Studio 3D 1, moving, mask and tiles as before, adds", 6, 4},
+      {"of which the mask field", 7, 1},
+      {"of which the physics passes", 8, 7},
+      {"of which Studio 3D's drawing", 2, 8},
+  };
+  for (const Difference& d : differences)
+    std::printf("  %-50s %8.2f ms  x%.2f\n", d.name, median[d.with] - median[d.without],
+                (median[d.with] - median[d.without]) / base);
+  for (const Entry& e : entries) e.effect->DeInitGL();
+  scene.info.Handle = scene.input.Get();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--debris-in-turn") return InterleavedDebris();
+  if (argc > 1 && std::string(argv[1]) == "--studio3d-in-turn") return InterleavedStudio3D();
   benchmark::Initialize(&argc, argv);
   bool json = false;
   for (int i = 1; i < argc; ++i) {

@@ -7,17 +7,9 @@ out vec4 fragColor;
 uniform sampler2D src;
 uniform vec2 dir;
 uniform int passIndex;
-// 1: the mask is 1 at every texel (Full Frame), so is every blur of it: the
-// weighted mean of ones is 1 to within a float step, which the half-float
-// target rounds to 1 exactly.
-uniform int maskIsOne;
 
 void main() {
   vec4 c = texture(src, uv);
-  if (maskIsOne != 0) {
-    fragColor = vec4(c.r, 1.0, 1.0, c.a);
-    return;
-  }
   float small = 0.0, smallW = 0.0;
   for (int i = -4; i <= 4; ++i) {
     float w = exp(-float(i * i) / 8.0);

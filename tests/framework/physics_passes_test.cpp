@@ -32,11 +32,14 @@ using testsupport::Rgba;
 // Small and wide: a 480 x 120 field grid keeps llvmpipe quick.
 constexpr int kWidth = 64, kHeight = 16;
 
-// A textured opaque oval of half-size 14 x 6 pixels, centre in pixels.
-std::function<Rgba(int, int)> Body(float centreX, float centreY = kHeight / 2.f) {
-  return [centreX, centreY](int x, int y) {
+// A textured opaque oval of half-size 14 x 6 pixels, centre in pixels;
+// shaded: a smooth shade instead of the texture, which leaves the flow too
+// little structure to track inside the oval but not a flat signal.
+std::function<Rgba(int, int)> Body(float centreX, float centreY = kHeight / 2.f, bool shaded = false) {
+  return [centreX, centreY, shaded](int x, int y) {
     const float dx = (x + 0.5f - centreX) / 14.f, dy = (y + 0.5f - centreY) / 6.f;
     if (dx * dx + dy * dy > 1.f) return Rgba{0.f, 0.f, 0.f, 0.f};
+    if (shaded) return Rgba{0.3f + 0.003f * static_cast<float>(x), 0.4f + 0.004f * static_cast<float>(y), 0.55f, 1.f};
     return Rgba{0.3f + 0.04f * static_cast<float>(x % 9), 0.2f + 0.1f * static_cast<float>(y % 5), 0.55f, 1.f};
   };
 }
@@ -143,13 +146,16 @@ TEST_F(PhysicsPasses, OnePassWritesWhatTheTwoPassesWrote) {
   }
 }
 
-// The flow window skipped where the mask field is flat over all it reads,
-// against the window summed at every texel: over a body that moves, jerks
-// and stops, in the middle and across two edges of the picture, on a keyed
-// (flat) background and in Full Frame, both physics textures and the final
-// picture agree bit for bit on every frame. A skipped window's sums are
-// exactly the +0 the summed one gives, so no float difference is allowed.
-TEST_F(PhysicsPasses, FlatWindowsSkippedAsIfSummed) {
+// The flow window skipped where the mask field's steps over all it reads
+// leave no confidence, and the neighbour spread where every velocity it
+// reads is 0, against both run at every texel: over a body that moves,
+// jerks and stops, textured or smoothly shaded, in the middle and across two
+// edges of the picture, on a keyed (flat) background and in Full Frame, both
+// physics textures and the final picture agree bit for bit on every frame.
+// With no confidence the velocity is the carried one whatever the sums hold,
+// and a spread of zeros is +0, so no float difference is allowed. The former
+// tiles the benchmark compares with (flat windows skipped only) alike.
+TEST_F(PhysicsPasses, UntrackableWindowsSkippedAsIfSummed) {
   const std::string readsVelocity =
       "void main()\n{\n  fragColor = texture(inputTexture, i_uv) + 0.0 * vec4(bodyVel(i_uv), 0.0, 0.0);\n}\n";
   struct Place {
@@ -158,6 +164,7 @@ TEST_F(PhysicsPasses, FlatWindowsSkippedAsIfSummed) {
     int scopePreset;
     Settings settings;
     float shiftX, centreY;
+    bool shaded = false;
   };
   const Place cases[] = {
       {"full frame, Studio 3D", fxtest::kPassThrough, 2, {{"Studio_3D", 1.f}}, 0.f, kHeight / 2.f},
@@ -168,20 +175,22 @@ TEST_F(PhysicsPasses, FlatWindowsSkippedAsIfSummed) {
       {"person, Studio 3D, across the edges", fxtest::kPassThrough, 0, {{"Studio_3D", 1.f}, {"Edge_Smooth", 0.f}},
        30.f, 2.f},
       {"full frame, Studio 3D, across the edges", fxtest::kPassThrough, 2, {{"Studio_3D", 1.f}}, 30.f, 2.f},
+      {"full frame, Studio 3D, shaded", fxtest::kPassThrough, 2, {{"Studio_3D", 1.f}}, 0.f, kHeight / 2.f, true},
+      {"person, reads the body velocity, shaded", readsVelocity, 0, {{"Inertia", 2.f}}, 0.f, kHeight / 2.f, true},
   };
   for (const Place& c : cases) {
     SCOPED_TRACE(c.name);
     fxtest::EffectConfig config;
     config.source = c.source;
     config.scopePreset = c.scopePreset;
-    fxtest::TestEffect whole(config), skipping(config);
+    fxtest::TestEffect whole(config), skipping(config), former(config);
     whole.WholePhysicsWindows(true);
-    for (fxtest::TestEffect* effect : {&whole, &skipping})
+    former.FormerPhysicsTiles(true);
+    for (fxtest::TestEffect* effect : {&whole, &skipping, &former})
       for (const auto& [name, value] : c.settings) ASSERT_TRUE(effect->Set(name, value)) << name;
-    auto body = [&c](int frame) { return Body(BodyCentre(frame) + c.shiftX, c.centreY); };
+    auto body = [&c](int frame) { return Body(BodyCentre(frame) + c.shiftX, c.centreY, c.shaded); };
     testsupport::EffectHost host(kWidth, kHeight, body(0), 0, 0, ovgl::TargetFormat::RGBA32F);
-    ASSERT_EQ(host.Init(whole), ffglqs::FF_SUCCESS);
-    ASSERT_EQ(host.Init(skipping), ffglqs::FF_SUCCESS);
+    for (fxtest::TestEffect* effect : {&whole, &skipping, &former}) ASSERT_EQ(host.Init(*effect), ffglqs::FF_SUCCESS);
     int fieldDiffering = 0, velocityDiffering = 0, pictureDiffering = 0;
     float mostVelocity = 0.f;
     double time = 0.0;
@@ -191,13 +200,16 @@ TEST_F(PhysicsPasses, FlatWindowsSkippedAsIfSummed) {
       time += 1.0 / 60.0;
       ASSERT_EQ(host.Frame(whole, time), ffglqs::FF_SUCCESS);
       const std::vector<Rgba> expected = host.Read().pixels;
-      ASSERT_EQ(host.Frame(skipping, time), ffglqs::FF_SUCCESS);
-      ASSERT_TRUE(whole.LastFrame().physicsRan && skipping.LastFrame().physicsRan);
-      pictureDiffering += BitDifferences(host.Read().pixels, expected);
       const std::vector<Rgba> field = testsupport::ReadTexture(whole.PhysicsFieldTexture()).pixels;
-      fieldDiffering += BitDifferences(testsupport::ReadTexture(skipping.PhysicsFieldTexture()).pixels, field);
-      velocityDiffering += BitDifferences(testsupport::ReadTexture(skipping.PhysicsVelocityTexture()).pixels,
-                                          testsupport::ReadTexture(whole.PhysicsVelocityTexture()).pixels);
+      const std::vector<Rgba> velocity = testsupport::ReadTexture(whole.PhysicsVelocityTexture()).pixels;
+      for (fxtest::TestEffect* effect : {&skipping, &former}) {
+        ASSERT_EQ(host.Frame(*effect, time), ffglqs::FF_SUCCESS);
+        ASSERT_TRUE(whole.LastFrame().physicsRan && effect->LastFrame().physicsRan);
+        pictureDiffering += BitDifferences(host.Read().pixels, expected);
+        fieldDiffering += BitDifferences(testsupport::ReadTexture(effect->PhysicsFieldTexture()).pixels, field);
+        velocityDiffering +=
+            BitDifferences(testsupport::ReadTexture(effect->PhysicsVelocityTexture()).pixels, velocity);
+      }
       mostVelocity = std::max(mostVelocity, LargestMagnitude(field));
     }
     EXPECT_EQ(fieldDiffering, 0);
