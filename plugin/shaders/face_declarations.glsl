@@ -108,6 +108,21 @@ int faceMask(vec2 P)
     return m;
 }
 
+// Whether a look may also skip the parts of a face (blooms, quads) that
+// cannot reach the pixel; off, it works out every one everywhere.
+bool reachTests()
+{
+    return faceReachOn != 0;
+}
+
+// The lowest set bit of m, taken out of m.
+int nextBit(inout int m)
+{
+    int i = findLSB(m);
+    m &= m - 1;
+    return i;
+}
+
 // The lowest slot of m, taken out of m.
 int nextFace(inout int m)
 {
