@@ -162,6 +162,8 @@ void Face::SetEffectUniforms() {
   glUniform2fv(location("cardOff"), kMaxFaces, u.cardOff.data());
   glUniform1i(location("faceCount"), u.faceCount);
   glUniform4fv(location("faceReach"), kMaxFaces, u.faceReach.data());
+  glUniform1iv(location("faceColumns"), kReachBands, u.faceColumns.data());
+  glUniform1iv(location("faceRows"), kReachBands, u.faceRows.data());
   glUniform1i(location("faceReachOn"), 1);
   UseCloneTiles(program, u);
   glUniform1f(location("fontLabels"), u.fontLabels);

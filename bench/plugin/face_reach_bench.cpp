@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
       glUniform1i(at("faceCount"), u->faceCount);
       glUniform1f(at("fontLabels"), 0.f);
       glUniform4fv(at("faceReach"), visagrid::kMaxFaces, u->faceReach.data());
+      glUniform1iv(at("faceColumns"), visagrid::kReachBands, u->faceColumns.data());
+      glUniform1iv(at("faceRows"), visagrid::kReachBands, u->faceRows.data());
       glUniform1i(at("faceReachOn"), cull ? 1 : 0);
       glUniform1i(at("preTex"), fx::MainUnits::kPre);
       glUniform2f(at("preTexel"), 1.f / visagrid::kEyeClones, 1.f / visagrid::kMaxFaces);

@@ -4,6 +4,9 @@
 
 namespace visagrid {
 
+// Columns and rows of the grid that narrows down the faces a pixel tests.
+constexpr int kReachBands = 64;
+
 // Faces the shader can draw at once (its MAXF); also the most tracks kept.
 constexpr int kMaxFaces = 24;
 // Detector records read from one result; the rest are dropped.

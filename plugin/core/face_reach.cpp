@@ -215,6 +215,29 @@ class ReachBuilder {
   float aspect_, passPx_, px_;  // px_: one output pixel
 };
 
+// Marks slot i in every band from one before to one after those its range
+// [lo, hi] falls in, so the shader's own rounding of the band never loses it.
+void MarkBands(float lo, float hi, float span, int bit, std::array<int, kReachBands>* bands) {
+  const float scale = static_cast<float>(kReachBands) / span;
+  const float last = static_cast<float>(kReachBands - 1);
+  const float first = std::clamp(std::floor(lo * scale) - 1.0f, 0.0f, last);
+  const float end = std::clamp(std::floor(hi * scale) + 1.0f, 0.0f, last);
+  if (!(lo <= hi)) return;
+  for (int b = static_cast<int>(first); b <= static_cast<int>(end); ++b) (*bands)[static_cast<size_t>(b)] |= bit;
+}
+
+void MarkReachBands(const ReachSettings& s, FaceUniformArrays* u) {
+  u->faceColumns.fill(0);
+  u->faceRows.fill(0);
+  const float aspect = static_cast<float>(std::max(s.width, 1)) / static_cast<float>(std::max(s.height, 1));
+  const int n = std::min(u->faceCount, kMaxFaces);
+  for (int i = 0; i < n; ++i) {
+    const float* r = u->faceReach.data() + static_cast<size_t>(i) * 4;
+    MarkBands(r[0], r[2], aspect, 1 << i, &u->faceColumns);
+    MarkBands(r[1], r[3], 1.0f, 1 << i, &u->faceRows);
+  }
+}
+
 }  // namespace
 
 void ComputeFaceReach(const ReachSettings& settings, FaceUniformArrays* u) {
@@ -228,6 +251,7 @@ void ComputeFaceReach(const ReachSettings& settings, FaceUniformArrays* u) {
     const std::array<float, 4> v = {r.x0, r.y0, r.x1, r.y1};
     std::copy(v.begin(), v.end(), u->faceReach.begin() + static_cast<std::ptrdiff_t>(i) * 4);
   }
+  MarkReachBands(settings, u);
 }
 
 }  // namespace visagrid

@@ -26,7 +26,8 @@ struct ReachSettings {
   ReachParams params;
 };
 
-// Fills u->faceReach for slots 0..faceCount-1 from the other arrays of u.
+// Fills u->faceReach for slots 0..faceCount-1 from the other arrays of u,
+// and the bands that hold each reach (u->faceColumns, u->faceRows).
 void ComputeFaceReach(const ReachSettings& settings, FaceUniformArrays* u);
 
 }  // namespace visagrid

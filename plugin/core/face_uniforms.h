@@ -18,6 +18,10 @@ struct FaceUniformArrays {
   std::array<float, kMaxFaces * 4> labelUV{};    // u0, v0 (text top), u1, v1; zero without atlas
   std::array<float, kMaxFaces * 2> cardOff{};    // card shift x, y in P units
   std::array<float, kMaxFaces * 4> faceReach{};  // what the look draws: x0, y0, x1, y1 in P units
+  // The slots whose reach may meet each of kReachBands columns (over
+  // 0..aspect) and rows (over 0..1), as bits: a pixel tests only the slots
+  // of both its column and its row against their rectangles.
+  std::array<int, kReachBands> faceColumns{}, faceRows{};
   int faceCount = 0;
   float fontLabels = 0;  // 1 when labels come from the atlas on unit 7
 

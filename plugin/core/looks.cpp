@@ -23,6 +23,7 @@ std::vector<std::string> LookNames() {
 
 std::string LooksGlsl() {
   std::string glsl = "const int MAXF = " + std::to_string(kMaxFaces) + ";\n";
+  glsl += "const int REACH_BANDS = " + std::to_string(kReachBands) + ";\n";
   glsl += "const int EYE_CLONES = " + std::to_string(kEyeClones) + ";\n";
   for (const LookEntry& entry : kLooks)
     glsl += std::string("const int ") + entry.constant + " = " + std::to_string(entry.look) + ";\n";

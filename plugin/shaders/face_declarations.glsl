@@ -22,6 +22,10 @@ uniform vec2 cardOff[MAXF];
 // nothing for that face outside it. faceReachOn 0 visits every face everywhere.
 uniform vec4 faceReach[MAXF];
 uniform int faceReachOn;
+// The slots whose reach may meet each column (over P.x 0..aspect) and row
+// (over P.y 0..1) of a REACH_BANDS grid, as bits.
+uniform int faceColumns[REACH_BANDS];
+uniform int faceRows[REACH_BANDS];
 
 // Palettes, four roles each: tint dark, tint light, accent, label text.
 const int SP[16] = int[16](
@@ -93,19 +97,37 @@ int allFaces()
     return int((1u << uint(faceSlots())) - 1u);
 }
 
-// The slots whose reach holds P. A look walks them with nextFace, lowest
+// The lowest set bit of m, taken out of m.
+int nextBit(inout int m)
+{
+    int i = findLSB(m);
+    m &= m - 1;
+    return i;
+}
+
+// The slots whose reach holds P; only those of P's column and row are
+// tested. A look walks them with nextFace, lowest
 // first, so faces still composite in slot order; a loop that ends as soon as
 // no pixel of a block has a face left is what saves the work, where a skipped
 // iteration would still run with its pixels masked off.
 int faceMask(vec2 P)
 {
     if (faceReachOn == 0) return allFaces();
+    ivec2 band = clamp(ivec2(floor(vec2(P.x / ASPECT(), P.y) * float(REACH_BANDS))), ivec2(0), ivec2(REACH_BANDS - 1));
     int m = 0;
-    for (int i = 0; i < faceSlots(); ++i) {
+    for (int todo = allFaces() & faceColumns[band.x] & faceRows[band.y]; todo != 0;) {
+        int i = nextBit(todo);
         vec4 r = faceReach[i];
         if (P.x >= r.x && P.y >= r.y && P.x <= r.z && P.y <= r.w) m |= 1 << i;
     }
     return m;
+}
+
+// Whether a look may also skip the parts of a face (blooms, quads) that
+// cannot reach the pixel; off, it works out every one everywhere.
+bool reachTests()
+{
+    return faceReachOn != 0;
 }
 
 // The lowest slot of m, taken out of m.

@@ -57,9 +57,34 @@ vec4 lookMeasure(FacePixel f)
         float reach = ed + 2.0 * lw6 + 2.0 * px;
         if (rq.x > reach + 3.4 * th || rq.y > reach + 1.4 * th) continue;
 
-        vec2 prev = fc;
+        // The quads that may draw here, as bits: near the quad (its crop,
+        // outline and tag lie within |qh| + 1.5 lw6 + the tag's diagonal
+        // of its centre) or near the line that ends at it. The walk over the
+        // bits ends once no pixel of a block has a quad left, where skipped
+        // quads would still be worked out with their pixels masked.
+        int quads = 0;
+        float tagReach = 1.5 * lw6 + length(vec2(3.15, 1.2) * th) + 2.0 * px;
+        vec2 from = fc;
         for (int k = 0; k < 7; ++k) {
             vec3 h = hash32(vec2(float(k), float(i) + shuffle));
+            vec2 qc = fc + (h.xy - 0.5) * fh * vec2(3.4, 3.0);
+            vec2 qh = vec2(ed * (0.45 + 0.35 * h.z), ed * (0.3 + 0.2 * h.x));
+            float near = length(qh) + tagReach;
+            vec2 d = P - qc;
+            if (!reachTests() || dot(d, d) <= near * near || measureSegmentDistance(P, from, qc) < lw6 + px)
+                quads |= 1 << k;
+            from = qc;
+        }
+
+        for (int todo = quads; todo != 0;) {
+            int k = nextBit(todo);
+            vec3 h = hash32(vec2(float(k), float(i) + shuffle));
+            // The line into quad k starts at quad k - 1 (the face centre for the first).
+            vec2 prev = fc;
+            if (k > 0) {
+                vec3 hp = hash32(vec2(float(k - 1), float(i) + shuffle));
+                prev = fc + (hp.xy - 0.5) * fh * vec2(3.4, 3.0);
+            }
             int kind = k - (k / 3) * 3;
             vec2 feature = kind == 0 ? e1 : (kind == 1 ? e2 : mo);
             vec2 qc = fc + (h.xy - 0.5) * fh * vec2(3.4, 3.0);
@@ -85,7 +110,6 @@ vec4 lookMeasure(FacePixel f)
                 vec3 c = mix(MEASURE_TAG, MEASURE_DIGITS, ink);
                 res = over(vec4(c * fa, fa), res);
             }
-            prev = qc;
         }
     }
     return res;

@@ -61,7 +61,7 @@ const std::vector<std::map<std::string, float>> kParameterSets = {
      {"Card_Aspect", 0.4f}, {"Card_Tilt", 1.f}, {"Card_Zoom", 3.f}, {"Clones", 40.f}, {"Scan", 1.f}},
     {{"Line_Width", 0.5f}, {"Label_Size", 0.5f}, {"Box_Pad", 0.f}, {"Labels", 0.f}, {"Band_Length", 0.f},
      {"Veil_Width", 0.6f}, {"Veil_Height", 0.2f}, {"Card_Size", 0.4f}, {"Card_Aspect", 1.6f},
-     {"Card_Spacing", 0.f}, {"Clones", 3.f}, {"Palette", 2.f}},
+     {"Card_Spacing", 0.f}, {"Clones", 3.f}, {"Palette", 2.f}, {"Bloom_Size", 0.3f}, {"Density", 0.4f}},
 };
 
 Picture Ramp() {

@@ -114,6 +114,8 @@ class SpecialisedMainTest : public ::testing::Test {
     reach.params = face_.ReachParameters();
     visagrid::ComputeFaceReach(reach, &u);
     glUniform4fv(at("faceReach"), 24, u.faceReach.data());
+    glUniform1iv(at("faceColumns"), visagrid::kReachBands, u.faceColumns.data());
+    glUniform1iv(at("faceRows"), visagrid::kReachBands, u.faceRows.data());
     glUniform1i(at("faceReachOn"), 1);
     glUniform1f(at("fontLabels"), 0.f);
     glActiveTexture(GL_TEXTURE0);

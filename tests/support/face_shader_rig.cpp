@@ -189,6 +189,8 @@ Picture FaceShaderRig::Render(const Picture& input, const Scene& scene) {
   glUniform1f(glGetUniformLocation(p, "fontLabels"), u.fontLabels);
   glUniform1i(glGetUniformLocation(p, "faceCount"), u.faceCount);
   glUniform4fv(glGetUniformLocation(p, "faceReach"), visagrid::kMaxFaces, u.faceReach.data());
+  glUniform1iv(glGetUniformLocation(p, "faceColumns"), visagrid::kReachBands, u.faceColumns.data());
+  glUniform1iv(glGetUniformLocation(p, "faceRows"), visagrid::kReachBands, u.faceRows.data());
   glUniform1i(glGetUniformLocation(p, "faceReachOn"), scene.reachCulling ? 1 : 0);
   glUniform1i(glGetUniformLocation(p, "labelTex"), fx::MainUnits::kEffect);
   glUniform1i(glGetUniformLocation(p, "preTex"), fx::MainUnits::kPre);
