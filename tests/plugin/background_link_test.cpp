@@ -18,12 +18,9 @@
 #include "platform/platform.h"
 #include "plugin/core/looks.h"
 #include "plugin/face.h"
-#include "tools/glcontext/gl_context.h"
-#include "gl_pictures.h"
+#include "two_face_show.h"
 
 namespace {
-
-constexpr int kWidth = 256, kHeight = 144;
 
 bool ContextHas(const char* name) {
   GLint count = 0;
@@ -34,61 +31,7 @@ bool ContextHas(const char* name) {
   return false;
 }
 
-class BackgroundLink : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::SetEnv("FX_FACE_SYNC", "1");  // read once per process, before the first Face
-    std::string error;
-    context_ = hostgl::Context::Create(&error);
-    ASSERT_NE(context_, nullptr) << error;
-    int width = 0, height = 0;
-    astronaut_ = testsupport::PhotoTexture8(std::string(OV_TEST_DATA) + "/astronaut.png", &width, &height);
-    ASSERT_TRUE(astronaut_) << "astronaut.png";
-    astronautInfo_ = {static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(width),
-                      static_cast<uint32_t>(height), astronaut_.Get()};
-    std::vector<uint8_t> ramp(static_cast<size_t>(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        uint8_t* p = &ramp[(static_cast<size_t>(y) * kWidth + x) * 4];
-        p[0] = static_cast<uint8_t>(x * 255 / kWidth);
-        p[1] = static_cast<uint8_t>(y * 255 / kHeight);
-        p[2] = static_cast<uint8_t>((x * y) & 255);
-        p[3] = 255;
-      }
-    ramp_ = ovgl::MakeTexture();
-    glBindTexture(GL_TEXTURE_2D, ramp_.Get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    rampInfo_ = {kWidth, kHeight, kWidth, kHeight, ramp_.Get()};
-    ASSERT_TRUE(output_.Create(kWidth, kHeight, ovgl::TargetFormat::RGBA8));
-  }
-
-  static void Set(visagrid::Face* face, const std::string& name, float value) {
-    for (uint32_t i = 0; i < face->ParamCount(); ++i)
-      if (face->ParamAt(i)->Name() == name) face->ParamAt(i)->SetFloat(value);
-  }
-
-  std::vector<uint8_t> Frame(visagrid::Face* face, ffgl::TextureInfo* input, double time) {
-    glBindFramebuffer(GL_FRAMEBUFFER, output_.Fbo());
-    glViewport(0, 0, kWidth, kHeight);
-    glClearColor(0.f, 0.f, 0.f, 0.f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ffgl::TextureInfo* list[1] = {input};
-    ffgl::ProcessOpenGLRecord record{1, list, output_.Fbo()};
-    face->SetHostTime(time);
-    EXPECT_EQ(face->ProcessOpenGL(&record), ffgl::kSuccess);
-    std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return out;
-  }
-
-  std::unique_ptr<hostgl::Context> context_;
-  ovgl::Texture astronaut_, ramp_;
-  ffgl::TextureInfo astronautInfo_{}, rampInfo_{};
-  ovgl::RenderTarget output_;
-};
+using BackgroundLink = testsupport::TwoFaceShow;
 
 TEST_F(BackgroundLink, UsedWhereTheContextHasIt) {
   const bool has = ContextHas("GL_KHR_parallel_shader_compile") || ContextHas("GL_ARB_parallel_shader_compile");
