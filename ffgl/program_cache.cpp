@@ -48,22 +48,24 @@ SharedProgram& SharedProgram::operator=(SharedProgram&& other) noexcept {
   return *this;
 }
 
+bool SharedProgram::TakeShared(void* context, const std::string& vertexSource, const std::string& fragmentSource) {
+  std::lock_guard<std::mutex> guard(CacheLock());
+  for (auto& entry : Cache()) {
+    if (entry.context == context && entry.vertex == vertexSource && entry.fragment == fragmentSource) {
+      ++entry.references;
+      id_ = entry.id;
+      checked_ = entry.checked;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool SharedProgram::Compile(const std::string& vertexSource, const std::string& fragmentSource) {
   Reset();
   void* context = platform::CurrentGLContext();
-  {
-    std::lock_guard<std::mutex> guard(CacheLock());
-    for (auto& entry : Cache()) {
-      if (entry.context == context && entry.vertex == vertexSource && entry.fragment == fragmentSource) {
-        ++entry.references;
-        id_ = entry.id;
-        checked_ = entry.checked;
-        break;
-      }
-    }
-  }
   // Another instance's background link, waited for here.
-  if (id_) return checked_ || Wait() == ovgl::LinkState::Linked;
+  if (TakeShared(context, vertexSource, fragmentSource)) return checked_ || Wait() == ovgl::LinkState::Linked;
   // Compile outside the lock: it is slow and other contexts need not wait.
   std::string log, stage;
   ovgl::ProgramName program = ovgl::LinkProgram(vertexSource, fragmentSource, &log, &stage);
@@ -81,17 +83,7 @@ bool SharedProgram::Compile(const std::string& vertexSource, const std::string& 
 bool SharedProgram::StartCompile(const std::string& vertexSource, const std::string& fragmentSource) {
   Reset();
   void* context = platform::CurrentGLContext();
-  {
-    std::lock_guard<std::mutex> guard(CacheLock());
-    for (auto& entry : Cache()) {
-      if (entry.context == context && entry.vertex == vertexSource && entry.fragment == fragmentSource) {
-        ++entry.references;
-        id_ = entry.id;
-        checked_ = entry.checked;
-        return true;
-      }
-    }
-  }
+  if (TakeShared(context, vertexSource, fragmentSource)) return true;
   // Outside the lock too: some drivers still parse the text in the calling
   // thread, and only the rest of the work runs on theirs.
   ovgl::ProgramName program = ovgl::IssueLink(vertexSource, fragmentSource);

@@ -37,6 +37,9 @@ class SharedProgram {
 
  private:
   ovgl::LinkState Finish(ovgl::LinkState state);
+  // Takes a reference to the context's cached program of these sources;
+  // false when there is none yet.
+  bool TakeShared(void* context, const std::string& vertexSource, const std::string& fragmentSource);
 
   GLuint id_ = 0;
   bool checked_ = false;  // its link status is known good

@@ -73,6 +73,16 @@ ShaderName CompileShader(GLenum stage, const std::string& source, std::string* l
   return ShaderName();
 }
 
+void LinkAttached(GLuint program, GLuint vertexShader, GLuint fragmentShader) {
+  glAttachShader(program, vertexShader);
+  glAttachShader(program, fragmentShader);
+  glBindAttribLocation(program, 0, "vPosition");
+  glBindAttribLocation(program, 1, "vUV");
+  glLinkProgram(program);
+  glDetachShader(program, vertexShader);
+  glDetachShader(program, fragmentShader);
+}
+
 ProgramName LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
                         std::string* log, std::string* failedStage) {
   ShaderName vs = CompileShader(GL_VERTEX_SHADER, vertexSource, log);
@@ -91,13 +101,7 @@ ProgramName LinkProgram(const std::string& vertexSource, const std::string& frag
     if (log) *log = "glCreateProgram failed";
     return ProgramName();
   }
-  glAttachShader(program.Get(), vs.Get());
-  glAttachShader(program.Get(), fs.Get());
-  glBindAttribLocation(program.Get(), 0, "vPosition");
-  glBindAttribLocation(program.Get(), 1, "vUV");
-  glLinkProgram(program.Get());
-  glDetachShader(program.Get(), vs.Get());
-  glDetachShader(program.Get(), fs.Get());
+  LinkAttached(program.Get(), vs.Get(), fs.Get());
   GLint ok = GL_FALSE;
   glGetProgramiv(program.Get(), GL_LINK_STATUS, &ok);
   if (ok == GL_TRUE) return program;

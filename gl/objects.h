@@ -104,6 +104,11 @@ ShaderName CompileShader(GLenum stage, const std::string& source, std::string* l
 ProgramName LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
                         std::string* log, std::string* failedStage);
 
+// Attaches both stages with vPosition at 0 and vUV at 1, issues the link
+// and detaches them again (the link works from what was attached when it
+// was issued); the link's status is not asked for.
+void LinkAttached(GLuint program, GLuint vertexShader, GLuint fragmentShader);
+
 // Colour format of a render target.
 enum class TargetFormat { RGBA8, RGBA16F, RGBA32F };
 

@@ -61,14 +61,7 @@ ProgramName IssueLink(const std::string& vertexSource, const std::string& fragme
   if (!vs || !fs) return ProgramName();
   ProgramName program(glCreateProgram());
   if (!program) return program;
-  glAttachShader(program.Get(), vs.Get());
-  glAttachShader(program.Get(), fs.Get());
-  glBindAttribLocation(program.Get(), 0, "vPosition");
-  glBindAttribLocation(program.Get(), 1, "vUV");
-  glLinkProgram(program.Get());
-  // The link works from what was attached when it was issued.
-  glDetachShader(program.Get(), vs.Get());
-  glDetachShader(program.Get(), fs.Get());
+  LinkAttached(program.Get(), vs.Get(), fs.Get());
   return program;
 }
 
