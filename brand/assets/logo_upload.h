@@ -1,7 +1,8 @@
 // A logo texture filled a slice at a time, so that no frame uploads a whole
-// large logo: a 2048-texel logo with its levels is about 17 MB, some 30 ms
-// of a software renderer's frame in one call; so is making its texture,
-// which a re-saved logo of the same size avoids by filling the previous one. The levels are made on the
+// large logo (a 2048-texel logo with its levels is about 17 MB). Making the
+// texture is the slow part on a software renderer, about 10 ms clearing
+// fresh memory in one call; a re-saved logo of the same size avoids it by
+// filling the previous one, and a frame that makes one fills no rows. The levels are made on the
 // worker (LoadLogoImage), or here at the start when the image has none.
 // Once done the texture holds exactly what one whole upload would, with the
 // same state (UploadLogoTexture in logo_list.h is this with no budget).
@@ -17,14 +18,15 @@
 
 namespace brand {
 
-// Bytes a frame uploads of a logo being filled (about 3 ms of llvmpipe).
+// Bytes a frame uploads of a logo being filled (0.1 ms of llvmpipe into a
+// texture already made, measured on a loaded machine).
 inline constexpr size_t kLogoUploadBytesPerFrame = size_t(2) << 20;
 
 class LogoUpload {
  public:
   // reuse: a texture whose levels have this image's sizes (the logo shown
   // before, of the same size), filled again instead of made: a software
-  // renderer clears a new 17 MB texture for about 20 ms.
+  // renderer clears a new 17 MB texture for about 10 ms.
   explicit LogoUpload(std::shared_ptr<const LogoImage> image, ovgl::Texture reuse = {});
   LogoUpload(const LogoUpload&) = delete;
   LogoUpload& operator=(const LogoUpload&) = delete;
