@@ -1,6 +1,5 @@
 #include "ffgl/input_texture.h"
 
-#include <cstring>
 
 #include "gl/state.h"
 #include "platform/platform.h"
@@ -13,13 +12,8 @@ TextureTargetQuery FindTextureTargetQuery() {
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);
-  bool offered = major > 4 || (major == 4 && minor >= 5);
-  GLint extensions = 0;
-  if (!offered) glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
-  for (GLint i = 0; i < extensions && !offered; ++i) {
-    const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-    offered = name && std::strcmp(name, "GL_ARB_direct_state_access") == 0;
-  }
+  const bool offered =
+      major > 4 || (major == 4 && minor >= 5) || ovgl::ContextHasExtension("GL_ARB_direct_state_access");
   return offered ? reinterpret_cast<TextureTargetQuery>(platform::GLProcAddress("glGetTextureParameteriv"))
                  : nullptr;
 }

@@ -174,4 +174,7 @@ namespace ovgl {
 bool Load();
 // Name of the first entry point that could not be found, or "".
 const char* MissingFunction();
+// Whether the current context lists the extension. An entry point alone says
+// nothing: eglGetProcAddress answers for every name.
+bool ContextHasExtension(const char* name);
 }  // namespace ovgl

@@ -2,6 +2,7 @@
 // platform::GLProcAddress.
 #include "gl/gl.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "platform/platform.h"
@@ -40,5 +41,15 @@ bool Load() {
 }
 
 const char* MissingFunction() { return missingName; }
+
+bool ContextHasExtension(const char* name) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    if (extension && std::strcmp(extension, name) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace ovgl

@@ -2,7 +2,6 @@
 // the core ones, because contexts without it are common.
 #include "gl/parallel_link.h"
 
-#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -15,16 +14,6 @@ constexpr GLenum kCompletionStatus = 0x91B1;
 constexpr GLuint kDriverChoosesThreads = 0xFFFFFFFFu;
 
 using MaxThreadsFunction = void(APIENTRY*)(GLuint count);
-
-bool HasExtension(const char* name) {
-  GLint count = 0;
-  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-  for (GLint i = 0; i < count; ++i) {
-    const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-    if (extension && std::strcmp(extension, name) == 0) return true;
-  }
-  return false;
-}
 
 ShaderName IssueCompile(GLenum stage, const std::string& source) {
   ShaderName shader(glCreateShader(stage));
@@ -40,9 +29,9 @@ ShaderName IssueCompile(GLenum stage, const std::string& source) {
 bool StartBackgroundLinking() {
   // Resolved per context: Windows hands out entry points per context kind.
   const char* function = nullptr;
-  if (HasExtension("GL_KHR_parallel_shader_compile"))
+  if (ContextHasExtension("GL_KHR_parallel_shader_compile"))
     function = "glMaxShaderCompilerThreadsKHR";
-  else if (HasExtension("GL_ARB_parallel_shader_compile"))
+  else if (ContextHasExtension("GL_ARB_parallel_shader_compile"))
     function = "glMaxShaderCompilerThreadsARB";
   if (!function) return false;
   const auto maxThreads = reinterpret_cast<MaxThreadsFunction>(platform::GLProcAddress(function));

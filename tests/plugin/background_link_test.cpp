@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,19 +21,10 @@
 
 namespace {
 
-bool ContextHas(const char* name) {
-  GLint count = 0;
-  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-  for (GLint i = 0; i < count; ++i)
-    if (std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))), name) == 0)
-      return true;
-  return false;
-}
-
 using BackgroundLink = testsupport::TwoFaceShow;
 
 TEST_F(BackgroundLink, UsedWhereTheContextHasIt) {
-  const bool has = ContextHas("GL_KHR_parallel_shader_compile") || ContextHas("GL_ARB_parallel_shader_compile");
+  const bool has = ovgl::ContextHasExtension("GL_KHR_parallel_shader_compile") || ovgl::ContextHasExtension("GL_ARB_parallel_shader_compile");
   for (bool allowed : {true, false}) {
     SCOPED_TRACE(allowed ? "allowed" : "kept synchronous");
     visagrid::Face face;
